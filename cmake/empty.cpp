@@ -1,0 +1,1 @@
+// The shared library is assembled from the static archives linked into it.

@@ -1,0 +1,17 @@
+/* Export macro for the routines that the libraries publish by name.
+   Everything else is hidden (-fvisibility=hidden). */
+#ifndef TIVLO_EXPORT_H
+#define TIVLO_EXPORT_H
+
+#define TIVLO_EXPORT __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+#define TIVLO_EXTERN_C extern "C"
+#else
+#define TIVLO_EXTERN_C
+#endif
+
+/* Declares and defines an exported by-reference routine. */
+#define TIVLO_API TIVLO_EXTERN_C TIVLO_EXPORT
+
+#endif

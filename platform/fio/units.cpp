@@ -1,0 +1,282 @@
+// Numbered I/O units.  See units.h.
+#include "fio/units.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace fio {
+namespace {
+
+enum class Kind { Direct, Text, Preconnected };
+
+struct Unit {
+  Kind kind = Kind::Direct;
+  int fd = -1;
+  std::FILE* text = nullptr;
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool scratch = false;
+  bool write_failed = false;
+  bool wrote = false;  // a sequential write cuts the file after the last record
+};
+
+struct UnitTable {
+  std::map<int, Unit> units;
+  UnitTable() {
+    units[kStdErr] = Unit{Kind::Preconnected, 2, stderr, "stderr", 0, 0, false, false, false};
+    units[kStdIn] = Unit{Kind::Preconnected, 0, stdin, "stdin", 0, 0, false, false, false};
+    units[kStdOut] = Unit{Kind::Preconnected, 1, stdout, "stdout", 0, 0, false, false, false};
+  }
+};
+
+UnitTable& table() {
+  static UnitTable t;
+  return t;
+}
+
+Unit* find(int unit) {
+  auto it = table().units.find(unit);
+  return it == table().units.end() ? nullptr : &it->second;
+}
+
+// Checks the unit and the file before an open; fills dev/ino when it exists.
+int check_open(int unit, const std::string& path, OpenStatus status, bool& file_exists) {
+  if (unit < 0 || unit == kStdErr || unit == kStdIn || unit == kStdOut) return kBadUnit;
+  if (find(unit) != nullptr) return kUnitInUse;
+  file_exists = false;
+  if (status == OpenStatus::Scratch) return kOpenOk;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    file_exists = true;
+    if (unit_of(path) >= 0) return kFileInUse;
+  }
+  if (status == OpenStatus::Old && !file_exists) return kNoSuchFile;
+  if (status == OpenStatus::New && file_exists) return kFileExists;
+  return kOpenOk;
+}
+
+void record_identity(Unit& u) {
+  struct stat st {};
+  if (::fstat(u.fd, &st) == 0) {
+    u.dev = st.st_dev;
+    u.ino = st.st_ino;
+  }
+}
+
+}  // namespace
+
+bool connected(int unit) { return find(unit) != nullptr; }
+
+int unit_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  for (const auto& [number, u] : table().units) {
+    if (u.kind != Kind::Preconnected && !u.scratch && u.dev == st.st_dev && u.ino == st.st_ino)
+      return number;
+  }
+  return -1;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string name_of(int unit) {
+  const Unit* u = find(unit);
+  return u == nullptr ? std::string() : u->path;
+}
+
+int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only) {
+  bool file_exists = false;
+  if (int err = check_open(unit, path, status, file_exists); err != kOpenOk) return err;
+  Unit u;
+  u.kind = Kind::Direct;
+  if (status == OpenStatus::Scratch) {
+    char name[] = "/tmp/fio-scratch-XXXXXX";
+    u.fd = ::mkstemp(name);
+    if (u.fd >= 0) ::unlink(name);
+    u.scratch = true;
+  } else {
+    int flags = read_only ? O_RDONLY : O_RDWR;
+    if (!read_only && status != OpenStatus::Old) flags |= O_CREAT;
+    if (!read_only && status == OpenStatus::Replace) flags |= O_TRUNC;
+    u.fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  }
+  if (u.fd < 0) return kSystemError;
+  u.path = path;
+  record_identity(u);
+  table().units[unit] = u;
+  return kOpenOk;
+}
+
+IoStatus read_record(int unit, int64_t recno, void* buffer) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct || recno < 1) return IoStatus::Error;
+  auto* out = static_cast<unsigned char*>(buffer);
+  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  size_t got = 0;
+  while (got < static_cast<size_t>(kRecordBytes)) {
+    ssize_t n = ::pread(u->fd, out + got, kRecordBytes - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoStatus::Error;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == 0) return IoStatus::End;
+  if (got < static_cast<size_t>(kRecordBytes)) std::memset(out + got, 0, kRecordBytes - got);
+  return IoStatus::Ok;
+}
+
+bool write_record(int unit, int64_t recno, const void* buffer) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct || recno < 1) return false;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  size_t put = 0;
+  while (put < static_cast<size_t>(kRecordBytes)) {
+    ssize_t n = ::pwrite(u->fd, in + put, kRecordBytes - put, offset + static_cast<off_t>(put));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      u->write_failed = true;
+      return false;
+    }
+    put += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int64_t record_count(int unit) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct) return 0;
+  struct stat st {};
+  if (::fstat(u->fd, &st) != 0) return 0;
+  return (static_cast<int64_t>(st.st_size) + kRecordBytes - 1) / kRecordBytes;
+}
+
+bool flush(int unit) {
+  Unit* u = find(unit);
+  if (u == nullptr) return false;
+  if (u->kind == Kind::Direct) {
+    // pwrite hands every record to the system at once; what is left to
+    // report is a write that failed since the last flush.
+    const bool ok = !u->write_failed;
+    u->write_failed = false;
+    return ok;
+  }
+  return std::fflush(u->text) == 0 && !std::ferror(u->text);
+}
+
+int open_text(int unit, const std::string& path, OpenStatus status) {
+  bool file_exists = false;
+  if (int err = check_open(unit, path, status, file_exists); err != kOpenOk) return err;
+  Unit u;
+  u.kind = Kind::Text;
+  if (status == OpenStatus::Scratch) {
+    u.text = std::tmpfile();
+    u.scratch = true;
+  } else if (status == OpenStatus::Replace || (status != OpenStatus::Old && !file_exists)) {
+    u.text = std::fopen(path.c_str(), "w+e");
+  } else {
+    u.text = std::fopen(path.c_str(), "r+e");
+    if (u.text == nullptr && status == OpenStatus::Old) u.text = std::fopen(path.c_str(), "re");
+  }
+  if (u.text == nullptr) return kSystemError;
+  u.fd = ::fileno(u.text);
+  u.path = path;
+  record_identity(u);
+  table().units[unit] = u;
+  return kOpenOk;
+}
+
+bool write_line(int unit, std::string_view text) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind == Kind::Direct || unit == kStdIn) return false;
+  if (u->kind == Kind::Text && !u->wrote) {
+    // The first write after opening or rewinding ends the file at this record.
+    const long pos = std::ftell(u->text);
+    std::fflush(u->text);
+    if (pos >= 0 && ::ftruncate(u->fd, pos) != 0) return false;
+    std::fseek(u->text, pos, SEEK_SET);
+    u->wrote = true;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), u->text) == text.size() &&
+                  std::fputc('\n', u->text) != EOF;
+  if (u->kind == Kind::Preconnected) std::fflush(u->text);
+  return ok;
+}
+
+IoStatus read_line(int unit, std::string& text) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind == Kind::Direct || unit == kStdOut || unit == kStdErr)
+    return IoStatus::Error;
+  if (u->wrote) {
+    // Reading after writing: Fortran would position at the end of the file.
+    return IoStatus::End;
+  }
+  text.clear();
+  int c = 0;
+  bool any = false;
+  while ((c = std::fgetc(u->text)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    text += static_cast<char>(c);
+  }
+  if (!any) return std::ferror(u->text) ? IoStatus::Error : IoStatus::End;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return IoStatus::Ok;
+}
+
+bool rewind(int unit) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind == Kind::Preconnected) return false;
+  if (u->kind == Kind::Text) {
+    std::fflush(u->text);
+    std::rewind(u->text);
+    u->wrote = false;
+  }
+  return true;
+}
+
+bool close(int unit, bool delete_file) {
+  Unit* u = find(unit);
+  if (u == nullptr) return false;
+  if (u->kind == Kind::Preconnected) return true;
+  bool ok = true;
+  if (u->kind == Kind::Text) {
+    ok = std::fclose(u->text) == 0;
+  } else {
+    ok = !u->write_failed && ::close(u->fd) == 0;
+  }
+  if (delete_file && !u->scratch && !u->path.empty()) ::unlink(u->path.c_str());
+  table().units.erase(unit);
+  return ok;
+}
+
+void close_all_for_tests() {
+  for (auto it = table().units.begin(); it != table().units.end();) {
+    if (it->second.kind == Kind::Preconnected) {
+      ++it;
+      continue;
+    }
+    const int unit = it->first;
+    ++it;
+    close(unit);
+  }
+}
+
+}  // namespace fio

@@ -1,0 +1,76 @@
+// Numbered I/O units of the run time, one process-wide table.
+//
+// Units name open files as a Fortran run time does: VNF files on direct-
+// access units of 4096-byte records, listings, signal and trace files on
+// formatted sequential units.  Units 0, 5 and 6 are connected from the start
+// to standard error, standard input and standard output.
+//
+// As in Fortran, a file connected to one unit cannot be opened on another
+// (files are compared by device and inode, never by name), and a unit that is
+// connected must be closed before it is opened again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fio {
+
+inline constexpr int kStdErr = 0;
+inline constexpr int kStdIn = 5;
+inline constexpr int kStdOut = 6;
+inline constexpr int kRecordBytes = 4096;
+
+enum class OpenStatus { Old, New, Unknown, Replace, Scratch };
+
+enum class IoStatus { Ok, End, Error };
+
+// Open results: 0 on success, otherwise one of these.
+enum OpenError : int {
+  kOpenOk = 0,
+  kUnitInUse = 1,      // the unit is already connected
+  kFileInUse = 2,      // the file is connected to another unit
+  kNoSuchFile = 3,     // status old and the file does not exist
+  kFileExists = 4,     // status new and the file exists
+  kSystemError = 5,    // the operating system refused
+  kBadUnit = 6,        // a negative unit, or a preconnected one
+};
+
+bool connected(int unit);
+// Unit connected to the file at path, or -1.
+int unit_of(const std::string& path);
+// True when path names an existing file of any kind.
+bool exists(const std::string& path);
+// True when path names an existing regular file.
+bool is_regular_file(const std::string& path);
+// Name the unit was opened with (empty when not connected).
+std::string name_of(int unit);
+
+// Direct-access files of 4096-byte records.  read_only opens for reading only.
+int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only);
+// Reads record recno (1-based).  End when the record lies wholly beyond the end
+// of the file; a partial last record is read with zeros after the data.
+IoStatus read_record(int unit, int64_t recno, void* buffer);
+bool write_record(int unit, int64_t recno, const void* buffer);
+// Number of whole or partial records in the file.
+int64_t record_count(int unit);
+// False when a write since the last flush failed, or the data cannot be
+// pushed to the operating system.
+bool flush(int unit);
+
+// Formatted sequential files.
+int open_text(int unit, const std::string& path, OpenStatus status);
+// Writes one record (the text and a newline).  Units 6 and 0 write to
+// standard output and standard error.
+bool write_line(int unit, std::string_view text);
+// Reads one record without its newline; End at the end of the file.
+IoStatus read_line(int unit, std::string& text);
+bool rewind(int unit);
+
+// Closes any unit; delete_file removes the file (scratch files always go).
+bool close(int unit, bool delete_file = false);
+
+// Test hook: closes every unit that is not preconnected.
+void close_all_for_tests();
+
+}  // namespace fio

@@ -1,0 +1,71 @@
+// The frame every IDL entry point of libtivlo stands in: the argument-count
+// check with its wrong-count lines, the conversions between IDL byte arrays
+// and fixed-length strings, the message channel idl_write, and the shared
+// string scratch of the typed dataset entry points.
+//
+// An entry point is written as
+//
+//   IDL_ENTRY(vnf_slclose) {
+//     if (!tivlo::check_argc(tivlo::Entry::vnf_slclose, argc)) return;
+//     ... convert strings, call the worker with argv[i], convert back ...
+//   }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "tivlo_export.h"
+
+namespace tivlo {
+
+enum class Entry {
+#define ENTRY(id, line, width, channel, ...) id,
+#include "vnf/entry_points.def"
+#undef ENTRY
+};
+
+// True when argc is one of the entry's accepted counts.  Otherwise the
+// entry's wrong-count line goes out and the caller must return at once.
+bool check_argc(Entry entry, int argc);
+
+// One message line to IDL: code 1 for a first line (IDL's prefix), code 0 for
+// a continuation line.  Trailing blanks and control characters are dropped,
+// at most 511 characters are kept, an empty line becomes one blank.
+void idl_write(std::string_view text, int code);
+
+// Byte-array string conversions (the by-reference forms are exported too).
+// byt2char: `length` bytes of `bytes` into the blank-padded text[0..text_len).
+void byt2char(const void* bytes, const int32_t* length, char* text, size_t text_len);
+// char2byt: text into at most *length bytes; a length over 5120 is reduced.
+void char2byt(void* bytes, int32_t* length, const char* text, size_t text_len);
+// bytarr2char: `count` strings of `bytes_per_string` bytes into `texts`
+// (elements of text_len characters); a count over `maximum` is reduced.
+void bytarr2char(const void* bytes, int32_t* count, const int32_t* bytes_per_string, char* texts,
+                 const int32_t* maximum, size_t text_len);
+// chararr2byt: `count` texts of text_len characters into a byte array of
+// `bytes_per_string` bytes per string (whole words of 4 bytes).
+void chararr2byt(void* bytes, const int32_t* bytes_per_string, const int32_t* count,
+                 const char* texts, size_t text_len);
+
+// vnf_strtrim: moves the printable span to the start, blank-fills the rest,
+// returns its length (0 and unchanged text when there is none).
+int32_t strtrim(char* text, size_t len);
+void upcase(char* text, size_t len);
+void lowcase(char* text, size_t len);
+
+// Process-wide string scratch of the typed dataset entry points and the
+// regridding routine.  Nothing in it survives a call.
+struct ReadWriteStr {
+  static constexpr int kLabels = 512;
+  static constexpr int kLabelLen = 64;
+  char labels[4][kLabels][kLabelLen];
+  char comment[2048];
+  char tlabel[256];
+};
+ReadWriteStr& read_write_str();
+
+}  // namespace tivlo
+
+// IDL's external call: argument count by value, array of argument addresses.
+#define IDL_ENTRY(name) TIVLO_API void name##_(int argc, void** argv)
