@@ -36,7 +36,7 @@ bool special_value(double v, int w, std::string& out) {
 // the only way to fit, as the Fortran run time does.
 std::string fixed_body(double v, int d) {
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  std::snprintf(buf, sizeof buf, "%#.*f", d, v);
   return buf;
 }
 
