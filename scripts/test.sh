@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds everything (libraries, tests, benchmarks, examples) and runs every
+# test: unit tests, the Fortran hosts and the GDL sessions.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+BUILD=${BUILD:-build}
+JOBS=${JOBS:-$(nproc)}
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD" -j "$JOBS"
+cd "$BUILD" && ctest --output-on-failure -j "$JOBS"
