@@ -1,0 +1,233 @@
+// In-memory directory and dataset positioning.
+//
+// This layer keeps each open file's directory entries in the blocks of the
+// directory-block store (dirblk.cpp) and their strings in the name server;
+// entries are reached by arithmetic on the DEN, through the current block
+// (vnbufd).  Positioning goes down to the buffered word I/O (vnusek).
+
+#include "vnf/directory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "fio/fstring.h"
+#include "nserver.h"
+#include "vnf/dirblk.h"
+#include "vnf/state.h"
+#include "vnf_dir.h"
+#include "vnf_record.h"
+
+namespace vnf {
+namespace {
+
+// Whether the directory-block store has been set up; vndabk retries a
+// failed set-up on its next call.
+struct DirectoryState {
+  bool store_ready = false;
+};
+
+DirectoryState& directory_state() {
+  static DirectoryState s;
+  return s;
+}
+
+DirBlock* block_pointer(int32_t block, int32_t fid) {
+  int32_t* words = nullptr;
+  if (get_dirblk_(&block, &fid, &words) != 0) return nullptr;
+  // The store's blocks are calloc'ed words, at least a DirBlock in size.
+  return reinterpret_cast<DirBlock*>(words);
+}
+
+bool block_exists(int32_t block, int32_t fid) {
+  return block_pointer(block, fid) != nullptr;
+}
+
+// Frees both strings of an entry; false when the name server refused.
+bool free_strings(DirEntry& e) {
+  const bool comment_ok = ns_freename_(&e.comment) == 0;
+  const bool tlabel_ok = ns_freename_(&e.tlabel) == 0;
+  return comment_ok && tlabel_ok;
+}
+
+int32_t put_string(std::string_view text) {
+  return ns_putname_(text.data(), text.size());
+}
+
+}  // namespace
+
+DirEntry* directory_entry(int fid, int32_t den) {
+  if (den < 1) return nullptr;
+  const int32_t block = block_of(den);
+  const int32_t f = fid;
+  if (!block_exists(block, f)) return nullptr;
+  const int32_t start = dblkpr_(&block, &f);
+  DirBlock* current = vnbufd().current;
+  return &current->entries[static_cast<size_t>(slot_of(den) - start)];
+}
+
+ReleaseResult release_directory(int fid, int32_t* ier) {
+  const int32_t f = fid;
+  const int32_t capacity = dirblk_capacity(fid);
+  for (int32_t k = 0; k < capacity; ++k) {
+    DirBlock* b = block_pointer(k, f);
+    if (b == nullptr) continue;
+    // Every non-zero handle in a block belongs to it: the handles are zeroed
+    // when their strings are freed, and blocks start zero-filled.
+    for (DirEntry& e : b->entries)
+      if (!free_strings(e)) return ReleaseResult::kStringNotFreed;
+    vndfbk_(&f, &k, ier);
+    if (*ier != 0) return ReleaseResult::kBlockNotFreed;
+  }
+  vnbufm().dataset_count[fid] = 0;
+  return ReleaseResult::kOk;
+}
+
+void drop_last_entry(int fid) {
+  int32_t& count = vnbufm().dataset_count[fid];
+  if (count < 1) return;
+  if (DirEntry* e = directory_entry(fid, count)) {
+    free_strings(*e);
+    *e = DirEntry{};
+  }
+  --count;
+}
+
+}  // namespace vnf
+
+using vnf::Call;
+
+TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* iatype,
+                       const int32_t* length, const int32_t* address, const char* tlabel,
+                       const char* comment, int32_t* ier, size_t tlabel_len, size_t comment_len) {
+  Call call("VNDPUT", ier);
+  if (call.blocked()) return;
+  const int32_t f = *fid;
+  if (!vnf::valid_fid(f)) return (void)call.fail(1, f, "Illegal file ID (FID)");
+  vnf::VnBufm& b = vnf::vnbufm();
+  if (b.access[f] == vnf::kClosed) return (void)call.fail(2, f, "File NOT open");
+
+  const int32_t d = b.current_den[f];
+  const int32_t count = b.dataset_count[f];
+  // The current DEN of an open file is always at least 1; refuse anything
+  // else rather than address a block before the first.
+  if (d < 1 || d == std::numeric_limits<int32_t>::max())
+    return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
+  const int32_t block = vnf::block_of(d);
+  // A block is allocated when the first DEN it holds is stored.  A block that
+  // already exists is reused: an earlier store into it may have failed after
+  // the allocation, and the entry is then stored again.
+  if (!vnf::block_exists(block, f)) {
+    vndabk_(&f, &block, ier);
+    if (*ier != 0) return;
+  }
+  vnf::DirEntry* e = vnf::directory_entry(f, d);
+  e->length = *length;
+  e->address = *address;
+  e->type = *type;
+  e->iatype = *iatype;
+  // Old strings go: those of the entry being replaced, and any left by a
+  // store that failed before.
+  vnf::free_strings(*e);
+  if (d <= count && b.access[f] == vnf::kReadWrite) {
+    // A dataset rewritten in place: the directory on disk no longer matches.
+    b.dir_flag[f] = vnf::kTrue;
+  }
+
+  const int32_t c = vnf::put_string(fstr::view(comment, comment_len));
+  if (c <= 0) return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
+  e->comment = c;
+  std::string_view label = fstr::trim_right(fstr::view(tlabel, tlabel_len));
+  if (label.empty()) label = vnf::type_name(*type);
+  const int32_t t = vnf::put_string(label);
+  if (t <= 0) {
+    vnf::free_strings(*e);
+    return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
+  }
+  e->tlabel = t;
+  b.dataset_count[f] = std::max(count, d);
+  b.current_den[f] = d + 1;
+}
+
+TIVLO_API void vndget_(const int32_t* fid, const int32_t* den, int32_t* type, int32_t* iatype,
+                       int32_t* length, int32_t* address, char* tlabel, char* comment, int32_t* ier,
+                       size_t tlabel_len, size_t comment_len) {
+  Call call("VNDGET", ier);
+  if (call.blocked()) return;
+  const int32_t f = *fid;
+  if (!vnf::valid_fid(f)) return (void)call.fail(1, f, "Illegal file ID (FID)");
+  const vnf::VnBufm& b = vnf::vnbufm();
+  if (b.access[f] == vnf::kClosed) return (void)call.fail(2, f, "File NOT open");
+  const int32_t d = *den == -3 ? b.current_den[f] : *den;
+  if (d <= 0 || d > b.dataset_count[f])
+    return (void)call.fail(3, f, "Illegal Directory Entry # (DEN)");
+  const vnf::DirEntry* e = vnf::directory_entry(f, d);
+  if (e == nullptr) return (void)call.fail(4, f, "Error retrieving string from NAME SERVER");
+  *type = e->type;
+  *iatype = e->iatype;
+  *length = e->length;
+  *address = e->address;
+  const int32_t comment_handle = e->comment;
+  const int32_t tlabel_handle = e->tlabel;
+  if (ns_getname_(&comment_handle, comment, comment_len) < 0 ||
+      ns_getname_(&tlabel_handle, tlabel, tlabel_len) < 0)
+    return (void)call.fail(4, f, "Error retrieving string from NAME SERVER");
+}
+
+TIVLO_API void vnsdsp_(const int32_t* fid, const int32_t* den, int32_t* ier) {
+  Call call("VNSDSP", ier);
+  if (call.blocked()) return;
+  const int32_t f = *fid;
+  if (!vnf::valid_fid(f)) return (void)call.fail(1, f, "Illegal File ID (FID)");
+  vnf::VnBufm& b = vnf::vnbufm();
+  if (b.access[f] == vnf::kClosed) return (void)call.fail(2, f, "File NOT Open");
+  if (b.access[f] == vnf::kWrite) return (void)call.fail(3, f, "Unit in NOT in READ mode");
+  const int32_t count = b.dataset_count[f];
+  if (*den < 0 || *den > count + 1) return (void)call.fail(4, f, "Illegal directory entry (DEN)");
+  if (*den != 0) b.current_den[f] = *den;
+
+  const int32_t current = b.current_den[f];
+  const int32_t n = std::min(current, count);
+  int64_t target = vnf::kFirstDatasetAddress;
+  if (n > 0) {
+    const vnf::DirEntry* e = vnf::directory_entry(f, n);
+    if (e == nullptr) return (void)call.fail(4, f, "Illegal directory entry (DEN)");
+    target = e->address;
+    if (current == count + 1) target += e->length;
+  }
+  // An entry read from a damaged file may point anywhere; an address that
+  // does not fit a word address is refused by vnusek as beyond the file.
+  const int32_t address = static_cast<int32_t>(std::clamp<int64_t>(
+      target, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  vnusek_(&f, &address, ier);
+}
+
+TIVLO_API void vndabk_(const int32_t* fid, const int32_t* block, int32_t* ier) {
+  Call call("VNDABK", ier);
+  if (call.blocked()) return;
+  vnf::DirectoryState& s = vnf::directory_state();
+  if (!s.store_ready) {
+    const int32_t files = vnf::kMaxFiles;
+    const int32_t words = vnf::kBlockWords;
+    if (dirblk_init_(&files, &words) != 0)
+      return (void)call.fail(1, *fid, "Directory block initialization error");
+    s.store_ready = true;
+  }
+  if (assign_dirblk_(block, fid) != 0)
+    return (void)call.fail(2, *fid, "Directory block assignment error");
+}
+
+TIVLO_API void vndfbk_(const int32_t* fid, const int32_t* block, int32_t* ier) {
+  Call call("VNDFBK", ier);
+  if (call.blocked()) return;
+  vnf::DirBlock* b = vnf::block_pointer(*block, *fid);
+  if (free_dirblk_(block, fid) != 0)
+    return (void)call.fail(1, *fid, "Error freeing Directory block");
+  if (vnf::vnbufd().current == b) vnf::vnbufd().current = nullptr;
+}
+
+TIVLO_API int32_t dblkpr_(const int32_t* block, const int32_t* fid) {
+  if (vnf::DirBlock* b = vnf::block_pointer(*block, *fid)) vnf::vnbufd().current = b;
+  return 1;
+}
