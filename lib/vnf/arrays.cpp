@@ -1,0 +1,588 @@
+// Strings and arrays at the current position of a file: the encodings that
+// dataset headers and bodies are made of, and the DO-list forms that write
+// or read a strided selection of a three-dimensional array.  Values are
+// converted straight into and out of the record buffer, piece by piece
+// (bufio.h); the layout on disk does not depend on the pieces.
+//
+//   string         nw; nw words of two characters (first * 256 + second)
+//   integer array  [-6] count(3) values (one word each, two after -6)
+//   float array    reduced: offset(3) step(3) count(3), one word per value
+//                  full:    -6 exponent count(3), two words per value
+#include "vnf/arrays.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "fio/fstring.h"
+#include "vnf/bufio.h"
+#include "vnf/encode.h"
+#include "vnf/state.h"
+#include "vnf_record.h"
+
+namespace vnf {
+
+void write_long(int fid, int32_t value, int32_t* ier) {
+  std::array<int32_t, 3> w{};
+  vnul2i_(&value, w.data(), ier);
+  if (*ier == 0) write_words(fid, w, ier);
+}
+
+void read_long(int fid, int32_t& value, int32_t* ier) {
+  std::array<int32_t, 3> w{};
+  read_words(fid, w, ier);
+  if (*ier == 0) vnui2l_(w.data(), &value, ier);
+}
+
+void skip_words(int fid, int64_t n, int32_t* ier) {
+  const int32_t f = fid;
+  const int64_t at = vnutel_(&f, ier);
+  if (*ier != 0) return;
+  // An address past the 32-bit range lies past the end of any file.
+  const auto target =
+      static_cast<int32_t>(std::min<int64_t>(at + n, std::numeric_limits<int32_t>::max()));
+  vnusek_(&f, &target, ier);
+}
+
+namespace {
+
+constexpr int32_t kWideMarker = -6;
+
+int32_t precision_of(int fid) {
+  return valid_fid(fid) ? vnfils().precision[fid] : kPrecReduced;
+}
+
+inline bool fits_word(int32_t v) {
+  return v >= -32768 && v <= 32767;
+}
+
+inline int32_t as_word(uint32_t bits) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bits));
+}
+
+// Produces the two-word form of a sequence of 32-bit values; a piece may
+// begin or end in the middle of a pair.
+template <class NextBits>
+struct PairProducer {
+  NextBits next;
+  bool half = false;
+  uint32_t bits = 0;
+  void operator()(std::span<int32_t> dst) {
+    size_t k = 0;
+    const size_t n = dst.size();
+    if (half && n > 0) {
+      dst[k++] = as_word(bits);
+      half = false;
+    }
+    for (; k + 1 < n; k += 2) split_word_pair(next(), &dst[k]);
+    if (k < n) {
+      bits = next();
+      dst[k] = as_word(bits >> 16);
+      half = true;
+    }
+  }
+};
+
+// Joins word pairs back into 32-bit values, across pieces.
+template <class PutBits>
+struct PairJoiner {
+  PutBits put;
+  bool half = false;
+  int32_t high = 0;
+  void operator()(std::span<const int32_t> src) {
+    size_t k = 0;
+    const size_t n = src.size();
+    if (half && n > 0) {
+      const int32_t pair[2] = {high, src[k++]};
+      put(join_word_pair(pair));
+      half = false;
+    }
+    for (; k + 1 < n; k += 2) put(join_word_pair(&src[k]));
+    if (k < n) {
+      high = src[k];
+      half = true;
+    }
+  }
+};
+
+// ---- DO-lists ------------------------------------------------------------
+
+// The elements a DO-list triple selects along one dimension of lo..hi.
+struct DoList {
+  int64_t start = 0, increment = 1, count = 0;
+};
+
+bool make_do_list(const int32_t* triple, int64_t lo, int64_t hi, DoList& out) {
+  const int64_t start = triple[0], end = triple[1], increment = triple[2];
+  if (increment == 0 || (end - start) * increment < 0) return false;
+  const int64_t count = (end - start) / increment + 1;
+  const int64_t last = start + (count - 1) * increment;
+  // Every selected index must lie inside the caller's declared bounds.
+  if (start < lo || start > hi || last < lo || last > hi) return false;
+  out = {start, increment, count};
+  return true;
+}
+
+// A selection of an array declared (lo:hi1, lo:hi2, lo:hi3), visited with
+// the first index fastest.
+struct Selection {
+  DoList d[3];
+  int64_t extent1 = 0, extent2 = 0, lo = 0;
+  int64_t total = 0;
+};
+
+bool make_selection(const int32_t* lo, const int32_t* hi1, const int32_t* hi2, const int32_t* hi3,
+                    const int32_t* idlist, const int32_t* jdlist, const int32_t* kdlist,
+                    Selection& s) {
+  s.lo = *lo;
+  s.extent1 = int64_t{*hi1} - *lo + 1;
+  s.extent2 = int64_t{*hi2} - *lo + 1;
+  if (!make_do_list(idlist, *lo, *hi1, s.d[0]) || !make_do_list(jdlist, *lo, *hi2, s.d[1]) ||
+      !make_do_list(kdlist, *lo, *hi3, s.d[2]))
+    return false;
+  s.total = s.d[0].count * s.d[1].count * s.d[2].count;
+  return s.total <= std::numeric_limits<int32_t>::max();
+}
+
+// Linear indices of the selected elements, in visiting order.
+class SelectionCursor {
+ public:
+  explicit SelectionCursor(const Selection& s)
+      : count_i_(s.d[0].count),
+        count_j_(s.d[1].count),
+        step_i_(s.d[0].increment),
+        step_j_(s.d[1].increment * s.extent1),
+        step_k_(s.d[2].increment * s.extent1 * s.extent2) {
+    plane_ = (s.d[0].start - s.lo) + (s.d[1].start - s.lo) * s.extent1 +
+             (s.d[2].start - s.lo) * s.extent1 * s.extent2;
+    row_ = position_ = plane_;
+  }
+  int64_t next() {
+    const int64_t here = position_;
+    if (++i_ < count_i_) {
+      position_ += step_i_;
+    } else {
+      i_ = 0;
+      if (++j_ < count_j_) {
+        row_ += step_j_;
+      } else {
+        j_ = 0;
+        plane_ += step_k_;
+        row_ = plane_;
+      }
+      position_ = row_;
+    }
+    return here;
+  }
+
+ private:
+  int64_t count_i_, count_j_, step_i_, step_j_, step_k_;
+  int64_t i_ = 0, j_ = 0;
+  int64_t plane_ = 0, row_ = 0, position_ = 0;
+};
+
+// ---- Float arrays --------------------------------------------------------
+
+// The offset and step of a reduced-precision array, in single precision as
+// the files have always been written: min maps to -32768, max to 32767.
+struct Reduced {
+  float offset = 0.0f, step = 0.0f, scale = 0.0f;
+  bool flat = true;  // step not above the smallest normal float: all words 0
+};
+
+Reduced reduced_for(float min, float max) {
+  Reduced r;
+  r.offset = min * 0.49999237060546875f + max * 0.5000076293945312f;
+  r.step = (max - min) * 1.5259021893143654e-05f;
+  r.flat = !(r.step > kSmallestNormal);
+  if (!r.flat) r.scale = 1.0f / r.step;
+  return r;
+}
+
+// nint((v - offset) * scale), half away from zero, clamped to a word; the
+// clamp is done in double so no conversion ever leaves the int range.  A
+// NaN value maps to 0, the offset.
+inline int32_t quantize(float v, float offset, float scale) {
+  const float p = (v - offset) * scale;
+  double d = p;
+  d = d < -32768.0 ? -32768.0 : d;
+  d = d > 32767.0 ? 32767.0 : d;
+  d = d == d ? d : 0.0;
+  return static_cast<int32_t>(d + (d < 0.0 ? -0.5 : 0.5));
+}
+
+// Writes a float array whose n values a sequence yields in order.  Seq is
+// copyable and has float next().
+template <class Seq>
+void write_float_array(int fid, int64_t n, Seq values, int32_t dexp, int32_t* ier) {
+  const bool full = precision_of(fid) == kPrecFull;
+  Reduced r;
+  if (full) {
+    const std::array<int32_t, 2> head = {kWideMarker, as_word(static_cast<uint32_t>(dexp))};
+    write_words(fid, head, ier);
+  } else {
+    // Min and max over the values; NaNs take no part.
+    float min = std::numeric_limits<float>::infinity(), max = -min;
+    Seq scan = values;
+    for (int64_t i = 0; i < n; ++i) {
+      const float v = scan.next();
+      min = v < min ? v : min;
+      max = v > max ? v : max;
+    }
+    if (min > max) min = max = 0.0f;  // empty, or nothing but NaNs
+    r = reduced_for(min, max);
+    std::array<int32_t, 6> head{};
+    vnuf2i_(&r.offset, &dexp, head.data(), ier);
+    if (*ier == 0) vnuf2i_(&r.step, &dexp, head.data() + 3, ier);
+    if (*ier == 0) write_words(fid, head, ier);
+  }
+  if (*ier == 0) write_long(fid, static_cast<int32_t>(n), ier);
+  if (*ier != 0) return;
+  if (full) {
+    auto producer = PairProducer{[&] { return std::bit_cast<uint32_t>(values.next()); }};
+    write_words(fid, 2 * n, producer, ier);
+  } else if (r.flat) {
+    write_words(
+        fid, n, [](std::span<int32_t> dst) { std::fill(dst.begin(), dst.end(), 0); }, ier);
+  } else {
+    write_words(
+        fid, n,
+        [&](std::span<int32_t> dst) {
+          for (int32_t& w : dst) w = quantize(values.next(), r.offset, r.scale);
+        },
+        ier);
+  }
+}
+
+// The head of a float array as read: its precision, the offset and step of
+// a reduced array (rescaled to the common decimal exponent), the exponent
+// and the stored count.
+struct FloatHead {
+  bool full = false;
+  float offset = 0.0f, step = 0.0f;
+  int32_t dexp = 0;
+  int32_t stored = 0;
+};
+
+// One decimal exponent for the whole array, chosen in single precision so
+// that the largest magnitude the array can hold stays in the float range.
+void choose_exponent(bool small, float& o, int32_t io, float& s, int32_t is, int32_t& d) {
+  int32_t max_exponent = 0, min_exponent = 0;
+  float tiny = 0.0f;
+  vn_flt_limits_(&max_exponent, &min_exponent, &tiny);
+  const float max_log = static_cast<float>(max_exponent) * 0.30103f;
+  const float min_log = static_cast<float>(min_exponent + 1) * 0.30103f;
+
+  const float lo10 = o != 0.0f ? static_cast<float>(io) + std::log10(std::fabs(o)) : -1.0e8f;
+  if (s == 0.0f) {
+    d = io;
+    return;
+  }
+  const float ls10 = static_cast<float>(is) + std::log10(s);
+  const float t = ls10 + 4.51545f;  // log10 32768
+  float big = 0.0f;
+  int32_t candidate = 0;
+  if (t >= lo10) {
+    big = t + 0.30103f;
+    candidate = is + 5;
+  } else {
+    big = lo10 + 0.30103f;
+    candidate = io + 1;
+  }
+  d = (big >= max_log || (small && big <= min_log)) ? candidate : 0;
+  if (is < 0) d = std::min(d, is);
+  const float v = std::max(lo10, ls10);
+  if (v - static_cast<float>(d) >= max_log) {
+    const float y = v - max_log;
+    d = static_cast<int32_t>(std::trunc(y >= 0.0f ? y + 1.0f : y + 0.0001f));
+  }
+  if (d != io && o != 0.0f) o = std::copysign(std::pow(10.0f, lo10 - static_cast<float>(d)), o);
+  if (d != is && s != 0.0f) s = std::pow(10.0f, ls10 - static_cast<float>(d));
+}
+
+void read_float_head(int fid, bool small, FloatHead& h, int32_t* ier) {
+  std::array<int32_t, 6> w{};
+  read_words(fid, std::span(w).first(2), ier);
+  if (*ier != 0) return;
+  h.full = w[0] < 0;
+  if (h.full) {
+    h.dexp = w[1];
+  } else {
+    read_words(fid, std::span(w).subspan(2), ier);
+    if (*ier != 0) return;
+    const int32_t small_flag = small ? kTrue : kFalse;
+    int32_t io = 0, is = 0;
+    vnui2f_(&small_flag, w.data(), &h.offset, &io, ier);
+    if (*ier == 0) vnui2f_(&small_flag, w.data() + 3, &h.step, &is, ier);
+    if (*ier != 0) return;
+    choose_exponent(small, h.offset, io, h.step, is, h.dexp);
+  }
+  read_long(fid, h.stored, ier);
+}
+
+// Reads n values of an array whose head was read, handing each to put.
+template <class Put>
+void read_float_values(int fid, const FloatHead& h, int64_t n, Put put, int32_t* ier) {
+  if (h.full) {
+    auto joiner = PairJoiner{[&](uint32_t bits) { put(std::bit_cast<float>(bits)); }};
+    read_words(fid, 2 * n, joiner, ier);
+  } else {
+    const float step = h.step, offset = h.offset;
+    read_words(
+        fid, n,
+        [&](std::span<const int32_t> src) {
+          for (const int32_t w : src) put(static_cast<float>(w) * step + offset);
+        },
+        ier);
+  }
+}
+
+struct PlainFloats {
+  const float* p;
+  float next() { return *p++; }
+};
+
+struct SelectedFloats {
+  const float* base;
+  SelectionCursor cursor;
+  float next() { return base[cursor.next()]; }
+};
+
+struct SelectedInts {
+  const int32_t* base;
+  SelectionCursor cursor;
+  int32_t next() { return base[cursor.next()]; }
+};
+
+// (v div 2^|shift|) mod 2^nbits, truncating, remainder with v's sign.
+inline int32_t bit_field(int32_t v, int64_t shift, int64_t nbits) {
+  const int64_t q = int64_t{v} / (int64_t{1} << shift);
+  return static_cast<int32_t>(q % (int64_t{1} << nbits));
+}
+
+}  // namespace
+}  // namespace vnf
+
+using vnf::Call;
+
+TIVLO_API void vnwchr_(const int32_t* fid, const char* str, int32_t* ier, size_t str_len) {
+  Call call("VNWCHR", ier);
+  if (call.blocked()) return;
+  const std::string_view text = fstr::trim_right(fstr::view(str, str_len));
+  const size_t n = text.size();
+  const size_t nw = (n + 1) / 2;
+  if (nw >= 32768) return void(call.fail(1, 0, "Illegal string length"));
+  const int32_t count = static_cast<int32_t>(nw);
+  vnf::write_words(*fid, std::span(&count, 1), ier);
+  if (*ier != 0) return;
+  size_t next = 0;  // index of the next character
+  vnf::write_words(
+      *fid, count,
+      [&](std::span<int32_t> dst) {
+        for (int32_t& w : dst) {
+          const auto first = static_cast<unsigned char>(text[next]);
+          const auto second = next + 1 < n ? static_cast<unsigned char>(text[next + 1]) : ' ';
+          w = vnf::as_word(first * 256u + second);
+          next += 2;
+        }
+      },
+      ier);
+}
+
+TIVLO_API void vnrchr_(const int32_t* fid, char* str, int32_t* delivered, int32_t* stored,
+                       int32_t* ier, size_t str_len) {
+  Call call("VNRCHR", ier);
+  if (call.blocked()) return;
+  int32_t nw = 0;
+  vnf::read_words(*fid, std::span(&nw, 1), ier);
+  if (*ier != 0) return;
+  if (nw < 0) return void(call.fail(1, 0, "Illegal string length"));
+  fstr::store(str, str_len, "");
+  size_t next = 0;
+  int32_t last_second = 0;
+  // Every stored word is consumed; characters beyond str_len are dropped.
+  vnf::read_words(
+      *fid, nw,
+      [&](std::span<const int32_t> src) {
+        for (const int32_t w : src) {
+          if (next < str_len) str[next] = static_cast<char>((w >> 8) & 0xFF);
+          if (next + 1 < str_len) str[next + 1] = static_cast<char>(w & 0xFF);
+          last_second = w & 0xFF;
+          next += 2;
+        }
+      },
+      ier);
+  if (*ier != 0) return;
+  const int32_t length = 2 * nw - (nw > 0 && last_second == ' ' ? 1 : 0);
+  *stored = length;
+  *delivered = static_cast<int32_t>(std::min<int64_t>(length, static_cast<int64_t>(str_len)));
+}
+
+TIVLO_API void vnwia_(const int32_t* fid, const int32_t* n, const int32_t* values, int32_t* ier) {
+  Call call("VNWIA ", ier);
+  if (call.blocked()) return;
+  const int64_t count = std::max(*n, 0);
+  const bool wide = !std::all_of(values, values + count, vnf::fits_word);
+  if (wide) {
+    const int32_t marker = vnf::kWideMarker;
+    vnf::write_words(*fid, std::span(&marker, 1), ier);
+    if (*ier != 0) return;
+  }
+  vnf::write_long(*fid, *n, ier);
+  if (*ier != 0) return;
+  if (!wide) {
+    vnf::write_words(*fid, std::span(values, static_cast<size_t>(count)), ier);
+  } else {
+    const int32_t* p = values;
+    auto producer = vnf::PairProducer{[&] { return static_cast<uint32_t>(*p++); }};
+    vnf::write_words(*fid, 2 * count, producer, ier);
+  }
+}
+
+TIVLO_API void vnria_(const int32_t* fid, const int32_t* dim, int32_t* count, int32_t* values,
+                      int32_t* ier) {
+  Call call("VNRIA ", ier);
+  if (call.blocked()) return;
+  std::array<int32_t, 3> w{};
+  int32_t first = 0;
+  vnf::read_words(*fid, std::span(&first, 1), ier);
+  if (*ier != 0) return;
+  // A count's first word is never negative: a negative word is the marker
+  // of the two-word form.
+  const bool wide = first < 0;
+  if (wide) {
+    vnf::read_words(*fid, w, ier);
+  } else {
+    w[0] = first;
+    vnf::read_words(*fid, std::span(w).subspan(1), ier);
+  }
+  if (*ier != 0) return;
+  int32_t stored = 0;
+  vnui2l_(w.data(), &stored, ier);
+  if (*ier != 0) return;
+  *count = stored;
+  const int64_t n = std::max<int64_t>(std::min(*dim, stored), 0);
+  if (!wide) {
+    vnf::read_words(*fid, std::span(values, static_cast<size_t>(n)), ier);
+  } else {
+    int32_t* p = values;
+    auto joiner = vnf::PairJoiner{[&](uint32_t bits) { *p++ = static_cast<int32_t>(bits); }};
+    vnf::read_words(*fid, 2 * n, joiner, ier);
+  }
+  if (*ier != 0 || stored <= *dim) return;
+  vnf::skip_words(*fid, (int64_t{stored} - n) * (wide ? 2 : 1), ier);
+  if (*ier == 0) call.fail(1, *fid, "Array dimension exceeded -- array truncated");
+}
+
+TIVLO_API void vnwfa_(const int32_t* fid, const int32_t* n, const float* values,
+                      const int32_t* dexp, int32_t* ier) {
+  Call call("VNWFA ", ier);
+  if (call.blocked()) return;
+  vnf::write_float_array(*fid, std::max(*n, 0), vnf::PlainFloats{values}, *dexp, ier);
+}
+
+TIVLO_API void vnrfa_(const int32_t* fid, const int32_t* dim, const int32_t* small, int32_t* count,
+                      float* values, int32_t* dexp, int32_t* /*scratch*/, int32_t* ier) {
+  // The words are converted as they are read, so the scratch array that
+  // callers pass is not needed and is left untouched.
+  Call call("VNRFA ", ier);
+  if (call.blocked()) return;
+  vnf::FloatHead h;
+  vnf::read_float_head(*fid, vnf::flag(*small), h, ier);
+  if (*ier != 0) return;
+  *count = h.stored;
+  *dexp = h.dexp;
+  const int64_t n = std::max<int64_t>(std::min(*dim, h.stored), 0);
+  float* p = values;
+  vnf::read_float_values(
+      *fid, h, n, [&](float v) { *p++ = v; }, ier);
+  if (*ier != 0 || h.stored <= *dim) return;
+  vnf::skip_words(*fid, (int64_t{h.stored} - n) * (h.full ? 2 : 1), ier);
+  if (*ier == 0) call.fail(1, *fid, "Array dimension exceeded -- array truncated");
+}
+
+TIVLO_API void vnwfa3_(const int32_t* fid, const int32_t* lo, const int32_t* hi1,
+                       const int32_t* hi2, const int32_t* hi3, const int32_t* idlist,
+                       const int32_t* jdlist, const int32_t* kdlist, const float* array,
+                       const int32_t* dexp, int32_t* ier) {
+  Call call("VNWFA3", ier);
+  if (call.blocked()) return;
+  vnf::Selection s;
+  if (!vnf::make_selection(lo, hi1, hi2, hi3, idlist, jdlist, kdlist, s))
+    return void(call.fail(1, *fid, "Illegal DO-List"));
+  vnf::write_float_array(*fid, s.total, vnf::SelectedFloats{array, vnf::SelectionCursor(s)}, *dexp,
+                         ier);
+}
+
+TIVLO_API void vnrfa3_(const int32_t* fid, const int32_t* small, const int32_t* lo,
+                       const int32_t* hi1, const int32_t* hi2, const int32_t* hi3,
+                       const int32_t* idlist, const int32_t* jdlist, const int32_t* kdlist,
+                       float* array, int32_t* dexp, int32_t* ier) {
+  Call call("VNRFA3", ier);
+  if (call.blocked()) return;
+  vnf::Selection s;
+  if (!vnf::make_selection(lo, hi1, hi2, hi3, idlist, jdlist, kdlist, s))
+    return void(call.fail(1, *fid, "Illegal DO-List"));
+  vnf::FloatHead h;
+  vnf::read_float_head(*fid, vnf::flag(*small), h, ier);
+  if (*ier != 0) return;
+  *dexp = h.dexp;
+  const int64_t n = std::max<int64_t>(std::min<int64_t>(h.stored, s.total), 0);
+  vnf::SelectionCursor cursor(s);
+  vnf::read_float_values(
+      *fid, h, n, [&](float v) { array[cursor.next()] = v; }, ier);
+  if (*ier != 0) return;
+  if (h.stored > s.total) {
+    vnf::skip_words(*fid, (int64_t{h.stored} - n) * (h.full ? 2 : 1), ier);
+    if (*ier == 0) call.fail(2, *fid, "Array dimension exceeded -- array truncated");
+  } else if (h.stored < s.total) {
+    call.fail(3, *fid, "Insufficient data for do-list specification");
+  }
+}
+
+TIVLO_API void vnwia3_(const int32_t* fid, const int32_t* lo, const int32_t* hi1,
+                       const int32_t* hi2, const int32_t* hi3, const int32_t* idlist,
+                       const int32_t* jdlist, const int32_t* kdlist, const int32_t* nbits,
+                       const int32_t* shift, const int32_t* array, int32_t* ier) {
+  Call call("VNWIA3", ier);
+  if (call.blocked()) return;
+  vnf::Selection s;
+  if (!vnf::make_selection(lo, hi1, hi2, hi3, idlist, jdlist, kdlist, s))
+    return void(call.fail(1, *fid, "Illegal DO-List"));
+  // The form is decided on the values themselves, before any bit field.
+  bool wide = false;
+  {
+    vnf::SelectedInts scan{array, vnf::SelectionCursor(s)};
+    for (int64_t i = 0; i < s.total && !wide; ++i) wide = !vnf::fits_word(scan.next());
+  }
+  if (wide) {
+    const int32_t marker = vnf::kWideMarker;
+    vnf::write_words(*fid, std::span(&marker, 1), ier);
+    if (*ier != 0) return;
+  }
+  vnf::write_long(*fid, static_cast<int32_t>(s.total), ier);
+  if (*ier != 0) return;
+  // Shifts past 32 bits leave nothing and widths past 32 bits keep all;
+  // capping both keeps the arithmetic defined.
+  const int64_t bits = std::min<int64_t>(*nbits, 40);
+  const int64_t by = std::min<int64_t>(std::abs(int64_t{*shift}), 40);
+  vnf::SelectedInts values{array, vnf::SelectionCursor(s)};
+  auto next = [&]() -> int32_t {
+    const int32_t v = values.next();
+    return bits > 0 ? vnf::bit_field(v, by, bits) : v;
+  };
+  if (!wide) {
+    vnf::write_words(
+        *fid, s.total,
+        [&](std::span<int32_t> dst) {
+          for (int32_t& w : dst) w = next();
+        },
+        ier);
+  } else {
+    auto producer = vnf::PairProducer{[&] { return static_cast<uint32_t>(next()); }};
+    vnf::write_words(*fid, 2 * s.total, producer, ier);
+  }
+}

@@ -1,0 +1,354 @@
+// Buffered word I/O: the current position of each open file, its record
+// buffer, and when records go to and come from disk.  Whole records that a
+// request covers completely move between the caller and the file without
+// touching the buffer; only a request's first and last partial records use
+// it.  Below: record I/O on the file's unit (recio.h).
+#include "vnf/bufio.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "vnf/recio.h"
+#include "vnf_record.h"
+
+namespace vnf {
+namespace {
+
+constexpr int32_t kEndOfData = -2;
+
+// Whole records on their way between a caller and the file, and the record
+// vnuwbk patches outside the buffer.
+struct BufioScratch {
+  std::array<int32_t, kRecordWords> staging{};
+  std::array<int32_t, kRecordWords> overwrite{};
+};
+
+BufioScratch& bufio_scratch() {
+  static BufioScratch s;
+  return s;
+}
+
+bool check_open(Call& call, int fid) {
+  if (!valid_fid(fid)) return call.fail(1, fid, "Illegal File ID (FID)"), false;
+  if (vnbufm().access[fid] == kClosed) return call.fail(2, fid, "File NOT Open"), false;
+  return true;
+}
+
+// WRITE: the buffer holds record `record` + 1; otherwise record `record`.
+int64_t current_address(const VnBufm& b, int fid) {
+  const int64_t record = b.access[fid] == kWrite ? b.record[fid] : b.record[fid] - 1;
+  return record * kRecordWords + b.buffer_offset[fid];
+}
+
+RecordWords buffer_of(int fid) {
+  return RecordWords(vnbufm().buffer[fid]);
+}
+
+void fill_end_of_data(int fid, int64_t from) {
+  auto& buf = vnbufm().buffer[fid];
+  std::fill(buf.begin() + std::clamp<int64_t>(from, 0, kRecordWords), buf.end(), kEndOfData);
+}
+
+// After a successful write to a READ/WRITE file: keep the dirty and at-EOF
+// flags, and when the data now reach past the end of data, note that the
+// directory must be rewritten and cover the stale words with -2.
+void after_read_write_write(int fid, int32_t* ier) {
+  auto& b = vnbufm();
+  b.at_eof[fid] = kFalse;
+  b.dirty[fid] = b.buffer_offset[fid] > 0 ? kTrue : kFalse;
+  const int64_t address = current_address(b, fid);
+  if (address <= b.eod_address[fid]) return;
+  if (!flag(b.dir_flag[fid])) {
+    // Void the header's directory address: a file that is not closed
+    // after growing is scanned when it is next opened.
+    b.dir_flag[fid] = kTrue;
+    static constexpr int32_t kUnset[3] = {-3, -3, -3};
+    const int32_t f = fid, first = 1, count = 3;
+    vnuwbk_(&f, &first, &count, kUnset, ier);
+    if (*ier != 0) return;
+  }
+  b.eod_address[fid] = static_cast<int32_t>(address);
+  const int32_t offset = b.buffer_offset[fid];
+  if (b.buffer[fid][static_cast<size_t>(offset)] != kEndOfData) {
+    fill_end_of_data(fid, offset);
+    b.dirty[fid] = kTrue;
+  }
+}
+
+}  // namespace
+
+void write_words(int fid, int64_t count, WordSource source, int32_t* ier) {
+  Call call("VNUSIO", ier);
+  if (call.blocked() || count < 1) return;
+  if (!check_open(call, fid)) return;
+  auto& b = vnbufm();
+  const int32_t mode = b.access[fid];
+  if (mode != kWrite && mode != kReadWrite)
+    return void(call.fail(6, fid, "Attempt to Write to File Open in READONLY Mode"));
+
+  const RecordWords buf = buffer_of(fid);
+  const int unit = b.unit[fid];
+  const int64_t offset = b.buffer_offset[fid];
+  const int64_t end = offset + count;
+  source(buf.subspan(static_cast<size_t>(offset),
+                     static_cast<size_t>(std::min<int64_t>(end, kRecordWords) - offset)));
+  if (end < kRecordWords) {
+    b.buffer_offset[fid] = static_cast<int32_t>(end);
+  } else {
+    if (mode == kWrite) ++b.record[fid];
+    write_record(unit, b.record[fid], buf, ier);
+    if (*ier != 0) return;
+    auto& staging = bufio_scratch().staging;
+    for (int64_t k = end / kRecordWords; k > 1; --k) {
+      ++b.record[fid];
+      source(staging);
+      write_record(unit, b.record[fid], staging, ier);
+      if (*ier != 0) return;
+    }
+    if (mode == kReadWrite) {
+      // The record after the new data keeps its words beyond them.
+      ++b.record[fid];
+      read_record(unit, b.record[fid], buf, ier);
+      if (*ier == -1) {
+        *ier = 0;
+      } else if (*ier != 0) {
+        b.buffer_offset[fid] = 0;
+        return void(call.fail(5, fid, "EOF Encountered While Trying to Read Data"));
+      }
+    }
+    const auto rest = static_cast<size_t>(end % kRecordWords);
+    if (rest > 0) source(buf.first(rest));
+    b.buffer_offset[fid] = static_cast<int32_t>(rest);
+  }
+  if (mode == kReadWrite) after_read_write_write(fid, ier);
+}
+
+void read_words(int fid, int64_t count, WordSink sink, int32_t* ier) {
+  Call call("VNUSIO", ier);
+  if (call.blocked() || count < 1) return;
+  if (!check_open(call, fid)) return;
+  auto& b = vnbufm();
+  const int32_t mode = b.access[fid];
+  if (mode == kWrite) return void(call.fail(3, fid, "Attempt to Read File Open in WRITE Mode"));
+  if (flag(b.at_eof[fid])) return void(call.fail(4, fid, "Attempt to Read Past End-Of-File"));
+
+  const RecordWords buf = buffer_of(fid);
+  const int unit = b.unit[fid];
+  const int64_t offset = b.buffer_offset[fid];
+  const int64_t end = offset + count;
+  sink(buf.subspan(static_cast<size_t>(offset),
+                   static_cast<size_t>(std::min<int64_t>(end, kRecordWords) - offset)));
+  if (end < kRecordWords) {
+    b.buffer_offset[fid] = static_cast<int32_t>(end);
+    return;
+  }
+  if (flag(b.dirty[fid])) {
+    write_record(unit, b.record[fid], buf, ier);
+    if (*ier != 0) return;
+    b.dirty[fid] = kFalse;
+  }
+  auto eof_while_reading = [&] {
+    b.at_eof[fid] = kTrue;
+    b.buffer_offset[fid] = 0;
+    call.fail(5, fid, "EOF Encountered While Trying to Read Data");
+  };
+  auto& staging = bufio_scratch().staging;
+  for (int64_t k = end / kRecordWords; k > 1; --k) {
+    ++b.record[fid];
+    read_record(unit, b.record[fid], staging, ier);
+    if (*ier == -1) return eof_while_reading();
+    if (*ier != 0) return;
+    sink(staging);
+  }
+  const auto rest = static_cast<size_t>(end % kRecordWords);
+  ++b.record[fid];
+  read_record(unit, b.record[fid], buf, ier);
+  if (*ier == -1) {
+    if (rest > 0) return eof_while_reading();
+    // The request ended exactly at the end of the file.
+    b.at_eof[fid] = kTrue;
+    *ier = 0;
+  } else if (*ier != 0) {
+    return;
+  }
+  if (rest > 0) sink(buf.first(rest));
+  b.buffer_offset[fid] = static_cast<int32_t>(rest);
+}
+
+void write_words(int fid, std::span<const int32_t> words, int32_t* ier) {
+  size_t next = 0;
+  write_words(
+      fid, static_cast<int64_t>(words.size()),
+      [&](std::span<int32_t> dst) {
+        std::memcpy(dst.data(), words.data() + next, dst.size_bytes());
+        next += dst.size();
+      },
+      ier);
+}
+
+void read_words(int fid, std::span<int32_t> words, int32_t* ier) {
+  size_t next = 0;
+  read_words(
+      fid, static_cast<int64_t>(words.size()),
+      [&](std::span<const int32_t> src) {
+        std::memcpy(words.data() + next, src.data(), src.size_bytes());
+        next += src.size();
+      },
+      ier);
+}
+
+}  // namespace vnf
+
+using vnf::Call;
+using vnf::kRecordWords;
+
+TIVLO_API void vnusio_(const int32_t* fid, const int32_t* op, const int32_t* count, int32_t* words,
+                       int32_t* ier) {
+  // A count below 1 is checked inside, after the error-flag rule.
+  if (*op == 0) {
+    size_t next = 0;
+    vnf::read_words(
+        *fid, *count,
+        [&](std::span<const int32_t> src) {
+          std::memcpy(words + next, src.data(), src.size_bytes());
+          next += src.size();
+        },
+        ier);
+  } else {
+    size_t next = 0;
+    vnf::write_words(
+        *fid, *count,
+        [&](std::span<int32_t> dst) {
+          std::memcpy(dst.data(), words + next, dst.size_bytes());
+          next += dst.size();
+        },
+        ier);
+  }
+}
+
+TIVLO_API void vnusek_(const int32_t* fid, const int32_t* address, int32_t* ier) {
+  Call call("VNUSEK", ier);
+  if (call.blocked()) return;
+  if (!vnf::check_open(call, *fid)) return;
+  if (*address < 0) return void(call.fail(3, *fid, "Illegal file address (negative)"));
+  auto& b = vnf::vnbufm();
+  const int f = *fid;
+  if (b.access[f] == vnf::kWrite) return void(call.fail(4, f, "Unit in NOT in READ mode"));
+
+  const int32_t record = *address / kRecordWords + 1;
+  const int32_t offset = *address % kRecordWords;
+  const int unit = b.unit[f];
+  const vnf::RecordWords buf = vnf::buffer_of(f);
+  if (record != b.record[f]) {
+    if (vnf::flag(b.dirty[f])) {
+      vnf::write_record(unit, b.record[f], buf, ier);
+      if (*ier != 0) return;
+      b.dirty[f] = vnf::kFalse;
+    }
+    vnf::read_record(unit, record, buf, ier);
+    if (*ier == -1) {
+      *ier = 0;
+      // Only the address just past the last record may be reached: the
+      // buffer then holds that last record and reads are refused.
+      if (offset > 0 || record < 2)
+        return void(call.fail(5, f, "Attempt to position file beyond EOF"));
+      vnf::read_record(unit, record - 1, buf, ier);
+      if (*ier != 0) return void(call.fail(5, f, "Attempt to position file beyond EOF"));
+      b.at_eof[f] = vnf::kTrue;
+    } else if (*ier != 0) {
+      return;
+    } else {
+      b.at_eof[f] = vnf::kFalse;
+    }
+  } else if (vnf::flag(b.at_eof[f]) && offset > 0) {
+    return void(call.fail(5, f, "Attempt to position file beyond EOF"));
+  }
+  b.record[f] = record;
+  b.buffer_offset[f] = offset;
+}
+
+TIVLO_API int32_t vnutel_(const int32_t* fid, int32_t* ier) {
+  Call call("VNUTEL", ier);
+  if (call.blocked()) return 0;
+  if (!vnf::check_open(call, *fid)) return 0;
+  return static_cast<int32_t>(vnf::current_address(vnf::vnbufm(), *fid));
+}
+
+TIVLO_API void vnuwbk_(const int32_t* fid, const int32_t* address, const int32_t* count,
+                       const int32_t* words, int32_t* ier) {
+  Call call("VNUWBK", ier);
+  if (call.blocked() || *count < 1) return;
+  if (!vnf::check_open(call, *fid)) return;
+  auto& b = vnf::vnbufm();
+  const int f = *fid;
+  const int32_t mode = b.access[f];
+  if (mode == vnf::kRead)
+    return void(call.fail(3, f, "Attempt to Overwrite File Open in READONLY Mode"));
+  // Only words already produced may be overwritten.
+  const int64_t extent = mode == vnf::kWrite ? vnf::current_address(b, f) : b.eod_address[f];
+  const int64_t buffer_record = mode == vnf::kWrite ? int64_t{b.record[f]} + 1 : b.record[f];
+  if (*address < 0 || int64_t{*address} + *count > extent)
+    return void(call.fail(4, f, "Attempt to Overwrite File Outside Its Extent"));
+
+  const int unit = b.unit[f];
+  auto& patch = vnf::bufio_scratch().overwrite;
+  int64_t position = *address;
+  const int32_t* src = words;
+  int64_t remaining = *count;
+  while (remaining > 0) {
+    const auto record = static_cast<int32_t>(position / kRecordWords + 1);
+    const auto offset = static_cast<size_t>(position % kRecordWords);
+    const auto n = static_cast<size_t>(std::min<int64_t>(remaining, kRecordWords - offset));
+    if (record == buffer_record) {
+      std::memcpy(b.buffer[f].data() + offset, src, n * sizeof(int32_t));
+      if (mode == vnf::kReadWrite) b.dirty[f] = vnf::kTrue;
+    } else if (n == kRecordWords) {
+      vnf::write_record(unit, record, vnf::ConstRecordWords(src, kRecordWords), ier);
+      if (*ier != 0) return;
+    } else {
+      vnf::read_record(unit, record, patch, ier);
+      if (*ier == -1)
+        return void(call.fail(5, f, "EOF Encountered While Trying to Overwrite Data"));
+      if (*ier != 0) return;
+      std::memcpy(patch.data() + offset, src, n * sizeof(int32_t));
+      vnf::write_record(unit, record, patch, ier);
+      if (*ier != 0) return;
+    }
+    position += static_cast<int64_t>(n);
+    src += n;
+    remaining -= static_cast<int64_t>(n);
+  }
+}
+
+TIVLO_API void vnuflu_(const int32_t* fid, int32_t* ier) {
+  Call call("VNUFLU", ier);
+  if (call.blocked()) return;
+  if (!vnf::check_open(call, *fid)) return;
+  auto& b = vnf::vnbufm();
+  const int f = *fid;
+  const int32_t mode = b.access[f];
+  if (mode == vnf::kRead) return void(call.fail(3, f, "Unit in NOT in WRITE mode"));
+  const int32_t offset = b.buffer_offset[f];
+  const bool at_end_of_data = b.buffer[f][static_cast<size_t>(offset)] == vnf::kEndOfData;
+  int32_t target = 0;
+  if (mode == vnf::kReadWrite) {
+    if (!vnf::flag(b.dirty[f])) return;
+    target = b.record[f];
+    // Past the end of data lie the directory datasets that the header still
+    // points to, unless the file has grown (directory flag set): only then
+    // may the rest of the record be covered with end-of-data markers.
+    const int32_t eod = b.eod_address[f];
+    if (vnf::flag(b.dir_flag[f]) && target == eod / kRecordWords + 1 && !at_end_of_data)
+      vnf::fill_end_of_data(f, eod % kRecordWords);
+  } else {
+    if (offset == 0) return;
+    target = b.record[f] + 1;
+    if (!at_end_of_data) vnf::fill_end_of_data(f, offset);
+  }
+  vnf::write_record(b.unit[f], target, vnf::buffer_of(f), ier);
+  if (*ier != 0) return;
+  b.dirty[f] = vnf::kFalse;
+  const int32_t unit = b.unit[f];
+  vnmflu_(&unit, ier);
+}

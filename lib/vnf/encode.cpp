@@ -1,0 +1,191 @@
+// Number encodings: long integers and encoded floats in three words of
+// 15 bits (so that none of them is ever taken for a negative marker word),
+// and 32-bit values as two plain 16-bit words.  Memory only: nothing here
+// touches a file.
+//
+// Long integer:  w0 = 16384 (negative) + magnitude bits 30.., w1 = bits
+// 15..29, w2 = bits 0..14.  Encoded float v = (-1)^s (1 + f) 2^e:
+// w0, w1 = the top 30 bits of f, w2 = 2 (e + 8193) + s.  The float
+// conversions carry a decimal exponent beside the value, so a file can hold
+// values beyond the single-float range.  The constants are the ones the
+// files were always written and read with; decoding must reproduce them.
+#include "vnf/encode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "vnf/state.h"
+#include "vnf_record.h"
+
+namespace vnf {
+namespace {
+
+// Divisors of the long integer's words, first word first (IMSK).
+constexpr int64_t kLongDivisor[3] = {16384, 32768, 32768};
+
+bool words_are_15_bit(const int32_t* w) {
+  return std::all_of(w, w + 3, [](int32_t v) { return v >= 0 && v <= 32767; });
+}
+
+constexpr double kLog2Of10 = 3.321928094887362;
+constexpr double kLog2OfE = 1.4426950408889634;
+constexpr double kLnOf2 = 0.6931471805599453;
+// log10 2 rounded to single precision, and the double reciprocal of that.
+constexpr double kLog10Of2Single = 0.3010300099849701;
+constexpr double kLog2Of10FromSingle = 3.3219279368523034;
+
+}  // namespace
+}  // namespace vnf
+
+using vnf::Call;
+
+TIVLO_API void vnul2i_(const int32_t* value, int32_t* words, int32_t* ier) {
+  Call call("VNUL2I", ier);
+  if (call.blocked()) return;
+  // -2147483648 has no 32-bit magnitude.
+  if (*value == std::numeric_limits<int32_t>::min())
+    return void(call.fail(1, 0, "Long Integer Out of Range"));
+  int64_t b = *value < 0 ? -int64_t{*value} : *value;
+  for (int i = 2; i >= 0; --i) {
+    const int64_t divisor = vnf::kLongDivisor[i];
+    if (b < divisor) {
+      words[i] = static_cast<int32_t>(b);
+      b = 0;
+    } else {
+      words[i] = static_cast<int32_t>(b % divisor);
+      b /= divisor;
+    }
+  }
+  if (b != 0) return void(call.fail(1, 0, "Long Integer Out of Range"));
+  if (*value < 0) words[0] += 16384;
+}
+
+TIVLO_API void vnui2l_(const int32_t* words, int32_t* value, int32_t* ier) {
+  Call call("VNUI2L", ier);
+  if (call.blocked()) return;
+  if (!vnf::words_are_15_bit(words))
+    return void(call.fail(1, 0, "Encoded Integers Signed or Larger Than 15-bits"));
+  int64_t w0 = words[0];
+  const bool negative = w0 >= 16384;
+  if (negative) w0 -= 16384;
+  const int64_t magnitude = (w0 * 32768 + words[1]) * 32768 + words[2];
+  const int64_t v = negative ? -magnitude : magnitude;
+  // Three words hold up to 44 bits; a value that does not fit the 32-bit
+  // result is refused rather than cut.
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    return void(call.fail(1, 0, "Long Integer Out of Range"));
+  *value = static_cast<int32_t>(v);
+}
+
+TIVLO_API void vnuf2i_(const float* value, const int32_t* dexp, int32_t* words, int32_t* ier) {
+  Call call("VNUF2I", ier);
+  if (call.blocked()) return;
+  const double v = *value;
+  if (v == 0.0 || std::isnan(v)) {
+    words[0] = words[1] = words[2] = 0;
+    return;
+  }
+  const int32_t s = v > 0.0 ? 0 : 1;
+  // x = log2(|v| 10^d), kept in double until it is known to be in range.
+  const double x = *dexp * vnf::kLog2Of10 + std::log(std::fabs(v)) * vnf::kLog2OfE;
+  const double t = std::trunc(x);
+  if (t <= -8192.0) {  // underflow: stored as zero, not an error
+    words[0] = words[1] = words[2] = 0;
+    return;
+  }
+  if (x >= 8191.0) return void(call.fail(1, 0, "Float Out of Range"));
+  double r = 0.0;
+  int32_t e = 0;
+  if (x - t >= 0.0) {
+    r = x - t;
+    e = static_cast<int32_t>(t);
+  } else {
+    r = x - t + 1.0;
+    e = static_cast<int32_t>(t) - 1;
+  }
+  if (r >= 1.0) {  // x a hair below an integer: the fraction rounded up to 1
+    r -= 1.0;
+    ++e;
+  }
+  const double m = std::max(std::exp(r * vnf::kLnOf2) - 1.0, 0.0) * 32768.0;
+  auto w0 = static_cast<int32_t>(m);
+  auto w1 = static_cast<int32_t>((m - w0) * 32768.0);
+  if (w0 > 32767) w0 = w1 = 32767;
+  words[0] = w0;
+  words[1] = std::min(w1, 32767);
+  words[2] = 2 * (e + 8193) + s;
+}
+
+TIVLO_API void vnui2f_(const int32_t* small, const int32_t* words, float* value, int32_t* dexp,
+                       int32_t* ier) {
+  Call call("VNUI2F", ier);
+  if (call.blocked()) return;
+  if (!vnf::words_are_15_bit(words))
+    return void(call.fail(1, 0, "Encoded Integers Signed or Larger Than 15-bits"));
+  int32_t max_exponent = 0, min_exponent = 0;
+  float tiny = 0.0f;
+  vn_flt_limits_(&max_exponent, &min_exponent, &tiny);
+
+  const int32_t h = words[2] / 2;
+  const int32_t stored_exponent = h - 8192;  // e + 1
+  const int32_t e = stored_exponent - 1;
+  const double sign = words[2] % 2 == 0 ? 1.0 : -1.0;
+  const double mantissa = 1.0 + (words[0] + words[1] / 32768.0) / 32768.0;
+  if (h == 0) {
+    *value = 0.0f;
+    *dexp = 0;
+  } else if (stored_exponent > max_exponent) {
+    const auto d = static_cast<int32_t>(std::trunc(e * vnf::kLog10Of2Single));
+    const auto power = static_cast<float>(e - d * vnf::kLog2Of10FromSingle);
+    *value = static_cast<float>(std::pow(2.0, double{power}) * mantissa * sign);
+    *dexp = d;
+  } else if (stored_exponent < min_exponent) {
+    if (!vnf::flag(*small)) {
+      *value = 0.0f;
+      *dexp = 0;
+    } else {
+      const auto k = static_cast<int32_t>(std::trunc(-e * vnf::kLog10Of2Single));
+      const auto power = static_cast<float>(e + k * vnf::kLog2Of10FromSingle);
+      *value = static_cast<float>(std::pow(2.0, double{power}) * mantissa * sign);
+      *dexp = -k;
+    }
+  } else {
+    // Exact power-of-two scaling in double; one rounding to single.
+    *value = static_cast<float>(std::ldexp(mantissa, e) * sign);
+    *dexp = 0;
+  }
+}
+
+TIVLO_API void vnmi4_(const int32_t* op, const int32_t* n, int32_t* words, int32_t* values,
+                      int32_t* ier) {
+  Call call("VNMI4 ", ier);
+  if (call.blocked()) return;
+  if (*op != 0 && *op != 1) return void(call.fail(1, 0, "Invalid OPcode"));
+  for (int32_t i = 0; i < *n; ++i) {
+    if (*op == 0)
+      values[i] = static_cast<int32_t>(vnf::join_word_pair(words + 2 * i));
+    else
+      vnf::split_word_pair(static_cast<uint32_t>(values[i]), words + 2 * i);
+  }
+}
+
+TIVLO_API void vnmf4_(const int32_t* op, const int32_t* n, int32_t* words, float* values,
+                      int32_t* ier) {
+  Call call("VNMF4 ", ier);
+  if (call.blocked()) return;
+  if (*op != 0 && *op != 1) return void(call.fail(1, 0, "Invalid OPcode"));
+  for (int32_t i = 0; i < *n; ++i) {
+    if (*op == 0)
+      values[i] = vnf::join_float(words + 2 * i);
+    else
+      vnf::split_float(values[i], words + 2 * i);
+  }
+}
+
+TIVLO_API void vn_flt_limits_(int32_t* maxexp, int32_t* minexp, float* tiny) {
+  *maxexp = vnf::kFloatMaxExponent;
+  *minexp = vnf::kFloatMinExponent;
+  *tiny = vnf::kSmallestNormal;
+}

@@ -1,0 +1,170 @@
+// Machine-level record I/O: the only code that touches the operating
+// system's files for VNF data.  A record is 4096 bytes on disk, 2048 16-bit
+// words stored high byte first on every host; in memory a word is a 32-bit
+// integer, sign-extended on read, cut to its low 16 bits on write.  Each
+// record passes through one conversion scratch, one pass per record.
+#include "vnf/recio.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "fio/fstring.h"
+#include "fio/units.h"
+#include "vnf_record.h"
+
+namespace vnf {
+namespace {
+
+// The conversion scratch: one record in its disk form.
+struct RecioScratch {
+  std::array<uint16_t, kRecordWords> disk{};
+};
+
+RecioScratch& recio_scratch() {
+  static RecioScratch s;
+  return s;
+}
+
+inline uint16_t to_disk(int32_t word) {
+  const auto v = static_cast<uint16_t>(static_cast<uint32_t>(word));
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap16(v);
+  return v;
+}
+
+inline int32_t from_disk(uint16_t raw) {
+  if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap16(raw);
+  return static_cast<int16_t>(raw);
+}
+
+// The run time's open status for the new-file status word ("new", "old",
+// "unknown", "replace", "scratch"; letter case does not matter).
+bool status_from_word(std::string_view word, fio::OpenStatus& status) {
+  std::string w(fstr::trim_right(word));
+  for (char& c : w) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  if (w == "new")
+    status = fio::OpenStatus::New;
+  else if (w == "old")
+    status = fio::OpenStatus::Old;
+  else if (w == "unknown")
+    status = fio::OpenStatus::Unknown;
+  else if (w == "replace")
+    status = fio::OpenStatus::Replace;
+  else if (w == "scratch")
+    status = fio::OpenStatus::Scratch;
+  else
+    return false;
+  return true;
+}
+
+// Direct-access open as the run time does it without an ACTION: read and
+// write when allowed, else read only.
+int open_direct_any(int unit, const std::string& path, fio::OpenStatus status) {
+  const int rc = fio::open_direct(unit, path, status, false);
+  if (rc != fio::kSystemError || status == fio::OpenStatus::Scratch) return rc;
+  return fio::open_direct(unit, path, status, true);
+}
+
+void open_file(Call& call, int unit, int status, std::string_view name) {
+  const std::string path(fstr::trim_right(name));
+  if (status == 0 || status == 2) {
+    if (!fio::exists(path)) return void(call.fail(3, unit, "File Does Not Exist"));
+    if (fio::unit_of(path) >= 0) return void(call.fail(4, unit, "File Already Open"));
+    if (open_direct_any(unit, path, fio::OpenStatus::Old) != fio::kOpenOk)
+      call.fail(1, unit, "Error Opening File");
+    return;
+  }
+  if (status != 1) return void(call.fail(2, 0, "Invalid Status"));
+
+  const auto& word = vnfilc().new_status;
+  const std::string_view status_word(word.data(), word.size());
+  if (!path.empty() && fio::exists(path)) {
+    if (fstr::trim_right(status_word) == "new")
+      return void(call.fail(1, unit, "Error Opening File"));
+    // Empty the old file: one formatted record holding the character of
+    // code 1 replaces whatever it held.
+    if (fio::open_text(unit, path, fio::OpenStatus::Old) != fio::kOpenOk)
+      return void(call.fail(1, unit, "Error Opening File"));
+    const bool wrote = fio::write_line(unit, std::string_view("\x01", 1));
+    fio::close(unit);
+    if (!wrote) return void(call.fail(1, unit, "Error Opening File"));
+  }
+  fio::OpenStatus open_status{};
+  if (!status_from_word(status_word, open_status) ||
+      open_direct_any(unit, path, open_status) != fio::kOpenOk)
+    call.fail(1, unit, "Error Opening File");
+}
+
+}  // namespace
+
+void read_record(int unit, int recno, RecordWords words, int32_t* ier) {
+  Call call("VNMIO ", ier);
+  if (call.blocked()) return;
+  auto& disk = recio_scratch().disk;
+  switch (fio::read_record(unit, recno, disk.data())) {
+    case fio::IoStatus::End:
+      call.end_of_data();
+      return;
+    case fio::IoStatus::Error:
+      call.fail(1, unit, "I/O Error on Read");
+      return;
+    case fio::IoStatus::Ok:
+      break;
+  }
+  for (int i = 0; i < kRecordWords; ++i) words[i] = from_disk(disk[i]);
+}
+
+void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier) {
+  Call call("VNMIO ", ier);
+  if (call.blocked()) return;
+  auto& disk = recio_scratch().disk;
+  for (int i = 0; i < kRecordWords; ++i) disk[i] = to_disk(words[i]);
+  if (!fio::write_record(unit, recno, disk.data())) call.fail(2, unit, "I/O Error on Write");
+}
+
+}  // namespace vnf
+
+using vnf::Call;
+
+TIVLO_API void vnmopn_(const int32_t* /*fid*/, const int32_t* unit, const int32_t* status,
+                       const char* name, int32_t* ier, size_t name_len) {
+  Call call("VNMOPN", ier);
+  if (call.blocked()) return;
+  try {
+    vnf::open_file(call, *unit, *status, fstr::view(name, name_len));
+  } catch (...) {
+    if (fio::connected(*unit)) fio::close(*unit);
+    if (*ier == 0) call.fail(1, *unit, "Error Opening File");
+  }
+}
+
+TIVLO_API void vnmio_(const int32_t* op, const int32_t* unit, const int32_t* recno, int32_t* words,
+                      int32_t* ier) {
+  if (*ier == 0 && (*op == 0 || *op == 1)) {
+    const vnf::RecordWords record(words, vnf::kRecordWords);
+    if (*op == 0)
+      vnf::read_record(*unit, *recno, record, ier);
+    else
+      vnf::write_record(*unit, *recno, record, ier);
+    return;
+  }
+  Call call("VNMIO ", ier);
+  if (call.blocked()) return;
+  call.fail(3, *unit, "Invalid OPcode");
+}
+
+TIVLO_API void vnmcls_(const int32_t* /*fid*/, const int32_t* unit, const int32_t* /*size*/,
+                       int32_t* ier) {
+  Call call("VNMCLS", ier);
+  if (call.blocked()) return;
+  if (!fio::close(*unit)) call.fail(1, *unit, "Error Closing File");
+}
+
+TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier) {
+  Call call("VNMFLU", ier);
+  if (call.blocked()) return;
+  // A flush that cannot push the data out (a failed write, a full disk) is
+  // an error on every host.
+  if (!fio::flush(*unit)) call.fail(1, *unit, "Machine-Dependent Flush Error");
+}
