@@ -1,0 +1,470 @@
+// User file table and file management for IDL: start and end, open,
+// create, close, select, show and describe files by user file id.
+#include "vnf/file_table.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "fio/format.h"
+#include "fio/fstring.h"
+#include "fio/units.h"
+#include "tivlo_export.h"
+#include "vnf/idl_frame.h"
+#include "vnf/vnf_data.h"
+#include "vnf_dir.h"
+#include "vnf_files.h"
+#include "vnf_state.h"
+
+namespace tivlo {
+namespace {
+
+constexpr size_t kNameLen = kUfidNameLen;
+
+std::string slot_name(int fid) {
+  const auto& n = vnf_data().name[fid];
+  return std::string(fstr::trim_right(std::string_view(n.data(), n.size())));
+}
+
+void store_slot_name(int fid, std::string_view name) {
+  fstr::store(vnf_data().name[fid].data(), kNameLen, name);
+}
+
+// The lines shown when a twentieth file is already open.
+void list_full_table(std::string_view who, bool with_close_hint) {
+  idl_write(std::string(who) + ": Maximum number of files are open", 1);
+  idl_write("            A file must be closed before an additional file is opened.", 0);
+  if (with_close_hint) idl_write("   (use CLOSEVNF [, FID] )", 1);
+  idl_write("Current files are:", 0);
+  idl_write("  Fid   File Name", 0);
+  idl_write("  ---   ---- ----", 0);
+  for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
+    idl_write(ftn::I(vnf_data().ufid[fid], 5) + "   " + slot_name(fid), 0);
+}
+
+int32_t open_count() {
+  int32_t ier = 0;
+  return vngnof_(&ier);
+}
+
+// Folds the last path component only: folding directory names could reach
+// another user's file.
+std::string fold_last_component(std::string name, bool upper) {
+  const size_t slash = name.rfind('/');
+  const size_t from = slash == std::string::npos ? 0 : slash + 1;
+  if (upper)
+    upcase(name.data() + from, name.size() - from);
+  else
+    lowcase(name.data() + from, name.size() - from);
+  return name;
+}
+
+}  // namespace
+
+int32_t fid_of_ufid(int32_t ufid) {
+  for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
+    if (vnf_data().ufid[fid] == ufid) return fid;
+  return 0;
+}
+
+int32_t set_current(int32_t fid) {
+  int32_t status = 0;
+  const int32_t position = vngfen_(&fid, &status);
+  if (status == 0 && position > 0) {
+    vnsfil_(&position, &status);
+  } else if (status == 0) {
+    // Not in the open-file list: the same report as a refused position.
+    int32_t bad = 0;
+    vnsfil_(&bad, &status);
+  }
+  if (status != 0) {
+    idl_write("VNF_SET_FIL: Error" + ftn::I(status, 4) + " in VNGFEN in obtaining the" +
+                  " fen for VNF fid of" + ftn::I(fid, 4),
+              1);
+  }
+  return status;
+}
+
+int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, bool position,
+                     ResolvedFile& out) {
+  if (open_count() == 0) {
+    idl_write(texts.no_file_line, 1);
+    return kNoFileOpen;
+  }
+  int32_t ier = 0;
+  int32_t fid = 0;
+  if (ufid != 0) {
+    fid = fid_of_ufid(ufid);
+    if (fid == 0) {
+      idl_write(std::string(texts.worker) + ":" + ftn::I(ufid, 5) + " is not a valid file id.", 1);
+      idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
+      return texts.bad_ufid_status;
+    }
+  } else {
+    const int32_t zero = 0;
+    fid = vngfid_(&zero, &ier);
+    if (ier != 0) return ier;
+  }
+  int32_t access = 0;
+  char name[64];
+  vngfin_(&fid, &access, name, &out.dataset_count, &out.current_den, &ier, sizeof name);
+  if (ier != 0) {
+    idl_write(std::string(texts.worker) + ": Error in VNGFIN, status =" + ftn::I(ier, 5), 1);
+    return kInfoFailed;
+  }
+  out.fid = fid;
+  if (dataset != nullptr) {
+    if (*dataset == 0) *dataset = out.current_den;
+    if (*dataset > out.dataset_count) *dataset = out.dataset_count;
+  }
+  if (int32_t s = set_current(fid); s != 0) {
+    idl_write(std::string(texts.worker) + ": Error in VNF_SET_FIL", 1);
+    return s;
+  }
+  if (position && dataset != nullptr) {
+    vnsdsp_(&fid, dataset, &ier);
+    if (ier != 0) {
+      idl_write(std::string(texts.worker) + ": Error in VNSDSP, status =" + ftn::I(ier, 5), 1);
+      return kPositionFailed;
+    }
+  }
+  return 0;
+}
+
+}  // namespace tivlo
+
+using tivlo::idl_write;
+using tivlo::vnf_data;
+
+TIVLO_API int32_t vnf_minvalu_(const int32_t* a, const int32_t* b, int32_t* result) {
+  *result = std::min(*a, *b);
+  return *result;
+}
+
+TIVLO_API void vnf_get_fid_(const int32_t* ufid, int32_t* fid, const int32_t* /*table*/,
+                            const int32_t* /*table_length*/) {
+  // The search always runs over the 20-slot table of the layer.
+  *fid = tivlo::fid_of_ufid(*ufid);
+}
+
+TIVLO_API void vnf_set_fil_(const int32_t* fid, int32_t* status) {
+  *status = tivlo::set_current(*fid);
+}
+
+TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
+  auto& d = vnf_data();
+  d.ufid[*fid] = 0;
+  bool refused = false;
+  int32_t candidate = *ufid;
+  // Negative ids are never handed out: vnf_close reads them as "the current
+  // file", so such a file could not be closed by its id.
+  if (candidate < 0) {
+    refused = true;
+    candidate = 1;
+  }
+  const bool requested = candidate != 0 && !refused;
+  if (candidate == 0) candidate = 1;
+  bool first_try = requested;
+  while (true) {
+    if (tivlo::fid_of_ufid(candidate) == 0) {
+      d.ufid[*fid] = candidate;
+      if (refused)
+        idl_write("VNF_GET_UFID: Assigned a default file id of" + ftn::I(candidate, 5), 1);
+      *ufid = candidate;
+      return;
+    }
+    if (first_try) {
+      idl_write("VNF_GET_UFID: Unable to use file id of" + ftn::I(candidate, 5), 1);
+      refused = true;
+      first_try = false;
+      candidate = 1;
+      continue;
+    }
+    ++candidate;
+  }
+}
+
+TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
+  if (tivlo::open_count() == 0) return;
+  int32_t ier = 0, all = 0;
+  vnucls_(&all, &ier);
+  // Only the files that really closed give up their ids.
+  for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
+    if (vnf::vnbufm().access[fid] == vnf::kClosed) vnf_data().ufid[fid] = 0;
+}
+
+TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
+                         size_t name_len) {
+  *status = 0;
+  if (tivlo::open_count() >= vnf::kMaxFiles) {
+    tivlo::list_full_table("VNF_OPEN", true);
+    *status = tivlo::kTableFull;
+    return;
+  }
+  std::array<char, tivlo::kNameLen> buf;
+  fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
+  int32_t L = tivlo::strtrim(buf.data(), buf.size());
+  const bool too_long = fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen;
+  const std::string base(buf.data(), static_cast<size_t>(L));
+  std::string chosen;
+  std::string tried = base;
+  if (L > 0 && !too_long) {
+    auto exists = [&](const std::string& n) {
+      tried = n;
+      if (!fio::is_regular_file(n)) return false;
+      chosen = n;
+      return true;
+    };
+    std::string with_ext;
+    int32_t len = L;
+    if (base.back() == '.') {
+      with_ext = base + "vnf";
+      len = L - 1;
+    } else {
+      with_ext = base + ".vnf";
+    }
+    const std::string upper = tivlo::fold_last_component(base, true);
+    const std::string upper_ext = upper.substr(0, static_cast<size_t>(len)) + ".VNF";
+    exists(base) || exists(with_ext) || exists(tivlo::fold_last_component(base, false)) ||
+        exists(upper) || exists(upper_ext) || exists(tivlo::fold_last_component(upper_ext, false));
+  }
+  if (chosen.empty()) {
+    idl_write("VNF_OPEN: File: " + tried + " does not exist", 1);
+    *status = tivlo::kFileNotFound;
+    return;
+  }
+  *count = 0;
+  const int32_t rw = 2;
+  const int32_t fid = vnuopn_(chosen.data(), &rw, status, count, chosen.size());
+  if (*status != 0 || fid <= 0) {
+    if (*status == 0) *status = -fid;
+    idl_write("VNF_OPEN: Error opening file - VNUOPN error status =" + ftn::I(*status, 5), 1);
+    idl_write(" File: " + chosen, 0);
+    return;
+  }
+  vnf_get_ufid_(&fid, ufid);
+  vnf_data().open_mode[fid] = 2;
+  tivlo::store_slot_name(fid, chosen);
+  fstr::store(name, name_len, chosen);
+  idl_write("VNF_OPEN: File opened with FID =" + ftn::I(*ufid, 5), 1);
+  idl_write(" File: " + chosen, 0);
+}
+
+TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
+  *status = 0;
+  if (tivlo::open_count() >= vnf::kMaxFiles) {
+    tivlo::list_full_table("VNF_CREATE", false);
+    *status = tivlo::kTableFull;
+    return;
+  }
+  tivlo::strtrim(name, name_len);
+  std::array<char, tivlo::kNameLen> buf;
+  fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
+  const std::string chosen(fstr::trim_right(std::string_view(buf.data(), buf.size())));
+  int32_t count = 0;
+  const int32_t create = 1;
+  const int32_t fid = vnuopn_(buf.data(), &create, status, &count, buf.size());
+  if (*status != 0 || fid <= 0) {
+    if (*status == 0) *status = -fid;
+    idl_write("VNF_CREATE: Error creating file - VNUOPN error status =" + ftn::I(*status, 5), 1);
+    idl_write(" File: " + chosen, 0);
+    return;
+  }
+  vnf_get_ufid_(&fid, ufid);
+  vnf_data().open_mode[fid] = 2;
+  tivlo::store_slot_name(fid, chosen);
+  int32_t rewind_status = 0;
+  vnurwd_(&fid, &rewind_status);
+  idl_write("VNF_CREATE: File created with FID =" + ftn::I(*ufid, 5), 1);
+  idl_write(" File: " + chosen, 0);
+  *status = tivlo::set_current(fid);
+  // A file that could not be turned to READ/WRITE is not ready for use.
+  if (rewind_status != 0) *status = rewind_status;
+}
+
+TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
+  *status = 0;
+  int32_t fid = 0;
+  if (*ufid < 0 && tivlo::open_count() > 0) {
+    const int32_t zero = 0;
+    int32_t ier = 0;
+    fid = vngfid_(&zero, &ier);
+    if (ier != 0) fid = -1;
+  } else if (*ufid > 0) {
+    fid = tivlo::fid_of_ufid(*ufid);
+    if (fid == 0) {
+      idl_write("VNF_CLOSE: No files are open with a fid of" + ftn::I(*ufid, 5), 1);
+      return;
+    }
+  }
+  if (tivlo::open_count() == 0) {
+    idl_write("VNF_CLOSE: No VNF files are open", 1);
+    return;
+  }
+  if (fid < 0) return;
+  vnucls_(&fid, status);
+  for (int f = 1; f <= vnf::kMaxFiles; ++f) {
+    if ((fid == 0 || f == fid) && vnf::vnbufm().access[f] == vnf::kClosed) vnf_data().ufid[f] = 0;
+  }
+}
+
+TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
+  *status = 0;
+  const int32_t fid = tivlo::fid_of_ufid(*ufid);
+  if (fid == 0) {
+    idl_write("VNF_SET:" + ftn::I(*ufid, 5) + " is not a valid file id.", 1);
+    idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
+    *status = tivlo::kBadUfid;
+    return;
+  }
+  *status = tivlo::set_current(fid);
+  if (*status != 0)
+    idl_write("VNF_SET: Error setting file pointer to fid of" + ftn::I(*ufid, 4), 1);
+}
+
+TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+                         int32_t* names_length, const int32_t* quiet, size_t names_len) {
+  *current_ufid = 0;
+  const bool loud = *quiet == 0;
+  if (tivlo::open_count() == 0) {
+    if (loud) idl_write("VNF_SHOW: No VNF files are open", 1);
+    *count = 0;
+    *names_length = 0;
+    return;
+  }
+  const int32_t capacity = *count;
+  const int32_t zero = 0;
+  int32_t ier = 0;
+  const int32_t current = vngfid_(&zero, &ier);
+  if (loud) {
+    idl_write("  FID  Current  File Name", 0);
+    idl_write("  ---  -------  ---------", 0);
+  }
+  int32_t n = 0;
+  for (int fid = 1; fid <= vnf::kMaxFiles; ++fid) {
+    const int32_t id = vnf_data().ufid[fid];
+    if (id == 0) continue;
+    ufids[n] = id;
+    // Names go into 256-character fields, as far as the caller's buffer
+    // reaches.
+    const size_t at = static_cast<size_t>(n) * tivlo::kNameLen;
+    if (at < names_len) {
+      const auto& src = vnf_data().name[fid];
+      fstr::store(names + at, std::min(tivlo::kNameLen, names_len - at),
+                  std::string_view(src.data(), src.size()));
+    }
+    const bool is_current = fid == current;
+    if (is_current) *current_ufid = id;
+    if (loud)
+      idl_write(
+          ftn::I(id, 5) + "  " + (is_current ? " ===>>" : "      ") + "   " + tivlo::slot_name(fid),
+          0);
+    ++n;
+  }
+  *count = n;
+  *names_length = std::min<int32_t>(static_cast<int32_t>(tivlo::kNameLen) * n, capacity);
+}
+
+TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
+                            int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
+                            size_t name_len) {
+  *current_flag = 0;
+  *status = 0;
+  *open = tivlo::open_count();
+  fstr::store(name, name_len, "");
+  if (*open == 0) return;
+  auto refuse = [&](const char* text) {
+    fstr::store(name, name_len, text);
+    *count = 0;
+    *current_dataset = 0;
+    *status = 1;
+  };
+  int32_t fid = 0;
+  if (*index >= 0) {
+    if (*ufid < 1 || *ufid > vnf::kMaxFiles) return refuse(" ***** Invalid file id *****");
+    fid = *ufid;
+    while (fid <= vnf::kMaxFiles && vnf_data().ufid[fid] == 0) ++fid;
+    if (fid > vnf::kMaxFiles) {
+      *ufid = 0;
+      return refuse(" ***** NO more valid files *****");
+    }
+    *ufid = vnf_data().ufid[fid];
+    int32_t next = fid + 1;
+    while (next <= vnf::kMaxFiles && vnf_data().ufid[next] == 0) ++next;
+    *index = next > vnf::kMaxFiles ? 0 : next;
+  } else {
+    // Id 0 marks a free slot; it names no file.
+    fid = *ufid == 0 ? 0 : tivlo::fid_of_ufid(*ufid);
+    if (fid == 0) {
+      refuse(" ***** NOT a valid user file ID *****");
+      *current_flag = -1;
+      return;
+    }
+  }
+  int32_t access = 0, ier = 0;
+  char lib_name[64];
+  vngfin_(&fid, &access, lib_name, count, current_dataset, &ier, sizeof lib_name);
+  const int32_t zero = 0;
+  int32_t ier2 = 0;
+  *current_flag = vngfid_(&zero, &ier2) == fid ? 1 : 0;
+  const auto& n = vnf_data().name[fid];
+  fstr::store(name, name_len, std::string_view(n.data(), n.size()));
+}
+
+// ---- IDL entry points --------------------------------------------------
+
+namespace {
+
+struct NameArg {
+  std::array<char, tivlo::kNameLen> text;
+};
+
+}  // namespace
+
+IDL_ENTRY(vnf_slopen) {
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slopen, argc)) return;
+  NameArg n;
+  auto* length = static_cast<int32_t*>(argv[2]);
+  tivlo::byt2char(argv[0], length, n.text.data(), n.text.size());
+  vnf_open_(n.text.data(), static_cast<int32_t*>(argv[1]), static_cast<int32_t*>(argv[3]),
+            static_cast<int32_t*>(argv[4]), n.text.size());
+  tivlo::char2byt(argv[0], length, n.text.data(), n.text.size());
+}
+
+IDL_ENTRY(vnf_slcreate) {
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slcreate, argc)) return;
+  NameArg n;
+  tivlo::byt2char(argv[0], static_cast<int32_t*>(argv[3]), n.text.data(), n.text.size());
+  vnf_create_(n.text.data(), static_cast<int32_t*>(argv[1]), static_cast<int32_t*>(argv[2]),
+              n.text.size());
+}
+
+IDL_ENTRY(vnf_slclose) {
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slclose, argc)) return;
+  vnf_close_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]));
+}
+
+IDL_ENTRY(vnf_slset) {
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slset, argc)) return;
+  vnf_set_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]));
+}
+
+IDL_ENTRY(vnf_slshow) {
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slshow, argc)) return;
+  static std::array<char, tivlo::kNameLen * vnf::kMaxFiles> names;
+  int32_t names_length = 0;
+  vnf_show_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]), names.data(),
+            static_cast<int32_t*>(argv[3]), &names_length, static_cast<int32_t*>(argv[4]),
+            names.size());
+  if (names_length > 0) tivlo::char2byt(argv[2], &names_length, names.data(), names.size());
+}
+
+IDL_ENTRY(vnf_slgetinfo) {
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slgetinfo, argc)) return;
+  NameArg n;
+  vnf_getinfo_(static_cast<int32_t*>(argv[0]), n.text.data(), static_cast<int32_t*>(argv[2]),
+               static_cast<int32_t*>(argv[3]), static_cast<int32_t*>(argv[4]),
+               static_cast<int32_t*>(argv[5]), static_cast<int32_t*>(argv[6]),
+               static_cast<int32_t*>(argv[7]), n.text.size());
+  tivlo::char2byt(argv[1], static_cast<int32_t*>(argv[8]), n.text.data(), n.text.size());
+}

@@ -1,0 +1,242 @@
+// User file table: open, create, close, select, show and describe files by
+// user file id, with the exact lines IDL is sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fio/fstring.h"
+#include "idl_recorder.h"
+#include "vnf/file_table.h"
+#include "vnf_state.h"
+
+extern "C" {
+void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
+void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status, size_t name_len);
+void vnf_close_(const int32_t* ufid, int32_t* status);
+void vnf_set_(const int32_t* ufid, int32_t* status);
+void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+               int32_t* names_length, const int32_t* quiet, size_t names_len);
+void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
+                  int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
+                  size_t name_len);
+void vnf_end_(int, void**);
+void vnf_slopen_(int argc, void** argv);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ftab-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    vnf_end_(0, nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string path(const std::string& n) const { return (dir_ / n).string(); }
+
+  // Creates and closes an empty VNF file.
+  void make_file(const std::string& p) {
+    int32_t id = 0, st = 0;
+    std::string n = fstr::padded(p, 256);
+    vnf_create_(n.data(), &id, &st, n.size());
+    ASSERT_EQ(st, 0);
+    vnf_close_(&id, &st);
+    ASSERT_EQ(st, 0);
+  }
+  int32_t create(const std::string& p, int32_t want = 0, int32_t* status = nullptr) {
+    std::string n = fstr::padded(p, 256);
+    int32_t st = 0;
+    vnf_create_(n.data(), &want, &st, n.size());
+    if (status) *status = st;
+    return want;
+  }
+  int32_t open(std::string& name, int32_t want, int32_t* status) {
+    int32_t count = -1;
+    vnf_open_(name.data(), &want, &count, status, name.size());
+    return want;
+  }
+  fs::path dir_;
+};
+
+std::vector<std::string> take() {
+  auto t = idl_recorder::texts();
+  idl_recorder::clear();
+  return t;
+}
+
+TEST_F(FileTable, CreateAndOpenReportTheirIds) {
+  int32_t st = -5;
+  EXPECT_EQ(create(path("a.vnf"), 0, &st), 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(take(), (std::vector<std::string>{"VNF_CREATE: File created with FID =    1",
+                                              " File: " + path("a.vnf")}));
+  make_file(path("b.vnf"));
+  idl_recorder::clear();
+  std::string name = fstr::padded(path("b"), 256);
+  EXPECT_EQ(open(name, 7, &st), 7);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(fstr::trim_right(name), path("b.vnf"));
+  EXPECT_EQ(take(), (std::vector<std::string>{"VNF_OPEN: File opened with FID =    7",
+                                              " File: " + path("b.vnf")}));
+}
+
+TEST_F(FileTable, NameTrials) {
+  make_file(path("DATA.VNF"));
+  make_file(path("run7.vnf"));
+  int32_t st = 0;
+  std::string name = fstr::padded(path("data"), 256);
+  open(name, 0, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(fstr::trim_right(name), path("DATA.VNF"));
+  name = fstr::padded(path("run7."), 256);
+  open(name, 0, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(fstr::trim_right(name), path("run7.vnf"));
+}
+
+TEST_F(FileTable, TrialsFoldOnlyTheLastComponentAndNeedRegularFiles) {
+  fs::create_directories(dir_ / "Sub");
+  make_file((dir_ / "Sub" / "x.vnf").string());
+  fs::create_directories(dir_ / "folder.vnf");
+  idl_recorder::clear();
+  int32_t st = 0;
+  // The folder is named "Sub": upper-casing the whole path would not find
+  // it, and folding must never reach the folder names.
+  std::string name = fstr::padded((dir_ / "Sub" / "X").string(), 256);
+  open(name, 0, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(fstr::trim_right(name), (dir_ / "Sub" / "x.vnf").string());
+  name = fstr::padded(path("folder"), 256);
+  open(name, 0, &st);
+  EXPECT_EQ(st, -99);
+  name = std::string(256, ' ');
+  idl_recorder::clear();
+  open(name, 0, &st);
+  EXPECT_EQ(st, -99);
+  EXPECT_EQ(take(), std::vector<std::string>{"VNF_OPEN: File:  does not exist"});
+  std::string longname(300, 'a');
+  open(longname, 0, &st);
+  EXPECT_EQ(st, -99);
+}
+
+TEST_F(FileTable, RequestedIdsInUseAndNegativeIds) {
+  create(path("a.vnf"), 3);
+  idl_recorder::clear();
+  EXPECT_EQ(create(path("b.vnf"), 3), 1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"VNF_GET_UFID: Unable to use file id of    3",
+                                              "VNF_GET_UFID: Assigned a default file id of    1",
+                                              "VNF_CREATE: File created with FID =    1",
+                                              " File: " + path("b.vnf")}));
+  EXPECT_EQ(create(path("c.vnf"), -4), 2);
+  EXPECT_EQ(take()[0], "VNF_GET_UFID: Assigned a default file id of    2");
+}
+
+TEST_F(FileTable, CloseCurrentAllAndUnknown) {
+  create(path("a.vnf"));
+  create(path("b.vnf"));
+  int32_t st = 0, id = -1;
+  vnf_close_(&id, &st);  // the current file: b
+  EXPECT_EQ(st, 0);
+  int32_t ier = 0;
+  EXPECT_EQ(vngnof_(&ier), 1);
+  idl_recorder::clear();
+  id = 9;
+  vnf_close_(&id, &st);
+  EXPECT_EQ(take(), std::vector<std::string>{"VNF_CLOSE: No files are open with a fid of    9"});
+  id = 0;
+  vnf_close_(&id, &st);
+  EXPECT_EQ(vngnof_(&ier), 0);
+  EXPECT_EQ(tivlo::fid_of_ufid(1), 0);
+  vnf_close_(&id, &st);
+  EXPECT_EQ(take(), std::vector<std::string>{"VNF_CLOSE: No VNF files are open"});
+}
+
+TEST_F(FileTable, TwentyOpenFilesRefuseTheNext) {
+  for (int i = 0; i < 20; ++i) create(path("f" + std::to_string(i) + ".vnf"));
+  idl_recorder::clear();
+  int32_t st = 0;
+  create(path("extra.vnf"), 0, &st);
+  EXPECT_EQ(st, tivlo::kTableFull);
+  const auto lines = take();
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[0], "VNF_CREATE: Maximum number of files are open");
+  EXPECT_EQ(lines[5], "    1   " + path("f0.vnf"));
+  EXPECT_FALSE(fs::exists(path("extra.vnf")));
+}
+
+TEST_F(FileTable, SetShowAndGetinfo) {
+  create(path("a.vnf"), 4);
+  create(path("b.vnf"), 9);
+  int32_t st = 0, id = 4;
+  vnf_set_(&id, &st);
+  EXPECT_EQ(st, 0);
+  id = 5;
+  idl_recorder::clear();
+  vnf_set_(&id, &st);
+  EXPECT_EQ(st, -2);
+  EXPECT_EQ(take(),
+            (std::vector<std::string>{"VNF_SET:    5 is not a valid file id.",
+                                      "          Use SHOWVNF to see opened files and file ids."}));
+  int32_t current = -1, ids[20], count = 300, names_length = -1, quiet = 0;
+  std::vector<char> names(512 * 20, '#');
+  vnf_show_(&current, ids, names.data(), &count, &names_length, &quiet, names.size());
+  EXPECT_EQ(current, 4);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(names_length, 300);
+  EXPECT_EQ(ids[1], 9);
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        "  FID  Current  File Name", "  ---  -------  ---------",
+                        "    4   ===>>   " + path("a.vnf"), "    9           " + path("b.vnf")}));
+  quiet = 1;
+  count = 300;
+  vnf_show_(&current, ids, names.data(), &count, &names_length, &quiet, names.size());
+  EXPECT_TRUE(idl_recorder::lines().empty());
+
+  char name[256];
+  int32_t ufid = 1, dcount = -1, cur = -1, flag = -1, index = 0, open = -1;
+  vnf_getinfo_(&ufid, name, &dcount, &cur, &flag, &index, &open, &st, sizeof name);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ufid, 4);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(open, 2);
+  EXPECT_EQ(dcount, 0);
+  EXPECT_EQ(cur, 1);
+  ufid = 2;
+  vnf_getinfo_(&ufid, name, &dcount, &cur, &flag, &index, &open, &st, sizeof name);
+  EXPECT_EQ(ufid, 9);
+  EXPECT_EQ(index, 0);
+  ufid = 0;
+  index = -1;
+  vnf_getinfo_(&ufid, name, &dcount, &cur, &flag, &index, &open, &st, sizeof name);
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(flag, -1);
+  EXPECT_EQ(fstr::trim_right(std::string_view(name, 256)), " ***** NOT a valid user file ID *****");
+}
+
+TEST_F(FileTable, SlopenCopiesTheResolvedNameBack) {
+  make_file(path("DATA.VNF"));
+  std::string bytes = path("data");
+  bytes.resize(bytes.size() + 4, '#');
+  int32_t len = static_cast<int32_t>(path("data").size()), id = 0, count = -1, st = -1;
+  void* argv[5] = {bytes.data(), &id, &len, &count, &st};
+  vnf_slopen_(5, argv);
+  EXPECT_EQ(st, 0);
+  // Cut to the caller's length: the directory and "DATA".
+  EXPECT_EQ(bytes.substr(0, static_cast<size_t>(len)), path("DATA"));
+  EXPECT_EQ(bytes.substr(static_cast<size_t>(len)), "####");
+  idl_recorder::clear();
+  vnf_slopen_(4, argv);
+  EXPECT_EQ(take(), std::vector<std::string>{"VNF_SLOPEN: Number of parameters =  4"});
+}
+
+}  // namespace
