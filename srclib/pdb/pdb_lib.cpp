@@ -19,7 +19,6 @@
 namespace pdb {
 namespace {
 
-using tivlo::Entry;
 using tivlo::idl_write;
 
 constexpr size_t kTextLen = 256;      // file, variable and type names read; texts returned

@@ -58,8 +58,9 @@ bool read_header_value(int unit, float& value) {
 }
 
 // One list-directed read of a REAL: the first value of the next line that
-// holds one.  End when the file ends first; a line that is not a number (or
-// cannot be read) ends the data the same way.
+// holds one (Value, or Null when the item keeps its value).  Bad stands for
+// the end of the data: the file ended, or a line is not a number or cannot
+// be read.
 Field read_data_value(int unit, float& value) {
   std::string line;
   for (;;) {
@@ -108,10 +109,11 @@ void read_signal(std::string_view name, float* values, int32_t* n, int32_t* ier)
   values[0] = header[0];
   values[1] = header[1];
 
-  for (int32_t i = 3; i <= *n; ++i) {
+  const int64_t room = *n;
+  for (int64_t i = 3; i <= room; ++i) {
     const Field f = read_data_value(unit, values[i - 1]);
     if (f == Field::Bad) {
-      *n = i - 1;
+      *n = static_cast<int32_t>(i - 1);
       *ier = 0;
       return;
     }
