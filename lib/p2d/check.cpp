@@ -1,0 +1,223 @@
+// The problem check run before the solver writes anything.
+//
+// The set-up and the sweeps index the caller's arrays with the block tables
+// as given; a block table that reaches outside its block, a chain that never
+// ends or a column the field step can only reject after the whole iteration
+// is refused here, each with a status of its own.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "p2d.h"
+#include "p2d/solver.h"
+
+namespace p2d {
+namespace {
+
+// Highest index of block b in direction d (mx in direction 1, my in 2).
+int32_t extent(const Problem& p, int32_t b, int32_t d) {
+  return d == 1 ? p.mx[b - 1] : p.my[b - 1];
+}
+
+bool within(int64_t v, int64_t lo, int64_t hi) {
+  return v >= lo && v <= hi;
+}
+
+// A range first..last of positions along direction `along` of block a,
+// mapped onto block b from first_b on.  Empty ranges are never walked.
+bool range_fits(const Problem& p, int32_t a, int32_t b, int32_t along, int64_t first, int64_t last,
+                int64_t first_b) {
+  if (last < first) return true;
+  return within(first, 0, extent(p, a, along)) && within(last, 0, extent(p, a, along)) &&
+         within(first_b, 0, extent(p, b, along)) &&
+         within(first_b + (last - first), 0, extent(p, b, along));
+}
+
+// The seam entries of the ordered pair (a, b) used when the pair is joined
+// in direction d: a's seam line (its line before the seam is read too) and
+// the range along the seam, mapped onto b.
+bool seam_fits(const Problem& p, int32_t a, int32_t b, int32_t d) {
+  const int32_t e = 3 - d;
+  const int32_t line = seam_at(p.seam_start, p.s, d, a, b);
+  if (!within(line, 1, extent(p, a, d))) return false;
+  return range_fits(p, a, b, e, seam_at(p.seam_start, p.s, e, a, b),
+                    seam_at(p.seam_end, p.s, e, a, b), seam_at(p.seam_start, p.s, e, b, a));
+}
+
+// Would the coefficient step refuse a free point at (x, y)?
+bool coefficients_refuse(int32_t system, float x, float y) {
+  switch (system) {
+    case 3:
+    case 6:
+      return x == 0.0f;
+    case 4:
+      return x == 0.0f || x == kPiSingle;
+    case 5:
+      return x == 0.0f || y == 0.0f || y == kPiSingle;
+    default:
+      return false;
+  }
+}
+
+// Would the field step refuse column x?
+bool field_refuses(int32_t system, float x) {
+  switch (system) {
+    case 3:
+    case 5:
+    case 6:
+      return x == 0.0f;
+    case 4:
+      return !(std::fabs(std::sin(x)) > 1.0E-25f);
+    default:
+      return false;
+  }
+}
+
+int32_t check_blocks(const Problem& p) {
+  if (p.nb < 1) return P2D_NO_BLOCKS;
+  if (p.nb > p.s) return P2D_TOO_MANY_BLOCKS;
+  for (int32_t b = 1; b <= p.nb; ++b)
+    if (p.mx[b - 1] < 2 || p.my[b - 1] < 2) return P2D_BLOCK_TOO_SMALL;
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const int64_t last = static_cast<int64_t>(p.off[b - 1]) +
+                         (static_cast<int64_t>(p.mx[b - 1]) + 1) * (p.my[b - 1] + 1) - 1;
+    if (p.off[b - 1] < 0 || p.xoff[b - 1] < 0 || p.yoff[b - 1] < 0 || last > p.n)
+      return P2D_BLOCK_OUTSIDE;
+  }
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    for (int32_t i = 0; i <= p.mx[b - 1]; ++i)
+      if (!(p.dx[p.xoff[b - 1] + i] > 0.0f)) return P2D_BAD_SPACING;
+    for (int32_t j = 0; j <= p.my[b - 1]; ++j)
+      if (!(p.dy[p.yoff[b - 1] + j] > 0.0f)) return P2D_BAD_SPACING;
+  }
+  return 0;
+}
+
+// The chain ordering of the set-up places, scan after scan, every block
+// whose low-side neighbours are placed; a scan that places nothing would
+// repeat for ever.
+bool chains_end(const Problem& p, int32_t code) {
+  std::vector<char> placed(static_cast<size_t>(p.nb) + 1, 0);
+  int32_t count = 0;
+  while (count < p.nb) {
+    const int32_t before = count;
+    for (int32_t i = 1; i <= p.nb; ++i) {
+      if (placed[static_cast<size_t>(i)]) continue;
+      bool free = true;
+      for (int32_t j = 1; j <= p.nb && free; ++j)
+        if (!placed[static_cast<size_t>(j)] && conn_at(p.conn, p.s, i, j) == code) free = false;
+      if (free) {
+        placed[static_cast<size_t>(i)] = 1;
+        ++count;
+      }
+    }
+    if (count == before) return false;
+  }
+  return true;
+}
+
+int32_t check_connectivity(const Problem& p) {
+  for (int32_t i = 1; i <= p.nb; ++i)
+    if (conn_at(p.conn, p.s, i, i) != 0) return P2D_BAD_CHAINS;
+  for (int32_t i = 1; i <= p.nb; ++i)
+    for (int32_t j = 1; j <= p.nb; ++j)
+      if (std::abs(conn_at(p.conn, p.s, i, j)) > 2) return P2D_BAD_TABLE;
+  if (!chains_end(p, -1) || !chains_end(p, -2)) return P2D_BAD_CHAINS;
+  for (int32_t i = 1; i <= p.nb; ++i) {
+    for (int32_t j = i + 1; j <= p.nb; ++j) {
+      // Both orders of a joined pair are read, in the direction of either entry.
+      for (int32_t c : {conn_at(p.conn, p.s, i, j), conn_at(p.conn, p.s, j, i)}) {
+        if (c == 0) continue;
+        const int32_t d = std::abs(c);
+        if (!seam_fits(p, i, j, d) || !seam_fits(p, j, i, d)) return P2D_BAD_TABLE;
+      }
+    }
+  }
+  return 0;
+}
+
+int32_t check_neumann(const Problem& p) {
+  for (int32_t r = 1; r <= p.nneumann; ++r)
+    if (word(p.neumann, 5, r, 4) >= 3) return P2D_BAD_NEUMANN_SIDE;
+  for (int32_t r = 1; r <= p.nneumann; ++r) {
+    const int32_t b = word(p.neumann, 5, r, 5);
+    if (!within(b, 1, p.nb)) return P2D_BAD_TABLE;
+    // A column segment (|side| = 1) sits on a line of constant i and runs over j.
+    const int32_t normal = std::abs(word(p.neumann, 5, r, 4)) == 1 ? 1 : 2;
+    const int32_t along = 3 - normal;
+    if (!within(word(p.neumann, 5, r, 3), 1, extent(p, b, normal))) return P2D_BAD_TABLE;
+    if (!range_fits(p, b, b, along, word(p.neumann, 5, r, 1), word(p.neumann, 5, r, 2),
+                    word(p.neumann, 5, r, 1)))
+      return P2D_BAD_TABLE;
+  }
+  return 0;
+}
+
+// Half A is words 1-5, half B words 6-10; both lines are read with the line
+// before them, and each half's range is mapped onto the other.
+bool patch_fits(const Problem& p, int32_t r, int32_t d) {
+  const int32_t a = word(p.patches, 10, r, 5), b = word(p.patches, 10, r, 10);
+  const int32_t e = 3 - d;
+  if (!within(word(p.patches, 10, r, 3), 1, extent(p, a, d))) return false;
+  if (!within(word(p.patches, 10, r, 8), 1, extent(p, b, d))) return false;
+  return range_fits(p, a, b, e, word(p.patches, 10, r, 1), word(p.patches, 10, r, 2),
+                    word(p.patches, 10, r, 6)) &&
+         range_fits(p, b, a, e, word(p.patches, 10, r, 6), word(p.patches, 10, r, 7),
+                    word(p.patches, 10, r, 1));
+}
+
+int32_t check_patches(const Problem& p) {
+  for (int32_t r = 1; r <= p.npatch; ++r) {
+    if (!within(word(p.patches, 10, r, 5), 1, p.nb) || !within(word(p.patches, 10, r, 10), 1, p.nb))
+      return P2D_BAD_TABLE;
+    // |word 9| decides the set-up; |word 4| the sweeps and the field exchange,
+    // which skip a patch whose |word 4| is neither 1 nor 2.
+    const int32_t d = std::abs(word(p.patches, 10, r, 9));
+    if (d != 1 && d != 2) return P2D_BAD_TABLE;
+    if (!patch_fits(p, r, d)) return P2D_BAD_TABLE;
+    const int32_t s = std::abs(word(p.patches, 10, r, 4));
+    if ((s == 1 || s == 2) && !patch_fits(p, r, s)) return P2D_BAD_TABLE;
+  }
+  return 0;
+}
+
+int32_t check_points(const Problem& p) {
+  bool setup_fails = false;
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
+    const int32_t* map = p.map + p.off[b - 1];
+    const float* x = p.x + p.xoff[b - 1];
+    const float* y = p.y + p.yoff[b - 1];
+    for (int32_t j = 1; j <= my; ++j) {
+      for (int32_t i = 1; i <= mx; ++i) {
+        const int32_t k = map[at(row, i, j)];
+        if (k < 0) return P2D_BAD_TABLE;
+        if (k == 0 &&
+            (p.system < 1 || p.system > kSystems || coefficients_refuse(p.system, x[i], y[j])))
+          setup_fails = true;
+      }
+    }
+  }
+  // The set-up reports its own status for a free point it refuses; only a
+  // grid it lets through can reach the field step.
+  if (setup_fails) return 0;
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const float* x = p.x + p.xoff[b - 1];
+    for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
+      if (field_refuses(p.system, x[i])) return P2D_SINGULAR_COLUMN;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t check_problem(const Problem& p) {
+  if (int32_t st = check_blocks(p)) return st;
+  if (int32_t st = check_connectivity(p)) return st;
+  if (int32_t st = check_neumann(p)) return st;
+  if (int32_t st = check_patches(p)) return st;
+  return check_points(p);
+}
+
+}  // namespace p2d

@@ -1,0 +1,314 @@
+// Peaceman-Rachford ADI passes with Wachspress shifts: p2dslv for uniform
+// permittivity, p2dsl1 with shifts weighted by each point's effective
+// permittivity.  Each pass is a half step implicit in direction 1 and one
+// implicit in direction 2; the diagonal parts qb1 and qb2 carry the current
+// shifts between half steps, so after a pass with shift H a free point holds
+// qb1 = c1 + H and qb2 = c2 - H.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fio/format.h"
+#include "p2d.h"
+#include "p2d/solver.h"
+
+namespace p2d {
+namespace {
+
+// Everything one pass needs, gathered from the by-reference arguments.
+struct Sweep {
+  double* qa1;
+  double* qa2;
+  double* qb1;
+  double* qb2;
+  double* qc1;
+  double* qc2;
+  const int32_t* conn;
+  const int32_t* seam_start;
+  const int32_t* seam_end;
+  const int32_t* n;
+  const int32_t* s;
+  const int32_t* map;
+  const double* effective;  // null for uniform permittivity
+  const float* source;
+  const int32_t* mx;
+  const int32_t* my;
+  const int32_t* off;
+  const void* qiord;
+  const void* qjord;
+  const void* qjoff;
+  const void* qperbl;
+  const int32_t* nb;
+  const int32_t* npatch;
+  const int32_t* patches;
+  double* coupling;
+  double* rhs;
+  double* reduced;
+  double* elimination;
+  double* phi;
+};
+
+int32_t pw(const int32_t* patches, int32_t r, int w) {
+  return word(patches, 10, r, w);
+}
+
+void copy_line(const Sweep& w, int32_t a, int32_t b, int32_t line_a, int32_t line_b,
+               int32_t first_a, int32_t first_b, int32_t last_a, int32_t dir, const double* values,
+               double* into) {
+  p2dpat_(&w.mx[a - 1], &w.mx[b - 1], &w.my[a - 1], &w.my[b - 1], &line_a, &line_b, &first_a,
+          &first_b, &last_a, &dir, values + w.off[a - 1], into + w.off[b - 1]);
+}
+
+// One half step, implicit in direction d, with the shifts added to qb1 and qb2.
+void half_step(const Sweep& w, int32_t d, double shift1, double shift2) {
+  const int32_t e = 3 - d, nb = *w.nb, s = *w.s;
+  const double* qa_e = e == 1 ? w.qa1 : w.qa2;
+  const double* qc_e = e == 1 ? w.qc1 : w.qc2;
+
+  // 1. Shifts and right-hand sides of every block.
+  for (int32_t b = 1; b <= nb; ++b) {
+    const std::ptrdiff_t o = w.off[b - 1];
+    if (w.effective == nullptr) {
+      p2dbhi_(qa_e + o, &shift1, &shift2, qc_e + o, w.map + o, w.source + o, &w.mx[b - 1],
+              &w.my[b - 1], &d, w.phi + o, w.qb1 + o, w.qb2 + o, w.rhs + o);
+    } else {
+      p2dbh1_(qa_e + o, &shift1, &shift2, qc_e + o, w.map + o, w.effective + o, w.source + o,
+              &w.mx[b - 1], &w.my[b - 1], &d, w.phi + o, w.qb1 + o, w.qb2 + o, w.rhs + o);
+    }
+  }
+
+  // 2. A block's last line in the explicit direction is its neighbour's
+  // first: take the neighbour's complete right-hand side there.
+  for (int32_t k = 1; k <= nb; ++k)
+    for (int32_t u = 1; u <= nb; ++u)
+      if (conn_at(w.conn, s, k, u) == e)
+        copy_line(w, u, k, seam_at(w.seam_start, s, e, u, k), seam_at(w.seam_start, s, e, k, u),
+                  seam_at(w.seam_start, s, d, u, k), seam_at(w.seam_start, s, d, k, u),
+                  seam_at(w.seam_end, s, d, u, k), d, w.rhs, w.rhs);
+
+  // 3. Line solve: eliminate from the high end of every chain, substitute
+  // from its low end.
+  double* qa_d = d == 1 ? w.qa1 : w.qa2;
+  double* qb_d = d == 1 ? w.qb1 : w.qb2;
+  double* qc_d = d == 1 ? w.qc1 : w.qc2;
+  const void* order = d == 1 ? w.qiord : w.qjord;
+  for (int32_t t = nb; t >= 1; --t) {
+    const int32_t b = load_i32(order, t - 1);
+    const std::ptrdiff_t o = w.off[b - 1];
+    p2ddwn_(qa_d + o, qb_d + o, qc_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.rhs + o,
+            &w.mx[b - 1], &w.my[b - 1], w.qjoff, w.off, w.nb, w.npatch, &d, w.qperbl, w.patches,
+            w.reduced + o, qb_d, w.coupling + o, w.coupling, w.rhs, w.reduced + o, w.reduced,
+            w.elimination + o, w.elimination);
+  }
+  for (int32_t t = 1; t <= nb; ++t) {
+    const int32_t b = load_i32(order, t - 1);
+    const std::ptrdiff_t o = w.off[b - 1];
+    const int32_t first = t == 1 ? 1 : 0;
+    p2dup_(qa_d + o, qb_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.coupling + o,
+           w.coupling, &first, &w.mx[b - 1], &w.my[b - 1], w.qjoff, w.off, w.nb, w.npatch,
+           w.reduced + o, &d, w.qperbl, w.patches, w.reduced + o, w.elimination + o, w.phi + o,
+           w.rhs + o, w.phi);
+  }
+
+  // 4. Patches: carry the potential across each patch.
+  for (int32_t r = 1; r <= *w.npatch; ++r) {
+    const int32_t side = std::abs(pw(w.patches, r, 4));
+    const int32_t a = pw(w.patches, r, 5), b = pw(w.patches, r, 10);
+    if (side == e) {
+      copy_line(w, a, b, pw(w.patches, r, 3), pw(w.patches, r, 8), pw(w.patches, r, 1),
+                pw(w.patches, r, 6), pw(w.patches, r, 2), d, w.phi, w.phi);
+    } else if (side == d) {
+      copy_line(w, b, a, pw(w.patches, r, 8) - 1, pw(w.patches, r, 3) - 1, pw(w.patches, r, 6),
+                pw(w.patches, r, 1), pw(w.patches, r, 7), e, w.phi, w.phi);
+      copy_line(w, a, b, pw(w.patches, r, 3), pw(w.patches, r, 8), pw(w.patches, r, 1),
+                pw(w.patches, r, 6), pw(w.patches, r, 2), e, w.phi, w.phi);
+    }
+  }
+
+  // 5. Seams: make both copies of every seam line agree and fill the ghost
+  // line of the block on the high side.
+  for (int32_t k = 1; k <= nb; ++k) {
+    for (int32_t v = 1; v <= nb; ++v) {
+      const int32_t c = conn_at(w.conn, s, k, v);
+      if (c == e) {
+        copy_line(w, v, k, seam_at(w.seam_start, s, e, v, k), seam_at(w.seam_start, s, e, k, v),
+                  seam_at(w.seam_start, s, d, v, k), seam_at(w.seam_start, s, d, k, v),
+                  seam_at(w.seam_end, s, d, v, k), d, w.phi, w.phi);
+      } else if (c == d) {
+        copy_line(w, k, v, seam_at(w.seam_start, s, d, k, v) - 1,
+                  seam_at(w.seam_start, s, d, v, k) - 1, seam_at(w.seam_start, s, e, k, v),
+                  seam_at(w.seam_start, s, e, v, k), seam_at(w.seam_end, s, e, k, v), e, w.phi,
+                  w.phi);
+        copy_line(w, v, k, seam_at(w.seam_start, s, d, v, k), seam_at(w.seam_start, s, d, k, v),
+                  seam_at(w.seam_start, s, e, v, k), seam_at(w.seam_start, s, e, k, v),
+                  seam_at(w.seam_end, s, e, v, k), e, w.phi, w.phi);
+      }
+    }
+  }
+}
+
+void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const IterationBlock& it,
+                         float tolerance) {
+  if (unit < 0) return;
+  put_banner_top(unit, 20, std::string(" WARNING from subroutine ") + name + " ", 19);
+  put_line(unit,
+           ftn::X(7) + "POISSON solve did not converge after " + ftn::I(maxit, 10) + " iterations");
+  put_line(unit, "");
+  put_line(unit, ftn::X(7) + "The ratio of the error (" + scaled_e(it.errmax, 10, 3) +
+                     ") to the range (" + scaled_e(it.phimax - it.phimin, 10, 3) + ")");
+  put_line(unit, ftn::X(7) + "is greater than the specified " + "convergence criterion");
+  put_line(unit, ftn::X(7) + "(" + scaled_e(tolerance, 10, 3) + ")");
+  put_line(unit, "");
+  put_banner_bottom(unit);
+}
+
+void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
+             double shift_scale, int32_t maxit, int32_t nwachs, const double* qwachs, int32_t unit,
+             int32_t* pass_out, double* phiold, int32_t* status) {
+  *status = 0;
+  // The measures start from 0 so that a warning after fewer than four
+  // passes shows defined values.
+  it = IterationBlock{};
+  // Without any pass the pass count says so.
+  *pass_out = -1;
+  const int64_t points = static_cast<int64_t>(*w.n) + 1;
+  for (int64_t pass = 0; pass <= maxit; ++pass) {
+    it.pass = static_cast<int32_t>(pass);
+    *pass_out = it.pass;
+    std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+    it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
+    const double up = it.previous_shift + it.shift;
+    it.previous_shift = it.shift;
+    half_step(w, 1, -up, up);
+    half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift);
+    if (it.pass > 2) {
+      for (int32_t b = 1; b <= *w.nb; ++b) {
+        const std::ptrdiff_t o = w.off[b - 1];
+        p2derr_(&b, &w.mx[b - 1], &w.my[b - 1], w.phi + o, phiold + o, &it.errmax, &it.phimax,
+                &it.phimin);
+      }
+      if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) return;
+    }
+  }
+  warn_no_convergence(unit, name, maxit, it, tolerance);
+  *status = 1;
+}
+
+}  // namespace
+}  // namespace p2d
+
+using namespace p2d;
+
+TIVLO_API void p2dbhi_(const double* qa, const double* shift1, const double* shift2,
+                       const double* qc, const int32_t* map, const float* source, const int32_t* mx,
+                       const int32_t* my, const int32_t* d, const double* phi, double* qb1,
+                       double* qb2, double* rhs) {
+  p2dbh1_(qa, shift1, shift2, qc, map, nullptr, source, mx, my, d, phi, qb1, qb2, rhs);
+}
+
+TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* shift2,
+                       const double* qc_in, const int32_t* map_in, const double* effective,
+                       const float* source_in, const int32_t* mx, const int32_t* my,
+                       const int32_t* d, const double* phi_in, double* qb1_in, double* qb2_in,
+                       double* rhs_in) {
+  // Point by point: shift the free points, then form the right-hand side
+  // from the explicit direction (its qb already shifted), then hold the
+  // electrode points at their potential.  Points never read one another's
+  // results, so one walk does all three steps.
+  const int32_t row = *mx + 1, nx = *mx, ny = *my;
+  const double s1 = *shift1, s2 = *shift2;
+  const double* __restrict qa = qa_in;
+  const double* __restrict qc = qc_in;
+  const int32_t* __restrict map = map_in;
+  const float* __restrict source = source_in;
+  const double* __restrict phi = phi_in;
+  double* __restrict qb1 = qb1_in;
+  double* __restrict qb2 = qb2_in;
+  double* __restrict rhs = rhs_in;
+  const bool first_direction = *d == 1;
+  for (int32_t j = 1; j <= ny; ++j) {
+    const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(j) * row;
+    for (int32_t i = 1; i <= nx; ++i) {
+      const std::ptrdiff_t pt = r0 + i;
+      const bool free = map[pt] == 0;
+      if (free) {
+        if (effective == nullptr) {
+          qb1[pt] += s1;
+          qb2[pt] += s2;
+        } else {
+          qb1[pt] += s1 * effective[pt];
+          qb2[pt] += s2 * effective[pt];
+        }
+      }
+      double v = kInvEps0 * static_cast<double>(source[pt]);
+      if (first_direction) {
+        if (j < ny) v = v - qa[pt] * phi[pt + row];
+        v = v - qb2[pt] * phi[pt];
+        v = v - qc[pt] * phi[pt - row];
+      } else {
+        if (i < nx) v = v - qa[pt] * phi[pt + 1];
+        v = v - qb1[pt] * phi[pt];
+        v = v - qc[pt] * phi[pt - 1];
+      }
+      rhs[pt] = free ? v : static_cast<double>(source[pt]);
+    }
+  }
+}
+
+TIVLO_API void p2derr_(const int32_t* block, const int32_t* mx, const int32_t* my,
+                       const double* phi, const double* phiold, double* errmax, double* phimax,
+                       double* phimin) {
+  const int32_t row = *mx + 1;
+  if (*block == 1) {
+    *errmax = 0.0;
+    *phimax = *phimin = phi[at(row, 1, 1)];
+  }
+  for (int32_t j = 1; j <= *my; ++j) {
+    for (int32_t i = 1; i <= *mx; ++i) {
+      const std::ptrdiff_t pt = at(row, i, j);
+      const double change = std::fabs(phiold[pt] - phi[pt]);
+      if (change > *errmax) *errmax = change;
+      if (phi[pt] > *phimax) *phimax = phi[pt];
+      if (phi[pt] < *phimin) *phimin = phi[pt];
+    }
+  }
+}
+
+TIVLO_API void p2dslv_(double* qa1, double* qa2, double* qb1, double* qb2, const int32_t* conn,
+                       const int32_t* seam_start, const int32_t* seam_end, const int32_t* n,
+                       const int32_t* s, double* qc1, double* qc2, const int32_t* map,
+                       const float* tolerance, const double* shift_scale, const float* source,
+                       const int32_t* mx, const void* qiord, const int32_t* maxit,
+                       const int32_t* my, const void* qjoff, const void* qjord, const int32_t* off,
+                       const int32_t* unit, const int32_t* nb, const int32_t* npatch,
+                       const int32_t* j, const void* qperbl, const int32_t* patches,
+                       const int32_t* /*system*/, const double* qwachs, double* coupling,
+                       double* rhs, double* reduced, double* elimination, int32_t* pass_out,
+                       double* phi, double* phiold, int32_t* status) {
+  const Sweep w{qa1,    qa2, qb1,     qb2,     qc1,      qc2, conn,    seam_start,  seam_end, n,
+                s,      map, nullptr, source,  mx,       my,  off,     qiord,       qjord,    qjoff,
+                qperbl, nb,  npatch,  patches, coupling, rhs, reduced, elimination, phi};
+  iterate(w, solver_state().slv, "P2DSLV", *tolerance, *shift_scale, *maxit, *j, qwachs, *unit,
+          pass_out, phiold, status);
+}
+
+TIVLO_API void p2dsl1_(double* qa1, double* qa2, double* qb1, double* qb2, const int32_t* conn,
+                       const int32_t* seam_start, const int32_t* seam_end, const int32_t* n,
+                       const int32_t* s, double* qc1, double* qc2, const int32_t* map,
+                       const float* tolerance, const double* effective_eps,
+                       const double* shift_scale, const float* source, const int32_t* mx,
+                       const void* qiord, const int32_t* maxit, const int32_t* my,
+                       const void* qjoff, const void* qjord, const int32_t* off,
+                       const int32_t* unit, const int32_t* nb, const int32_t* npatch,
+                       const int32_t* j, const void* qperbl, const int32_t* patches,
+                       const int32_t* /*system*/, const double* qwachs, double* coupling,
+                       double* rhs, double* reduced, double* elimination, int32_t* pass_out,
+                       double* phi, double* phiold, int32_t* status) {
+  const Sweep w{
+      qa1,    qa2, qb1,           qb2,     qc1,      qc2, conn,    seam_start,  seam_end, n,
+      s,      map, effective_eps, source,  mx,       my,  off,     qiord,       qjord,    qjoff,
+      qperbl, nb,  npatch,        patches, coupling, rhs, reduced, elimination, phi};
+  iterate(w, solver_state().sl1, "P2DSL1", *tolerance, *shift_scale, *maxit, *j, qwachs, *unit,
+          pass_out, phiold, status);
+}

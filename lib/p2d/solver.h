@@ -1,0 +1,155 @@
+// Shared pieces of the field solver: table accessors in the Fortran layouts
+// the callers use, the integer slots inside the float and double work
+// sections, the process-wide state blocks, the problem check and the banner
+// writer.
+//
+// Integer sections live in the caller's single-precision work array and the
+// ghost map in the first half of 8-byte double slots; they are only ever
+// reached through memcpy, never through a pointer of another type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace p2d {
+
+inline constexpr double kInvEps0 = 112940906675.8147;  // 1/eps0
+inline constexpr float kPiSingle = 3.1415927f;
+inline constexpr int32_t kSystems = 6;
+
+// --- 4-byte integers inside foreign storage ---------------------------------
+
+inline int32_t load_i32(const void* base, std::ptrdiff_t index) {
+  int32_t v;
+  std::memcpy(&v, static_cast<const char*>(base) + 4 * index, sizeof v);
+  return v;
+}
+inline void store_i32(void* base, std::ptrdiff_t index, int32_t v) {
+  std::memcpy(static_cast<char*>(base) + 4 * index, &v, sizeof v);
+}
+// Ghost map: the first 4-byte integer of point's 8-byte slot.
+inline int32_t ghost_of(const double* section, std::ptrdiff_t point) {
+  return load_i32(section + point, 0);
+}
+inline void set_ghost(double* section, std::ptrdiff_t point, int32_t value) {
+  store_i32(section + point, 0, value);
+}
+
+// --- Fortran-ordered tables ------------------------------------------------------
+
+// BlockConnectivity(i, j), S x S.
+inline int32_t conn_at(const int32_t* conn, int32_t s, int32_t i, int32_t j) {
+  return conn[(i - 1) + static_cast<std::ptrdiff_t>(s) * (j - 1)];
+}
+// SeamStart / SeamEnd (k, i, j), 2 x S x S.
+inline int32_t seam_at(const int32_t* table, int32_t s, int32_t k, int32_t i, int32_t j) {
+  return table[(k - 1) + 2 * ((i - 1) + static_cast<std::ptrdiff_t>(s) * (j - 1))];
+}
+// qperbl(d, b), 2 x S, in an integer work section.
+inline int32_t perbl_at(const void* qperbl, int32_t d, int32_t b) {
+  return load_i32(qperbl, (d - 1) + 2 * (b - 1));
+}
+inline void set_perbl(void* qperbl, int32_t d, int32_t b, int32_t v) {
+  store_i32(qperbl, (d - 1) + 2 * (b - 1), v);
+}
+// Word w (1-based) of record r (1-based) of a table of records of n words.
+inline int32_t word(const int32_t* records, int n, int32_t r, int w) {
+  return records[static_cast<std::ptrdiff_t>(n) * (r - 1) + (w - 1)];
+}
+
+// Offset of (i, j) inside a block whose rows hold mx+1 points.
+inline std::ptrdiff_t at(int32_t row, int32_t i, int32_t j) {
+  return static_cast<std::ptrdiff_t>(j) * row + i;
+}
+
+// --- Process-wide state -----------------------------------------------------------
+
+// The driver's carving of the work array (offsets in 4-byte words) and its
+// saved iteration status.
+struct DriverBlock {
+  int64_t m = 0;  // N + 1
+  int64_t o = 0;
+  int64_t qa1 = 0, qa2 = 0, qb1 = 0, qb2 = 0, qc1 = 0, qc2 = 0;
+  int64_t eff = 0, rhs = 0, coupling = 0, elimination = 0, reduced = 0;
+  int64_t qphi = 0, qphiold = 0, qwachs = 0;
+  int64_t qiord = 0, qjord = 0, qjoff = 0, qperbl = 0;
+  int64_t needed = 0;
+  int32_t iertmp = 0;
+  int32_t nwachs = 0;  // J from the set-up
+  double shift_scale = 0.0;
+};
+
+// Scalars of the set-up: extents and the shift derivation.
+struct SetupBlock {
+  double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+  double hx = 0.0, hy = 0.0;
+  double ratio = 0.0;  // R
+  double theta = 0.0;
+};
+
+// Scalars of one iteration routine (p2dslv and p2dsl1 each have their own).
+struct IterationBlock {
+  int32_t pass = 0;
+  double shift = 0.0;
+  double previous_shift = 0.0;
+  double errmax = 0.0;
+  double phimax = 0.0;
+  double phimin = 0.0;
+};
+
+struct SolverState {
+  DriverBlock driver;
+  SetupBlock setup;
+  IterationBlock slv;
+  IterationBlock sl1;
+};
+
+SolverState& solver_state();
+
+// --- Messages -----------------------------------------------------------------------
+
+// One line to the caller's unit; nothing when the unit is negative.
+void put_line(int32_t unit, std::string_view text);
+// The banner's first line: a blank, `left` asterisks, the title, `right`
+// asterisks; then the empty line that always follows it.
+void put_banner_top(int32_t unit, int left, std::string_view title, int right);
+// The closing line (a blank and 71 asterisks) and two empty lines.
+void put_banner_bottom(int32_t unit);
+// Fortran 1PEw.d: one significant digit before the point.
+std::string scaled_e(double value, int w, int d);
+
+// --- Problem check --------------------------------------------------------------
+
+// Everything the solver reads from its caller to lay out the blocks.
+struct Problem {
+  const int32_t* conn;
+  const int32_t* seam_start;
+  const int32_t* seam_end;
+  int32_t n;
+  int32_t s;
+  int32_t nb;
+  const int32_t* map;
+  const float* dx;
+  const float* dy;
+  const int32_t* mx;
+  const int32_t* my;
+  const int32_t* off;
+  const int32_t* xoff;
+  const int32_t* yoff;
+  const int32_t* neumann;
+  int32_t nneumann;
+  const int32_t* patches;
+  int32_t npatch;
+  int32_t system;
+  const float* x;
+  const float* y;
+};
+
+// 0 when the layout is safe to solve, otherwise the refusal status
+// (-11 .. -19, see p2d.h).  Reads the caller's arrays only.
+int32_t check_problem(const Problem& p);
+
+}  // namespace p2d

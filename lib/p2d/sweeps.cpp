@@ -1,0 +1,244 @@
+// Line sweeps of one half step: forward elimination (p2ddwn) and back
+// substitution (p2dup) of the tridiagonal system of every grid line of one
+// block, chained across block seams and closed across patches, and the line
+// copy between blocks (p2dpat).
+//
+// After the elimination every point of a line satisfies
+//   phi(p) = F(p) phi(p-1) + E(p) + C(p) w
+// with w the line's wrap value (0 for lines no patch closes).  For a closed
+// line, the slots of qb and rhs at its representative ghost g accumulate the
+// equation of w while the chain is eliminated, and F at position 0 carries
+// the running product of elimination factors.
+//
+// Lines are independent, so each loop nest walks the lines of a tile side by
+// side (the recurrence of one line never waits for another's divisions);
+// every line sees exactly the operations, in the order, of a line-by-line
+// sweep.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "p2d.h"
+#include "p2d/solver.h"
+
+namespace p2d {
+namespace {
+
+// Lines along direction d of a block with rows of `row` points: position p
+// along the line, line number q across it.
+struct Lines {
+  int32_t length;     // L: last position
+  int32_t count;      // Q: last line
+  std::ptrdiff_t sp;  // step between positions
+  std::ptrdiff_t sq;  // step between lines
+  int32_t tile;       // lines walked side by side
+  std::ptrdiff_t operator()(int32_t p, int32_t q) const { return p * sp + q * sq; }
+};
+
+Lines lines_of(int32_t d, int32_t mx, int32_t my) {
+  const std::ptrdiff_t row = mx + 1;
+  if (d == 1) return Lines{mx, my, 1, row, 8};
+  // Lines of constant i lie side by side in memory: one tile of all of them.
+  return Lines{my, mx, row, 1, std::max(mx, 1)};
+}
+
+// Same indexing for a neighbouring block k whose row length is in qjoff.
+std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, int32_t q) {
+  return off + (d == 1 ? static_cast<std::ptrdiff_t>(q) * row + p
+                       : static_cast<std::ptrdiff_t>(p) * row + q);
+}
+
+}  // namespace
+}  // namespace p2d
+
+using namespace p2d;
+
+TIVLO_API void p2dpat_(const int32_t* mx_a, const int32_t* mx_b, const int32_t* /*my_a*/,
+                       const int32_t* /*my_b*/, const int32_t* line_a, const int32_t* line_b,
+                       const int32_t* first_a, const int32_t* first_b, const int32_t* last_a,
+                       const int32_t* dir, const double* values_a, double* values_b) {
+  const int32_t shift = *first_b - *first_a;
+  const int32_t row_a = *mx_a + 1, row_b = *mx_b + 1;
+  if (*dir == 1) {
+    for (int32_t k = *first_a; k <= *last_a; ++k)
+      values_b[at(row_b, k + shift, *line_b)] = values_a[at(row_a, k, *line_a)];
+  } else if (*dir == 2) {
+    for (int32_t k = *first_a; k <= *last_a; ++k)
+      values_b[at(row_b, *line_b, k + shift)] = values_a[at(row_a, *line_a, k)];
+  }
+}
+
+TIVLO_API void p2ddwn_(const double* qa_in, double* qb_in, const double* qc_in, const int32_t* conn,
+                       const int32_t* seam_start, const int32_t* seam_end, const int32_t* /*n*/,
+                       const int32_t* block, const int32_t* s, double* rhs_in, const int32_t* mx,
+                       const int32_t* my, const void* qjoff, const int32_t* off, const int32_t* nb,
+                       const int32_t* npatch, const int32_t* d, const void* qperbl,
+                       const int32_t* patches, double* reduced, double* qb_all, double* coupling,
+                       double* coupling_all, double* rhs_all, const double* ghost_map,
+                       const double* reduced_all, double* elimination, double* elimination_all) {
+  const int32_t b = *block, dir = *d, e = 3 - dir;
+  const Lines ln = lines_of(dir, *mx, *my);
+  const int32_t L = ln.length, Q = ln.count;
+  const double* __restrict qa = qa_in;
+  const double* __restrict qb = qb_in;
+  const double* __restrict qc = qc_in;
+  const double* __restrict rhs = rhs_in;
+  double* __restrict E = reduced;
+  double* __restrict F = elimination;
+  double* __restrict C = coupling;
+
+  // 1. Far end: the equation at position L has no neighbour beyond it.
+  for (int32_t q = 1; q <= Q; ++q) {
+    const std::ptrdiff_t l = ln(L, q);
+    C[l] = 0.0;
+    F[l] = 0.0 - qc[l] / qb[l];
+    E[l] = rhs[l] / qb[l];
+    F[ln(0, q)] = 0.0;
+  }
+
+  // 2. Chain: position L is position 1 of the block on the high side, which
+  // is already eliminated; continue from its values.
+  for (int32_t k = 1; k <= *nb; ++k) {
+    if (conn_at(conn, *s, b, k) != dir) continue;
+    const int32_t row_k = load_i32(qjoff, k - 1);
+    const std::ptrdiff_t off_k = off[k - 1];
+    const int32_t q0 = seam_at(seam_start, *s, e, b, k);
+    const int32_t qk0 = seam_at(seam_start, *s, e, k, b);
+    for (int32_t q = q0; q <= seam_at(seam_end, *s, e, b, k); ++q) {
+      const int32_t qk = qk0 + q - q0;
+      F[ln(0, q)] = elimination_all[index_in(dir, off_k, row_k, 0, qk)];
+      F[ln(L, q)] = elimination_all[index_in(dir, off_k, row_k, 1, qk)];
+      E[ln(L, q)] = reduced_all[index_in(dir, off_k, row_k, 1, qk)];
+      C[ln(L, q)] = coupling_all[index_in(dir, off_k, row_k, 1, qk)];
+    }
+  }
+
+  const int32_t links = perbl_at(qperbl, dir, b);
+
+  // 3. Closing side of a patch: the last position is the wrap value itself.
+  if (links == 2) {
+    for (int32_t r = 1; r <= *npatch; ++r) {
+      if (word(patches, 10, r, 10) != b || std::abs(word(patches, 10, r, 9)) != dir) continue;
+      for (int32_t q = word(patches, 10, r, 6); q <= word(patches, 10, r, 7); ++q) {
+        C[ln(L, q)] = 1.0;
+        F[ln(L, q)] = 0.0;
+        E[ln(L, q)] = 0.0;
+        F[ln(0, q)] = qc[ln(0, q)];
+        if (const int32_t g = ghost_of(ghost_map, ln(0, q)); g != 0) {
+          qb_all[g] = 0.0;
+          rhs_all[g] = 0.0;
+        }
+      }
+    }
+  }
+
+  // Adds position p of line q to the equation of its wrap value.  Lines
+  // without a link (ghost map 0) have no such equation.
+  auto accumulate = [&](int32_t p, int32_t q) {
+    const std::ptrdiff_t z = ln(0, q), i = ln(p, q);
+    const double x = F[z];
+    if (const int32_t g = ghost_of(ghost_map, z); g != 0) {
+      rhs_all[g] = rhs_all[g] + x * E[i];
+      qb_all[g] = qb_all[g] + x * C[i];
+    }
+    F[z] = x * F[i];
+  };
+  auto eliminate = [&](int32_t p, int32_t q) {
+    const std::ptrdiff_t i = ln(p, q), up = i + ln.sp;
+    const double k = qa[i] * F[up] + qb[i];
+    C[i] = 0.0 - qa[i] * C[up] / k;
+    F[i] = 0.0 - qc[i] / k;
+    E[i] = (rhs[i] - qa[i] * E[up]) / k;
+  };
+
+  // 4. Elimination towards position 2.
+  for (int32_t q0 = 1; q0 <= Q; q0 += ln.tile) {
+    const int32_t q1 = std::min(Q, q0 + ln.tile - 1);
+    bool coupled = links != 0;
+    for (int32_t q = q0; q <= q1 && !coupled; ++q) coupled = C[ln(L, q)] != 0.0;
+    for (int32_t p = L - 1; p >= 2; --p) {
+      if (coupled) {
+        for (int32_t q = q0; q <= q1; ++q) eliminate(p, q);
+      } else {
+        // No wrap value reaches these lines: C stays 0 (0 - qa 0 / K is +0).
+        for (int32_t q = q0; q <= q1; ++q) {
+          const std::ptrdiff_t i = ln(p, q), up = i + ln.sp;
+          const double k = qa[i] * F[up] + qb[i];
+          C[i] = 0.0;
+          F[i] = 0.0 - qc[i] / k;
+          E[i] = (rhs[i] - qa[i] * E[up]) / k;
+        }
+      }
+      if (links != 0)
+        for (int32_t q = q0; q <= q1; ++q) accumulate(p, q);
+    }
+  }
+
+  // 5. Position 1.
+  for (int32_t q = 1; q <= Q; ++q) eliminate(1, q);
+
+  // 6. Opening side of a patch: solve the wrap equation of each closed line.
+  for (int32_t r = 1; r <= *npatch; ++r) {
+    if (word(patches, 10, r, 5) != b || std::abs(word(patches, 10, r, 4)) != dir) continue;
+    for (int32_t q = word(patches, 10, r, 1); q <= word(patches, 10, r, 2); ++q) {
+      const std::ptrdiff_t z = ln(0, q), one = ln(1, q), two = ln(2, q);
+      const double w = (rhs[one] - rhs_all[off[b - 1] + z] - qa[one] * E[two]) /
+                       (qb_all[off[b - 1] + z] + qb[one] + (C[two] + F[two]) * qa[one] + F[z]);
+      E[one] = w;
+      C[z] = w;
+      C[one] = 0.0;
+      F[one] = 0.0;
+    }
+  }
+
+  // 7. Position 1 joins the wrap equations of the blocks below.
+  if (links != 0)
+    for (int32_t q = 1; q <= Q; ++q) accumulate(1, q);
+}
+
+TIVLO_API void p2dup_(const double* /*qa*/, const double* /*qb*/, const int32_t* conn,
+                      const int32_t* seam_start, const int32_t* seam_end, const int32_t* /*n*/,
+                      const int32_t* block, const int32_t* s, double* coupling,
+                      const double* coupling_all, const int32_t* /*first_block*/, const int32_t* mx,
+                      const int32_t* my, const void* qjoff, const int32_t* off, const int32_t* nb,
+                      const int32_t* /*npatch*/, const double* ghost_map, const int32_t* d,
+                      const void* /*qperbl*/, const int32_t* /*patches*/, const double* reduced,
+                      const double* elimination, double* phi_in, const double* /*rhs*/,
+                      const double* phi_all) {
+  const int32_t b = *block, dir = *d, e = 3 - dir;
+  const Lines ln = lines_of(dir, *mx, *my);
+  const int32_t L = ln.length, Q = ln.count;
+
+  // 1. Wrap values, from the line's representative ghost.
+  for (int32_t q = 1; q <= Q; ++q) {
+    const int32_t g = ghost_of(ghost_map, ln(0, q));
+    coupling[ln(0, q)] = g != 0 ? coupling_all[g] : 0.0;
+  }
+
+  // 2. Ghost line from the block on the low side: its line before the seam.
+  for (int32_t k = 1; k <= *nb; ++k) {
+    if (conn_at(conn, *s, b, k) != -dir) continue;
+    const int32_t row_k = load_i32(qjoff, k - 1);
+    const std::ptrdiff_t off_k = off[k - 1];
+    const int32_t q0 = seam_at(seam_start, *s, e, b, k);
+    const int32_t qk0 = seam_at(seam_start, *s, e, k, b);
+    const int32_t before = seam_at(seam_start, *s, dir, k, b) - 1;
+    for (int32_t q = q0; q <= seam_at(seam_end, *s, e, b, k); ++q)
+      phi_in[ln(0, q)] = phi_all[index_in(dir, off_k, row_k, before, qk0 + q - q0)];
+  }
+
+  // 3. Substitution.
+  const double* __restrict C = coupling;
+  const double* __restrict E = reduced;
+  const double* __restrict F = elimination;
+  double* __restrict phi = phi_in;
+  for (int32_t q0 = 1; q0 <= Q; q0 += ln.tile) {
+    const int32_t q1 = std::min(Q, q0 + ln.tile - 1);
+    for (int32_t p = 1; p <= L; ++p) {
+      for (int32_t q = q0; q <= q1; ++q) {
+        const std::ptrdiff_t i = ln(p, q);
+        phi[i] = C[ln(0, q)] * C[i] + phi[i - ln.sp] * F[i] + E[i];
+      }
+    }
+  }
+}

@@ -1,0 +1,228 @@
+// Known solutions: the five-point scheme reproduces linear and quadratic
+// potentials exactly and the capacitor potentials to second order, and a
+// problem split into blocks gives the single block's answer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "grid.h"
+
+namespace {
+
+using p2dtest::Domain;
+using p2dtest::Solve;
+using p2dtest::stretched;
+using p2dtest::uniform;
+
+// Converged to the solver's tolerance and within `bound` of the exact
+// potential everywhere.
+void expect_solution(const Domain& dom, Solve& sv, double bound) {
+  sv.run();
+  ASSERT_EQ(sv.status, 0) << "pass " << sv.pass;
+  EXPECT_GE(sv.pass, 3);
+  EXPECT_LT(dom.max_error(sv), bound);
+}
+
+TEST(Physics, LinearPotentialBetweenPlatesOnAStretchedGrid) {
+  // Plates at x = 0 (0 V) and x = 1 (100 V); top and bottom rows free with a
+  // zero normal derivative.
+  Domain dom;
+  dom.X = stretched(0.0, 1.0, 21, 1.15);
+  dom.Y = stretched(0.0, 0.5, 11, 0.9);
+  dom.isplit = {0, 20};
+  dom.jsplit = {0, 10};
+  dom.exact = [](double x, double) { return 100.0 * x; };
+  dom.electrode = [&](int gi, int) { return gi == 0 || gi == 20; };
+  Solve sv = dom.build();
+  sv.add_neumann(1, 21, 1, 2, 1);    // bottom row, low edge
+  sv.add_neumann(1, 21, 11, -2, 1);  // top row, high edge
+  expect_solution(dom, sv, 1e-4);
+  // E1 = -100 between the plates, on every row.
+  for (int j = 1; j <= 11; ++j)
+    for (int i = 1; i <= 20; ++i) EXPECT_NEAR(sv.field1[sv.point(1, i, j)], -100.0, 1e-2);
+  // No field across the rows; the Neumann rows mirror it onto the ghost row.
+  for (int i = 1; i <= 21; ++i) EXPECT_NEAR(sv.field2[sv.point(1, i, 5)], 0.0, 1e-3);
+}
+
+TEST(Physics, CartesianPoissonWithQuadraticSolution) {
+  Domain dom;
+  dom.X = stretched(-1.0, 1.0, 25, 1.05);
+  dom.Y = uniform(0.0, 1.5, 19);
+  dom.isplit = {0, 24};
+  dom.jsplit = {0, 18};
+  dom.exact = [](double x, double y) { return x * x + 2.0 * y * y + x * y; };
+  dom.lap = [](double, double) { return 6.0; };
+  Solve sv = dom.build();
+  expect_solution(dom, sv, 1e-5);
+}
+
+TEST(Physics, CylindricalWithAxisQuadraticInR) {
+  // z-r: phi = r^2 + z solves (1/r)(r phi_r)_r + phi_zz = 4; the axis row
+  // r = 0 is free.
+  Domain dom;
+  dom.system = 2;
+  dom.X = uniform(0.0, 2.0, 17);
+  dom.Y = stretched(0.0, 1.0, 17, 1.08);
+  dom.isplit = {0, 16};
+  dom.jsplit = {0, 16};
+  dom.exact = [](double z, double r) { return r * r + z; };
+  dom.lap = [](double, double) { return 4.0; };
+  dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 16 || gj == 16; };
+  Solve sv = dom.build();
+  expect_solution(dom, sv, 1e-4);
+}
+
+// Largest error of a capacitor problem with n radial lines.
+double capacitor_error(int system, int n, double (*exact)(double)) {
+  Domain dom;
+  dom.system = system;
+  dom.X = uniform(1.0, 2.0, n);
+  const bool polar_angle = system == 5;
+  dom.Y = polar_angle ? uniform(0.4, 2.6, 9) : uniform(0.0, 1.0, 9);
+  dom.isplit = {0, n - 1};
+  dom.jsplit = {0, 8};
+  dom.exact = [exact](double r, double) { return exact(r); };
+  dom.electrode = [n](int gi, int) { return gi == 0 || gi == n - 1; };
+  Solve sv = dom.build();
+  sv.add_neumann(1, n, 1, 2, 1);
+  sv.add_neumann(1, n, 9, -2, 1);
+  sv.run();
+  EXPECT_EQ(sv.status, 0);
+  return dom.max_error(sv);
+}
+
+TEST(Physics, CoaxialCapacitorPolar) {
+  // 0 V at r = 1, 1 V at r = 2: phi = ln r / ln 2, second-order accurate.
+  auto exact = [](double r) { return std::log(r) / std::log(2.0); };
+  const double coarse = capacitor_error(3, 17, exact);
+  const double fine = capacitor_error(3, 33, exact);
+  EXPECT_LT(fine, 2e-4);
+  EXPECT_GT(coarse / fine, 3.2);
+  EXPECT_LT(coarse / fine, 4.8);
+}
+
+TEST(Physics, ConcentricSpheresAxisymmetricAndEquatorial) {
+  // 1 V at r = 1, 0 V at r = 2: phi = 2/r - 1.
+  auto exact = [](double r) { return 2.0 / r - 1.0; };
+  for (int system : {5, 6}) {
+    const double coarse = capacitor_error(system, 17, exact);
+    const double fine = capacitor_error(system, 33, exact);
+    EXPECT_LT(fine, 5e-4) << "system " << system;
+    EXPECT_GT(coarse / fine, 3.2) << "system " << system;
+    EXPECT_LT(coarse / fine, 4.8) << "system " << system;
+  }
+}
+
+TEST(Physics, SphereSurfaceLatitudePotential) {
+  // On the unit sphere phi = ln tan(theta/2) is harmonic in theta alone.
+  auto exact = [](double t, double) { return std::log(std::tan(0.5 * t)); };
+  double err[2];
+  for (int k = 0; k < 2; ++k) {
+    const int n = k == 0 ? 17 : 33;
+    Domain dom;
+    dom.system = 4;
+    dom.X = uniform(0.5, 2.5, n);
+    dom.Y = uniform(0.0, 1.0, 9);
+    dom.isplit = {0, n - 1};
+    dom.jsplit = {0, 8};
+    dom.exact = exact;
+    dom.electrode = [n](int gi, int) { return gi == 0 || gi == n - 1; };
+    Solve sv = dom.build();
+    sv.add_neumann(1, n, 1, 2, 1);
+    sv.add_neumann(1, n, 9, -2, 1);
+    sv.run();
+    ASSERT_EQ(sv.status, 0);
+    err[k] = dom.max_error(sv);
+  }
+  EXPECT_LT(err[1], 1e-3);
+  EXPECT_GT(err[0] / err[1], 3.2);
+}
+
+TEST(Physics, TwoLayerDielectricKeepsNormalDContinuous) {
+  // eps 1 for x < 0.4, 4 beyond; plates at 0 V and 1 V; Neumann rows in the
+  // mode that mirrors the cell permittivity onto them.
+  const double e1 = 1.0, e2 = 4.0, xi = 0.4;
+  const double vi = (xi / e1) / (xi / e1 + (1.0 - xi) / e2);  // potential on the interface
+  Domain dom;
+  dom.X = uniform(0.0, 1.0, 21);  // the interface is line 8
+  dom.Y = uniform(0.0, 0.5, 9);
+  dom.isplit = {0, 20};
+  dom.jsplit = {0, 8};
+  dom.exact = [=](double x, double) {
+    return x <= xi ? vi * x / xi : vi + (1.0 - vi) * (x - xi) / (1.0 - xi);
+  };
+  dom.electrode = [](int gi, int) { return gi == 0 || gi == 20; };
+  dom.cell_eps = [=](double xc, double) { return static_cast<float>(xc < xi ? e1 : e2); };
+  Solve sv = dom.build();
+  sv.add_neumann(1, 21, 1, 2, 1);
+  sv.add_neumann(1, 21, 9, -2, 1);
+  expect_solution(dom, sv, 1e-5);
+  for (int j = 1; j <= 9; ++j) {
+    const float left = sv.field1[sv.point(1, 5, j)];    // between x = 0.20 and 0.25
+    const float right = sv.field1[sv.point(1, 15, j)];  // between x = 0.70 and 0.75
+    EXPECT_NEAR(e1 * left, e2 * right, 1e-4 * std::fabs(left));
+    EXPECT_NEAR(left, -vi / xi, 1e-4);
+  }
+}
+
+TEST(Physics, BlockSplitsAgreeWithOneBlock) {
+  Domain base;
+  base.X = stretched(0.0, 1.0, 25, 1.04);
+  base.Y = uniform(0.0, 1.0, 21);
+  base.exact = [](double x, double y) { return std::sin(3.0 * x) * std::cosh(2.0 * y); };
+  base.lap = [](double x, double y) { return -5.0 * std::sin(3.0 * x) * std::cosh(2.0 * y); };
+  base.isplit = {0, 24};
+  base.jsplit = {0, 20};
+  Solve one = base.build();
+  one.run();
+  ASSERT_EQ(one.status, 0);
+
+  struct Split {
+    std::vector<int> i, j;
+  } splits[] = {{{0, 10, 24}, {0, 20}},
+                {{0, 24}, {0, 7, 20}},
+                {{0, 12, 24}, {0, 9, 20}},
+                {{0, 5, 16, 24}, {0, 20}}};
+  for (const auto& sp : splits) {
+    Domain dom = base;
+    dom.isplit = sp.i;
+    dom.jsplit = sp.j;
+    Solve sv = dom.build();
+    sv.run();
+    ASSERT_EQ(sv.status, 0);
+    EXPECT_EQ(sv.pass, one.pass);
+    double worst = 0.0;
+    for (int gj = 0; gj < 21; ++gj)
+      for (int gi = 0; gi < 25; ++gi)
+        worst = std::fmax(worst, std::fabs(dom.phi_at(sv, gi, gj) - base.phi_at(one, gi, gj)));
+    EXPECT_LT(worst, 1e-6) << sp.i.size() - 1 << "x" << sp.j.size() - 1;
+    EXPECT_LT(dom.max_error(sv), 5e-3);
+  }
+}
+
+TEST(Physics, FieldAgreesAcrossASeam) {
+  Domain dom;
+  dom.X = uniform(0.0, 1.0, 17);
+  dom.Y = uniform(0.0, 1.0, 13);
+  dom.exact = [](double x, double y) { return x * x - y * y + 3.0 * x; };
+  dom.isplit = {0, 8, 16};
+  dom.jsplit = {0, 6, 12};
+  Solve sv = dom.build();
+  sv.run();
+  ASSERT_EQ(sv.status, 0);
+  // Block 1 (low x, low y) and block 2 (high x): block 1's interval 8..9 is
+  // block 2's 1..2, and block 2's ghost interval 0..1 is block 1's 7..8.
+  for (int j = 1; j <= 7; ++j) {
+    EXPECT_EQ(sv.field1[sv.point(1, 9, j)], sv.field1[sv.point(2, 1, j)]);
+    EXPECT_EQ(sv.field1[sv.point(2, 0, j)], sv.field1[sv.point(1, 8, j)]);
+    // Exact for a quadratic: -(phi(x+h) - phi(x))/h at x = 8/16.
+    EXPECT_NEAR(sv.field1[sv.point(2, 1, j)], -(2.0 * 0.5 + 1.0 / 16 + 3.0), 1e-4);
+  }
+  // Block 1 and block 3 (high y) across the horizontal seam.
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(sv.field2[sv.point(1, i, 7)], sv.field2[sv.point(3, i, 1)]);
+    EXPECT_EQ(sv.field2[sv.point(3, i, 0)], sv.field2[sv.point(1, i, 6)]);
+  }
+}
+
+}  // namespace
