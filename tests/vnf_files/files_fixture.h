@@ -1,0 +1,144 @@
+// Helpers for the file-life tests: temporary files, a minimal dataset writer
+// (header, integer body, back-filled length, directory entry, the way every
+// typed writer appends), and the raw words of a file on disk.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "vnf/state.h"
+#include "vnf_dir.h"
+#include "vnf_files.h"
+#include "vnf_record.h"
+#include "vnf_state.h"
+
+namespace files_test {
+
+inline std::string temp_path(const std::string& name) {
+  static const std::string dir = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vnffilesXXXXXX").string();
+    return std::string(::mkdtemp(tmpl.data()));
+  }();
+  return dir + "/" + name;
+}
+
+inline std::vector<unsigned char> disk_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// The 16-bit big-endian words of a file, sign-extended.
+inline std::vector<int32_t> disk_words(const std::string& path) {
+  const std::vector<unsigned char> bytes = disk_bytes(path);
+  std::vector<int32_t> words(bytes.size() / 2);
+  for (size_t i = 0; i < words.size(); ++i)
+    words[i] = static_cast<int16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  return words;
+}
+
+// Overwrites word `address` of a file on disk.
+inline void patch_word(const std::string& path, size_t address, int32_t word) {
+  std::vector<unsigned char> bytes = disk_bytes(path);
+  bytes.at(2 * address) = static_cast<unsigned char>((word >> 8) & 0xff);
+  bytes.at(2 * address + 1) = static_cast<unsigned char>(word & 0xff);
+  write_bytes(path, bytes);
+}
+
+inline int32_t open_file(const std::string& path, int32_t status, int32_t* ier,
+                         int32_t* count = nullptr) {
+  int32_t n = count != nullptr ? *count : -99;
+  const int32_t fid = vnuopn_(path.data(), &status, ier, &n, path.size());
+  if (count != nullptr) *count = n;
+  return fid;
+}
+
+inline int32_t close_file(int32_t fid) {
+  int32_t ier = 0;
+  vnucls_(&fid, &ier);
+  return ier;
+}
+
+// Appends one dataset at the current position: header, an integer array of
+// `values`, back-filled length, directory entry.  Returns the error flag.
+inline int32_t append(int32_t fid, int32_t type, const std::string& tlabel,
+                      const std::string& comment, const std::vector<int32_t>& values,
+                      int32_t iatype = 0) {
+  int32_t ier = 0, address = 0, length = 0;
+  const int32_t version = -3, unset = -3;
+  int32_t rfu[10];
+  for (int32_t& r : rfu) r = -3;
+  vnwhed_(&fid, &type, &iatype, &version, &unset, rfu, tlabel.data(), comment.data(), &address,
+          &ier, tlabel.size(), comment.size());
+  const int32_t n = static_cast<int32_t>(values.size());
+  vnwia_(&fid, &n, values.data(), &ier);
+  vnwlds_(&fid, &address, &length, &ier);
+  vndput_(&fid, &type, &iatype, &length, &address, tlabel.data(), comment.data(), &ier,
+          tlabel.size(), comment.size());
+  return ier;
+}
+
+inline std::vector<int32_t> values_for(int k, int n) {
+  std::vector<int32_t> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = k * 1000 + i;
+  return v;
+}
+
+// Creates a file with `n` datasets (dataset k: type k % 10, comment "dataset
+// k", values_for(k, sizes)) and closes it.
+inline void make_file(const std::string& path, int n, int size = 10) {
+  int32_t ier = 0;
+  std::filesystem::remove(path);
+  const int32_t fid = open_file(path, vnf::kWrite, &ier);
+  ASSERT_GT(fid, 0);
+  for (int k = 1; k <= n; ++k)
+    ASSERT_EQ(append(fid, k % 10, "", "dataset " + std::to_string(k), values_for(k, size)), 0);
+  ASSERT_EQ(close_file(fid), 0);
+}
+
+struct Entry {
+  int32_t ier = 0, type = 0, iatype = 0, length = 0, address = 0;
+  std::string tlabel = std::string(16, ' '), comment = std::string(64, ' ');
+};
+
+inline Entry entry(int32_t fid, int32_t den) {
+  Entry e;
+  vndget_(&fid, &den, &e.type, &e.iatype, &e.length, &e.address, e.tlabel.data(), e.comment.data(),
+          &e.ier, e.tlabel.size(), e.comment.size());
+  return e;
+}
+
+inline std::string trimmed(const std::string& s) {
+  const size_t n = s.find_last_not_of(' ');
+  return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
+
+// Positions at dataset `den` and reads its header and integer body.
+inline std::vector<int32_t> read_values(int32_t fid, int32_t den, int32_t* ier) {
+  vnsdsp_(&fid, &den, ier);
+  int32_t address = 0, type = 0, iatype = 0, version = 0, length = 0, rfu = 0;
+  int32_t tc = 0, tl = 0, cc = 0, cl = 0;
+  char tlabel[16], comment[64];
+  vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu, tlabel, &tc, &tl, comment, &cc,
+          &cl, ier, sizeof tlabel, sizeof comment);
+  std::vector<int32_t> values(4096);
+  const int32_t dim = static_cast<int32_t>(values.size());
+  int32_t count = 0;
+  vnria_(&fid, &dim, &count, values.data(), ier);
+  values.resize(static_cast<size_t>(std::max(0, std::min(count, dim))));
+  return values;
+}
+
+}  // namespace files_test
