@@ -1,0 +1,171 @@
+// Writing and reading a 256x256x256 float array through vnwfa/vnrfa, in
+// reduced and full precision, to a real file; and the same array through the
+// HDF5 C library as contiguous float32 and chunked with the scale-offset
+// filter at 16 bits (values 0..6.5535 kept to 4 decimals: 65536 levels).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vnf/state.h"
+#include "vnf_record.h"
+
+#ifdef HAVE_HDF5
+#include <hdf5.h>
+#endif
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr int32_t kCount = kSide * kSide * kSide;
+constexpr int64_t kBytes = int64_t{kCount} * 4;
+constexpr int32_t kFid = 1;
+constexpr int32_t kUnit = 40;
+
+const std::vector<float>& data() {
+  static const std::vector<float> d = [] {
+    std::vector<float> v(static_cast<size_t>(kCount));
+    uint32_t seed = 1;
+    for (int32_t i = 0; i < kCount; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const float smooth = 3.2f + 3.0f * std::sin(0.001f * static_cast<float>(i));
+      v[static_cast<size_t>(i)] = smooth + 0.3f * static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    return v;
+  }();
+  return d;
+}
+
+std::string bench_path(const char* name) {
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// Puts FID 1 into the state a fresh open leaves it in: WRITE from word 16 of
+// a new file, or READ at record 1.
+void open_slot(const std::string& path, int32_t status, int32_t precision) {
+  int32_t ier = 0, fid = kFid, unit = kUnit;
+  if (status == 1) std::filesystem::remove(path);
+  vnmopn_(&fid, &unit, &status, path.data(), &ier, path.size());
+  auto& b = vnf::vnbufm();
+  b.unit[kFid] = kUnit;
+  b.buffer_offset[kFid] = 16;
+  b.dirty[kFid] = b.at_eof[kFid] = vnf::kFalse;
+  vnf::vnfils().precision[kFid] = precision;
+  if (status == 1) {
+    b.access[kFid] = vnf::kWrite;
+    b.record[kFid] = 0;
+    b.buffer[kFid].fill(-3);
+    b.buffer[kFid][0] = -4;
+  } else {
+    b.access[kFid] = vnf::kRead;
+    b.record[kFid] = 1;
+    int32_t op = 0, rec = 1;
+    vnmio_(&op, &unit, &rec, b.buffer[kFid].data(), &ier);
+  }
+  if (ier != 0) std::abort();
+}
+
+void close_slot() {
+  int32_t ier = 0, fid = kFid, unit = kUnit, zero = 0;
+  if (vnf::vnbufm().access[kFid] == vnf::kWrite) vnuflu_(&fid, &ier);
+  vnmcls_(&fid, &unit, &zero, &ier);
+  vnf::vnbufm().access[kFid] = vnf::kClosed;
+  if (ier != 0) std::abort();
+}
+
+void write_vnf(const std::string& path, int32_t precision) {
+  open_slot(path, 1, precision);
+  int32_t ier = 0, n = kCount, d = 0;
+  vnwfa_(&kFid, &n, data().data(), &d, &ier);
+  close_slot();
+  if (ier != 0) std::abort();
+}
+
+void BM_VnfWrite(benchmark::State& state) {
+  const int32_t precision = static_cast<int32_t>(state.range(0));
+  const std::string path = bench_path("bench_vnf_arrays.vnf");
+  for (auto _ : state) write_vnf(path, precision);
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+void BM_VnfRead(benchmark::State& state) {
+  const int32_t precision = static_cast<int32_t>(state.range(0));
+  const std::string path = bench_path("bench_vnf_arrays_r.vnf");
+  write_vnf(path, precision);
+  std::vector<float> back(static_cast<size_t>(kCount));
+  for (auto _ : state) {
+    open_slot(path, 0, precision);
+    int32_t ier = 0, dim = kCount, count = 0, d = 0, small = 0;
+    vnrfa_(&kFid, &dim, &small, &count, back.data(), &d, nullptr, &ier);
+    close_slot();
+    if (ier != 0 || count != kCount) std::abort();
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_VnfWrite)->Arg(-3)->Arg(-6)->ArgName("precision")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VnfRead)->Arg(-3)->Arg(-6)->ArgName("precision")->Unit(benchmark::kMillisecond);
+
+#ifdef HAVE_HDF5
+
+// mode 0: contiguous float32; mode 1: chunked 64^3 with scale-offset.
+void write_hdf5(const std::string& path, int mode) {
+  const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  const hsize_t dims[3] = {kSide, kSide, kSide};
+  const hid_t space = H5Screate_simple(3, dims, nullptr);
+  const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+  if (mode == 1) {
+    const hsize_t chunk[3] = {64, 64, 64};
+    H5Pset_chunk(dcpl, 3, chunk);
+    H5Pset_scaleoffset(dcpl, H5Z_SO_FLOAT_DSCALE, 4);
+  }
+  const hid_t set = H5Dcreate2(file, "a", H5T_NATIVE_FLOAT, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+  if (H5Dwrite(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, data().data()) < 0)
+    std::abort();
+  H5Dclose(set);
+  H5Pclose(dcpl);
+  H5Sclose(space);
+  H5Fclose(file);
+}
+
+void BM_Hdf5Write(benchmark::State& state) {
+  const std::string path = bench_path("bench_vnf_arrays.h5");
+  for (auto _ : state) write_hdf5(path, static_cast<int>(state.range(0)));
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+void BM_Hdf5Read(benchmark::State& state) {
+  const std::string path = bench_path("bench_vnf_arrays_r.h5");
+  write_hdf5(path, static_cast<int>(state.range(0)));
+  std::vector<float> back(static_cast<size_t>(kCount));
+  for (auto _ : state) {
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t set = H5Dopen2(file, "a", H5P_DEFAULT);
+    if (H5Dread(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()) < 0)
+      std::abort();
+    H5Dclose(set);
+    H5Fclose(file);
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+// 0 = contiguous float32, 1 = scale-offset 16 bits.
+BENCHMARK(BM_Hdf5Write)->Arg(0)->Arg(1)->ArgName("scaleoffset")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hdf5Read)->Arg(0)->Arg(1)->ArgName("scaleoffset")->Unit(benchmark::kMillisecond);
+
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

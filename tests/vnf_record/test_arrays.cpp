@@ -1,0 +1,410 @@
+// Strings, integer and float arrays, and the DO-list forms: exact words on
+// disk, round trips, truncation and errors.
+#include <cmath>
+#include <limits>
+
+#include "vnf_test_file.h"
+
+using namespace vnf_test;
+using W = std::vector<int32_t>;
+
+namespace {
+
+constexpr int32_t kFid = 1;
+
+// The words a write produced, read from the buffer of a WRITE file.
+W written(int32_t from_address) {
+  const int32_t to = tell(kFid);
+  const auto& buf = vnf::vnbufm().buffer[kFid];
+  return W(buf.begin() + from_address, buf.begin() + to);
+}
+
+void write_string(const std::string& s, int32_t* ier) {
+  vnwchr_(&kFid, s.data(), ier, s.size());
+}
+
+void write_floats(const std::vector<float>& v, int32_t dexp, int32_t* ier) {
+  const int32_t n = static_cast<int32_t>(v.size());
+  vnwfa_(&kFid, &n, v.data(), &dexp, ier);
+}
+
+struct FloatRead {
+  std::vector<float> values;
+  int32_t count = -1, dexp = -99;
+};
+
+FloatRead read_floats(int32_t fid, int32_t dim, bool small, int32_t* ier) {
+  FloatRead r;
+  r.values.assign(static_cast<size_t>(dim), -777.0f);
+  std::vector<int32_t> scratch(static_cast<size_t>(dim));
+  const int32_t flag = small ? -1 : 0;
+  vnrfa_(&fid, &dim, &flag, &r.count, r.values.data(), &r.dexp, scratch.data(), ier);
+  return r;
+}
+
+// Writes with fill(), closes, reopens for reading at word 16.
+template <class Fill>
+void write_then_reopen(const std::string& name, int32_t precision, Fill fill) {
+  const std::string path = temp_path(name);
+  create(kFid, path);
+  vnf::vnfils().precision[kFid] = precision;
+  int32_t ier = 0;
+  fill(&ier);
+  ASSERT_EQ(ier, 0);
+  vnuflu_(&kFid, &ier);
+  ASSERT_EQ(ier, 0);
+  close_plain(kFid);
+  open(2, path, 0, 1 << 30);
+}
+
+}  // namespace
+
+TEST(Strings, Words) {
+  create(kFid, temp_path("str.vnf"));
+  const struct {
+    std::string text;
+    W words;
+  } cases[] = {{"", {0}},
+               {"    ", {0}},
+               {"AB", {1, 16706}},
+               {"ABC  ", {2, 16706, 17184}},
+               {" A", {1, 8257}}};
+  for (const auto& c : cases) {
+    int32_t ier = 0;
+    const int32_t at = tell(kFid);
+    write_string(c.text, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(written(at), c.words) << '"' << c.text << '"';
+  }
+}
+
+TEST(Strings, ReadBackTruncatedAndHighCharacters) {
+  std::string high;
+  for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
+  write_then_reopen("strs.vnf", -3, [&](int32_t* ier) {
+    write_string("ABC", ier);
+    write_string("0123456789ABCDEFGHIJ", ier);
+    write_string(high, ier);
+    write_string("", ier);
+  });
+  int32_t ier = 0, delivered = 0, stored = 0;
+  const int32_t fid = 2;
+  char buf[200];
+  vnrchr_(&fid, buf, &delivered, &stored, &ier, 8);
+  EXPECT_EQ(std::string(buf, 8), "ABC     ");
+  EXPECT_EQ(stored, 3);
+  EXPECT_EQ(delivered, 3);
+  vnrchr_(&fid, buf, &delivered, &stored, &ier, 16);
+  EXPECT_EQ(std::string(buf, 16), "0123456789ABCDEF");
+  EXPECT_EQ(stored, 20);
+  EXPECT_EQ(delivered, 16);
+  vnrchr_(&fid, buf, &delivered, &stored, &ier, 200);
+  EXPECT_EQ(std::string(buf, 128), high);
+  EXPECT_EQ(stored, 128);
+  vnrchr_(&fid, buf, &delivered, &stored, &ier, 4);  // the position moved past each string
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(std::string(buf, 4), "    ");
+  EXPECT_EQ(ier, 0);
+}
+
+TEST(Strings, Errors) {
+  create(kFid, temp_path("strerr.vnf"));
+  int32_t ier = 0;
+  const int32_t before = tell(kFid);
+  write_string(std::string(65535, 'x'), &ier);
+  EXPECT_EQ(ier, 1);
+  EXPECT_EQ(tell(kFid), before);
+  int32_t info[5] = {};
+  EXPECT_EQ(last_error(info), (std::pair<std::string, int32_t>{"VNWCHR", 1}));
+  EXPECT_EQ(info[0], 0);
+  ier = 0;
+  write_string(std::string(65534, 'x'), &ier);
+  EXPECT_EQ(ier, 0);
+  EXPECT_EQ(tell(kFid), before + 1 + 32767);
+
+  const std::string path = temp_path("negstr.vnf");
+  W file(2048, -2);
+  file[16] = -7;
+  write_disk_words(path, file);
+  open(2, path, 0, 2048);
+  const int32_t fid = 2;
+  int32_t delivered = 0, stored = 0;
+  char buf[4];
+  ier = 0;
+  vnrchr_(&fid, buf, &delivered, &stored, &ier, 4);
+  EXPECT_EQ(ier, 1);
+  EXPECT_EQ(last_error(), (std::pair<std::string, int32_t>{"VNRCHR", 1}));
+}
+
+TEST(IntArrays, NarrowAndWideForms) {
+  create(kFid, temp_path("ints.vnf"));
+  const struct {
+    W values;
+    W words;
+  } cases[] = {{{32767, -32768, 0}, {0, 0, 3, 32767, -32768, 0}},
+               {{32768, -1}, {-6, 0, 0, 2, 0, -32768, -1, -1}},
+               {{}, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    int32_t ier = 0;
+    const int32_t at = tell(kFid);
+    const int32_t n = static_cast<int32_t>(c.values.size());
+    vnwia_(&kFid, &n, c.values.data(), &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(written(at), c.words);
+  }
+}
+
+TEST(IntArrays, ReadBackAndTruncate) {
+  W wide(3000), narrow(10);
+  for (int i = 0; i < 3000; ++i) wide[static_cast<size_t>(i)] = i * 100003 - 7;
+  for (int i = 0; i < 10; ++i) narrow[static_cast<size_t>(i)] = i - 5;
+  write_then_reopen("intsrd.vnf", -3, [&](int32_t* ier) {
+    write_string("ABC", ier);  // the pairs start at an odd address
+    int32_t n = 3000;
+    vnwia_(&kFid, &n, wide.data(), ier);
+    n = 10;
+    vnwia_(&kFid, &n, narrow.data(), ier);
+    vnwia_(&kFid, &n, narrow.data(), ier);
+  });
+  const int32_t fid = 2;
+  int32_t ier = 0, count = 0, dim = 3000, delivered = 0, stored = 0;
+  char abc[3];
+  vnrchr_(&fid, abc, &delivered, &stored, &ier, 3);
+  W back(3000);
+  vnria_(&fid, &dim, &count, back.data(), &ier);
+  EXPECT_EQ(ier, 0);
+  EXPECT_EQ(back, wide);
+  dim = 4;
+  W four(4);
+  vnria_(&fid, &dim, &count, four.data(), &ier);
+  EXPECT_EQ(ier, 1);
+  EXPECT_EQ(count, 10);
+  EXPECT_EQ(four, (W{-5, -4, -3, -2}));
+  EXPECT_EQ(last_error(), (std::pair<std::string, int32_t>{"VNRIA ", 1}));
+  ier = 0;
+  dim = 10;
+  vnria_(&fid, &dim, &count, back.data(), &ier);  // the file stood after the cut array
+  EXPECT_EQ(ier, 0);
+  EXPECT_EQ(slice(back, 0, 10), narrow);
+}
+
+TEST(FloatArrays, ReducedPrecisionWords) {
+  create(kFid, temp_path("red.vnf"));
+  int32_t ier = 0;
+  int32_t at = tell(kFid);
+  write_floats({-1.0f, 1.0f, 0.0f, 0.5f}, 0, &ier);
+  W w = written(at);
+  ASSERT_EQ(w.size(), 13u);
+  EXPECT_EQ(slice(w, 6, 3), (W{0, 0, 4}));
+  // min to -32768, max to 32767, the rest to the nearest step.
+  const float offset = -1.0f * 0.49999237060546875f + 1.0f * 0.5000076293945312f;
+  const float scale = 1.0f / (2.0f * 1.5259021893143654e-05f);
+  EXPECT_EQ(slice(w, 9, 4),
+            (W{-32768, 32767, static_cast<int32_t>(std::lround((0.0f - offset) * scale)),
+               static_cast<int32_t>(std::lround((0.5f - offset) * scale))}));
+  int32_t d = 0;
+  W off(3);
+  float offset_copy = offset;
+  vnuf2i_(&offset_copy, &d, off.data(), &ier);
+  EXPECT_EQ(slice(w, 0, 3), off);
+
+  // All values equal: step 0 and every word 0.
+  at = tell(kFid);
+  write_floats({2.5f, 2.5f, 2.5f}, 0, &ier);
+  w = written(at);
+  EXPECT_EQ(slice(w, 3, 3), (W{0, 0, 0}));
+  EXPECT_EQ(slice(w, 9, 3), (W{0, 0, 0}));
+  EXPECT_EQ(ier, 0);
+}
+
+TEST(FloatArrays, FullPrecisionWords) {
+  create(kFid, temp_path("full.vnf"));
+  vnf::vnfils().precision[kFid] = -6;
+  int32_t ier = 0;
+  const int32_t at = tell(kFid);
+  write_floats({1.0f, -2.5f}, 7, &ier);
+  EXPECT_EQ(written(at), (W{-6, 7, 0, 0, 2, 0x3F80, 0, static_cast<int16_t>(0xC020), 0}));
+}
+
+TEST(FloatArrays, RoundTripAndTruncateInBothPrecisions) {
+  for (int32_t precision : {-3, -6}) {
+    std::vector<float> big(5000), ten(10);
+    for (int i = 0; i < 5000; ++i) big[static_cast<size_t>(i)] = std::sin(0.01f * i) * 300.0f;
+    for (int i = 0; i < 10; ++i) ten[static_cast<size_t>(i)] = static_cast<float>(i);
+    write_then_reopen("floats" + std::to_string(-precision) + ".vnf", precision, [&](int32_t* ier) {
+      write_floats(big, 0, ier);
+      write_floats(ten, 0, ier);
+      write_floats({42.0f}, 3, ier);
+    });
+    int32_t ier = 0;
+    FloatRead r = read_floats(2, 5000, false, &ier);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(r.count, 5000);
+    EXPECT_EQ(r.dexp, 0);
+    for (int i = 0; i < 5000; ++i) {
+      if (precision == -6)
+        ASSERT_EQ(r.values[static_cast<size_t>(i)], big[static_cast<size_t>(i)]);
+      else
+        ASSERT_NEAR(r.values[static_cast<size_t>(i)], big[static_cast<size_t>(i)], 600.0 / 65535);
+    }
+    r = read_floats(2, 4, false, &ier);
+    EXPECT_EQ(ier, 1);
+    EXPECT_EQ(r.count, 10);
+    EXPECT_NEAR(r.values[3], 3.0f, 1e-3f);
+    EXPECT_EQ(last_error(), (std::pair<std::string, int32_t>{"VNRFA ", 1}));
+    ier = 0;
+    r = read_floats(2, 1, false, &ier);
+    EXPECT_EQ(ier, 0);
+    if (precision == -6) {
+      EXPECT_EQ(r.dexp, 3);  // the writer's exponent comes back unchanged
+      EXPECT_EQ(r.values[0], 42.0f);
+    } else {
+      EXPECT_NEAR(r.values[0] * std::pow(10.0f, static_cast<float>(r.dexp)), 42000.0f, 1.0f);
+    }
+    close_plain(2);
+  }
+}
+
+TEST(FloatArrays, ValuesBeyondTheSingleRangeComeWithAnExponent) {
+  const std::vector<float> v = {1.0f, 5.0f, 9.0f};
+  write_then_reopen("beyond.vnf", -3, [&](int32_t* ier) {
+    write_floats(v, 40, ier);   // 1e40 .. 9e40
+    write_floats(v, -45, ier);  // 1e-45 .. 9e-45
+    write_floats(v, -45, ier);
+  });
+  int32_t ier = 0;
+  FloatRead r = read_floats(2, 3, false, &ier);
+  ASSERT_EQ(ier, 0);
+  EXPECT_GT(r.dexp, 0);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(r.values[i] * std::pow(10.0, r.dexp - 40), v[i], 1e-3 * v[i]);
+  r = read_floats(2, 3, true, &ier);
+  ASSERT_EQ(ier, 0);
+  EXPECT_LT(r.dexp, 0);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(r.values[i] * std::pow(10.0, r.dexp + 45), v[i], 1e-3 * v[i]);
+  r = read_floats(2, 3, false, &ier);
+  EXPECT_EQ(ier, 0);
+  EXPECT_EQ(r.dexp, 0);
+}
+
+TEST(FloatArrays, NonFiniteValuesAreRefusedNotCut) {
+  create(kFid, temp_path("inf.vnf"));
+  int32_t ier = 0;
+  const int32_t at = tell(kFid);
+  write_floats({1.0f, std::numeric_limits<float>::infinity()}, 0, &ier);
+  EXPECT_EQ(ier, 1);
+  EXPECT_EQ(last_error().first, "VNUF2I");
+  EXPECT_EQ(tell(kFid), at);
+  ier = 0;
+  write_floats({1.0f, std::nanf(""), 3.0f}, 0, &ier);  // NaN takes no part in the range
+  EXPECT_EQ(ier, 0);
+  const W w = written(at);
+  EXPECT_EQ(slice(w, 9, 3), (W{-32768, 0, 32767}));
+}
+
+TEST(DoLists, LegalityAndBounds) {
+  create(kFid, temp_path("dolist.vnf"));
+  std::vector<float> a(4 * 3 * 2, 1.0f);
+  const int32_t lo = 1, hi1 = 4, hi2 = 3, hi3 = 2, dexp = 0;
+  const int32_t all_j[3] = {1, 3, 1}, one_k[3] = {1, 1, 1};
+  const struct {
+    int32_t i[3];
+    bool legal;
+  } cases[] = {{{5, 1, -2}, false},  // 5 lies outside 1..4
+               {{4, 1, -2}, true},  {{1, 5, 0}, false}, {{4, 1, 2}, false}, {{0, 4, 1}, false},
+               {{1, 4, 1}, true},   {{1, 4, 4}, true},  {{1, 6, 4}, false},  // selects 1 and 5
+               {{3, 3, -1}, true}};
+  for (const auto& c : cases) {
+    int32_t ier = 0;
+    const int32_t at = tell(kFid);
+    vnwfa3_(&kFid, &lo, &hi1, &hi2, &hi3, c.i, all_j, one_k, a.data(), &dexp, &ier);
+    EXPECT_EQ(ier, c.legal ? 0 : 1) << c.i[0] << "," << c.i[1] << "," << c.i[2];
+    if (!c.legal) {
+      EXPECT_EQ(tell(kFid), at);
+      EXPECT_EQ(last_error(), (std::pair<std::string, int32_t>{"VNWFA3", 1}));
+    }
+  }
+  const int32_t k_out[3] = {1, 3, 1}, ids[3] = {1, 4, 1};
+  int32_t ier = 0;
+  vnwfa3_(&kFid, &lo, &hi1, &hi2, &hi3, ids, all_j, k_out, a.data(), &dexp, &ier);
+  EXPECT_EQ(ier, 1);
+  ier = 0;
+  const int32_t zero = 0;
+  std::vector<int32_t> ia(24);
+  vnwia3_(&kFid, &lo, &hi1, &hi2, &hi3, ids, all_j, k_out, &zero, &zero, ia.data(), &ier);
+  EXPECT_EQ(ier, 1);
+  ier = 0;
+  int32_t d = -9;
+  vnrfa3_(&kFid, &zero, &lo, &hi1, &hi2, &hi3, ids, all_j, k_out, a.data(), &d, &ier);
+  EXPECT_EQ(ier, 1);
+  EXPECT_EQ(d, -9);
+}
+
+TEST(DoLists, SelectionOrderMatchesThePlainWriter) {
+  // a(i, j, k) = 100 i + 10 j + k, bounds 1..4, 1..3, 1..2.
+  std::vector<float> a(24);
+  for (int k = 1; k <= 2; ++k)
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 4; ++i)
+        a[static_cast<size_t>((i - 1) + 4 * (j - 1) + 12 * (k - 1))] = 100.0f * i + 10.0f * j + k;
+  const int32_t lo = 1, hi1 = 4, hi2 = 3, hi3 = 2, dexp = 0;
+  const int32_t il[3] = {1, 3, 1}, jl[3] = {2, 2, 1}, kl[3] = {1, 1, 1};
+  const int32_t il2[3] = {4, 1, -3}, jl2[3] = {3, 1, -2}, kl2[3] = {2, 1, -1};
+  write_then_reopen("select.vnf", -6, [&](int32_t* ier) {
+    vnwfa3_(&kFid, &lo, &hi1, &hi2, &hi3, il, jl, kl, a.data(), &dexp, ier);
+    vnwfa3_(&kFid, &lo, &hi1, &hi2, &hi3, il2, jl2, kl2, a.data(), &dexp, ier);
+    vnwfa3_(&kFid, &lo, &hi1, &hi2, &hi3, il, jl, kl, a.data(), &dexp, ier);
+    vnwfa3_(&kFid, &lo, &hi1, &hi2, &hi3, il2, jl2, kl2, a.data(), &dexp, ier);
+  });
+  int32_t ier = 0;
+  FloatRead r = read_floats(2, 3, false, &ier);
+  EXPECT_EQ(r.values, (std::vector<float>{121.0f, 221.0f, 321.0f}));
+  r = read_floats(2, 8, false, &ier);
+  EXPECT_EQ(r.values, (std::vector<float>{432, 132, 412, 112, 431, 131, 411, 111}));
+  ASSERT_EQ(ier, 0);
+
+  // Into a selection with room for 2 of 3: error 2, the rest skipped; then
+  // a selection of 12 for 8 stored: error 3, the others unchanged.
+  std::vector<float> b(24, -1.0f);
+  const int32_t two[3] = {2, 3, 1}, fid = 2, zero = 0;
+  int32_t d = 0;
+  vnrfa3_(&fid, &zero, &lo, &hi1, &hi2, &hi3, two, jl, kl, b.data(), &d, &ier);
+  EXPECT_EQ(ier, 2);
+  EXPECT_EQ(b[5], 121.0f);
+  EXPECT_EQ(b[6], 221.0f);
+  ier = 0;
+  const int32_t all_i[3] = {1, 4, 1}, all_j[3] = {1, 3, 1};
+  std::fill(b.begin(), b.end(), -1.0f);
+  vnrfa3_(&fid, &zero, &lo, &hi1, &hi2, &hi3, all_i, all_j, kl, b.data(), &d, &ier);
+  EXPECT_EQ(ier, 3);
+  EXPECT_EQ(last_error(), (std::pair<std::string, int32_t>{"VNRFA3", 3}));
+  EXPECT_EQ(b[0], 432.0f);
+  EXPECT_EQ(b[7], 111.0f);
+  EXPECT_EQ(b[8], -1.0f);
+  EXPECT_EQ(b[12], -1.0f);
+}
+
+TEST(DoLists, IntegerBitFields) {
+  create(kFid, temp_path("bits.vnf"));
+  std::vector<int32_t> a = {0x1234, -0x1234, 0x7F00, 100000};
+  const int32_t lo = 0, hi1 = 3, hi2 = 0, hi3 = 0, nbits = 4, shift = 8;
+  const int32_t il[3] = {0, 2, 1}, jl[3] = {0, 0, 1}, kl[3] = {0, 0, 1};
+  int32_t ier = 0;
+  int32_t at = tell(kFid);
+  vnwia3_(&kFid, &lo, &hi1, &hi2, &hi3, il, jl, kl, &nbits, &shift, a.data(), &ier);
+  EXPECT_EQ(written(at), (W{0, 0, 3, 2, -2, 15}));
+  // The form is decided on the values before the bit field is taken.
+  const int32_t il4[3] = {0, 3, 1};
+  at = tell(kFid);
+  vnwia3_(&kFid, &lo, &hi1, &hi2, &hi3, il4, jl, kl, &nbits, &shift, a.data(), &ier);
+  EXPECT_EQ(written(at), (W{-6, 0, 0, 4, 0, 2, -1, -2, 0, 15, 0, 6}));
+  const int32_t no_bits = 0, big_shift = 40, big_bits = 40;
+  at = tell(kFid);
+  vnwia3_(&kFid, &lo, &hi1, &hi2, &hi3, il, jl, kl, &no_bits, &shift, a.data(), &ier);
+  EXPECT_EQ(written(at), (W{0, 0, 3, 0x1234, -0x1234, 0x7F00}));
+  at = tell(kFid);
+  vnwia3_(&kFid, &lo, &hi1, &hi2, &hi3, il, jl, kl, &big_bits, &big_shift, a.data(), &ier);
+  EXPECT_EQ(written(at), (W{0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(ier, 0);
+}
