@@ -21,8 +21,8 @@ program signal_read
   if (ier /= 0 .or. n /= 7) error stop 'n and ier'
   if (abs(v(1) - 123.45678) > 1.0e-4) error stop 'header 1'
   if (abs(v(2) - 0.25) > 1.0e-7) error stop 'header 2 (implied point)'
-  if (any(v(3:7) /= [1.0, 2.0, 3.0, 4.0, 5.0])) error stop 'data'
-  if (v(8) /= -1.0) error stop 'past the data'
+  if (any(abs(v(3:7) - [1.0, 2.0, 3.0, 4.0, 5.0]) > 0.0)) error stop 'data'
+  if (abs(v(8) + 1.0) > 0.0) error stop 'past the data'
 
   n = 1
   call vnf_rsig('fortran_signal_read.sig', v, n, ier)
@@ -32,7 +32,7 @@ program signal_read
   k = 1
   n = 4
   call vnf_smo3(s, k, n)
-  if (any(s /= [5.0, 6.0, 6.0, 7.0])) error stop 'smoothing'
+  if (any(abs(s - [5.0, 6.0, 6.0, 7.0]) > 0.0)) error stop 'smoothing'
 
   open (unit=31, file='fortran_signal_read.sig', status='old')
   close (31, status='delete')
