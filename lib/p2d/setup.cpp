@@ -58,9 +58,12 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
   }
   st.ratio = std::max((st.ymax - st.ymin) / st.hy, (st.xmax - st.xmin) / st.hx);
   st.theta = kHalfPi / st.ratio;
-  // A grid less than two spacings across (R below 2) gives theta of pi/4 or
-  // more and a count below 1; one parameter pair is the least the passes
-  // can cycle through.
+  // A grid less than two spacings across (R below 2) would give theta above
+  // pi/4 and a count below 1, and as R nears 1 a first shift of cos^2(pi/2),
+  // about 0: a pass with that shift changes nothing and the change test
+  // would take it for convergence.  Such a grid takes the parameters of
+  // R = 2: one pair, both half the scale.
+  if (!(st.ratio >= 2.0)) st.theta = kHalfPi / 2.0;
   const double count = std::log(std::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
   int32_t j = 1;
   if (count >= 2.0) {

@@ -29,7 +29,7 @@ struct Solve {
   std::vector<float> dx, dy, x, y, eps, source, potentials;
   int32_t eps_mode = 0, system = 1, maxit = 200, unit = -1, mwachs = 40;
   int32_t nneumann = 0, npatch = 0, unused = 0;
-  float tolerance = 1e-7f;
+  float tolerance = 1e-9f;
   // Work array: `shift` floats into a buffer that starts 8-byte aligned.
   int32_t lwork = 0;
   int shift = 0;

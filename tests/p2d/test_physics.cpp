@@ -36,10 +36,10 @@ TEST(Physics, LinearPotentialBetweenPlatesOnAStretchedGrid) {
   Solve sv = dom.build();
   sv.add_neumann(1, 21, 1, 2, 1);    // bottom row, low edge
   sv.add_neumann(1, 21, 11, -2, 1);  // top row, high edge
-  expect_solution(dom, sv, 1e-4);
+  expect_solution(dom, sv, 3e-5);
   // E1 = -100 between the plates, on every row.
   for (int j = 1; j <= 11; ++j)
-    for (int i = 1; i <= 20; ++i) EXPECT_NEAR(sv.field1[sv.point(1, i, j)], -100.0, 1e-2);
+    for (int i = 1; i <= 20; ++i) EXPECT_NEAR(sv.field1[sv.point(1, i, j)], -100.0, 2e-3);
   // No field across the rows; the Neumann rows mirror it onto the ghost row.
   for (int i = 1; i <= 21; ++i) EXPECT_NEAR(sv.field2[sv.point(1, i, 5)], 0.0, 1e-3);
 }
@@ -69,7 +69,7 @@ TEST(Physics, CylindricalWithAxisQuadraticInR) {
   dom.lap = [](double, double) { return 4.0; };
   dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 16 || gj == 16; };
   Solve sv = dom.build();
-  expect_solution(dom, sv, 1e-4);
+  expect_solution(dom, sv, 1e-5);
 }
 
 // Largest error of a capacitor problem with n radial lines.
@@ -223,6 +223,47 @@ TEST(Physics, FieldAgreesAcrossASeam) {
     EXPECT_EQ(sv.field2[sv.point(1, i, 7)], sv.field2[sv.point(3, i, 1)]);
     EXPECT_EQ(sv.field2[sv.point(3, i, 0)], sv.field2[sv.point(1, i, 6)]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Annulus 1 <= r <= 2 with theta periodic: the last theta line of the last
+// block is the first line of block 1, closed by a patch.  phi = (r + 1/r)
+// cos(theta) is harmonic.
+double annulus_error(const std::vector<int>& jsplit, int nr, int nt) {
+  Domain dom;
+  dom.system = 3;
+  dom.X = uniform(1.0, 2.0, nr);
+  dom.Y = uniform(0.0, 2.0 * M_PI, nt);
+  dom.isplit = {0, nr - 1};
+  dom.jsplit = jsplit;
+  dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
+  dom.electrode = [nr](int gi, int) { return gi == 0 || gi == nr - 1; };
+  Solve sv = dom.build();
+  const int last = sv.nb;
+  const int mx = sv.mx[0], my_last = sv.my[static_cast<size_t>(last - 1)];
+  sv.patches = {1, mx, 1, 2, 1, 1, mx, my_last, 2, last};
+  sv.npatch = 1;
+  sv.run();
+  EXPECT_EQ(sv.status, 0);
+  // Both copies of the closing line agree.
+  for (int i = 1; i <= mx; ++i)
+    EXPECT_EQ(sv.phi[sv.point(1, i, 1)], sv.phi[sv.point(last, i, my_last)]);
+  return dom.max_error(sv);
+}
+
+TEST(Physics, PeriodicAnnulusClosedByAPatch) {
+  const double one_coarse = annulus_error({0, 32}, 9, 33);
+  const double one_fine = annulus_error({0, 64}, 17, 65);
+  EXPECT_LT(one_fine, 2e-3);
+  EXPECT_GT(one_coarse / one_fine, 3.2);
+  EXPECT_LT(one_coarse / one_fine, 4.8);
+  // Split into two and three blocks along theta: the wrap value travels
+  // along the chain through the ghost map.
+  EXPECT_NEAR(annulus_error({0, 20, 64}, 17, 65), one_fine, 1e-5);
+  EXPECT_NEAR(annulus_error({0, 10, 40, 64}, 17, 65), one_fine, 1e-5);
 }
 
 }  // namespace

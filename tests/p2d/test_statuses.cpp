@@ -1,0 +1,400 @@
+// Statuses and warnings of the driver, the set-up and the iteration: the
+// work-array size, the Wachspress table, the pass limit, bad coordinate
+// systems, and the layouts refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fio/format.h"
+#include "grid.h"
+#include "idl_recorder.h"
+#include "p2d/solver.h"
+
+namespace {
+
+using p2dtest::Domain;
+using p2dtest::Solve;
+using p2dtest::uniform;
+using p2dtest::UnitCapture;
+
+using Lines = std::vector<std::string>;
+
+const std::string kStars71 = " " + std::string(71, '*');
+
+// Two blocks side by side, 9 x 7 lines, quadratic potential.
+Domain two_blocks() {
+  Domain dom;
+  dom.X = uniform(0.0, 1.0, 9);
+  dom.Y = uniform(0.0, 0.75, 7);
+  dom.isplit = {0, 4, 8};
+  dom.jsplit = {0, 6};
+  dom.exact = [](double x, double y) { return x * x - y * y; };
+  return dom;
+}
+
+TEST(WorkArray, ExactSizeIsAcceptedAndOneWordLessIsRefused) {
+  Solve sv = two_blocks().build();
+  const int32_t needed = sv.needed();
+  // M = 2 x 6 x 8 = 96 points, S = 2, mwachs = 40.
+  EXPECT_EQ(needed, 24 * 96 + 2 * 41 + 5 * 2);
+  sv.size_work(needed);
+  sv.run();
+  EXPECT_EQ(sv.status, 0);
+
+  UnitCapture out(71);
+  Solve short_one = two_blocks().build();
+  const std::vector<float> source = short_one.source;
+  short_one.unit = 71;
+  short_one.size_work(needed - 1);
+  std::vector<float> words(short_one.work(), short_one.work() + needed - 1);
+  for (auto& w : words) w = 7.0f;
+  std::copy(words.begin(), words.end(), short_one.work());
+  short_one.run();
+  EXPECT_EQ(short_one.status, -99);
+  EXPECT_EQ(short_one.pass, -7);
+  EXPECT_EQ(short_one.phi[0], -12345.0f);
+  EXPECT_EQ(short_one.source, source);
+  EXPECT_TRUE(std::equal(words.begin(), words.end(), short_one.work()));
+  const Lines expected = {
+      " " + std::string(21, '*') + " WARNING from subroutine P2D " + std::string(21, '*'),
+      "",
+      "          Insufficient working space provided by calling routine",
+      "          Needed:          2396",
+      "          Provided:        2395",
+      kStars71,
+      "",
+      ""};
+  EXPECT_EQ(out.lines(), expected);
+}
+
+TEST(WorkArray, AlignmentAndPermittivityModeChangeTheSize) {
+  Solve aligned = two_blocks().build();
+  Solve odd = two_blocks().build();
+  odd.shift = 1;  // 4 modulo 8
+  EXPECT_EQ(odd.needed(), aligned.needed() + 1);
+  odd.size_work(aligned.needed());
+  odd.run();
+  EXPECT_EQ(odd.status, -99);
+  odd.status = 0;
+  odd.size_work(aligned.needed() + 1);
+  odd.reset_outputs();
+  odd.run();
+  EXPECT_EQ(odd.status, 0);
+
+  Solve per_cell = two_blocks().build();
+  per_cell.eps.assign(static_cast<size_t>(per_cell.n) + 1, 1.0f);
+  per_cell.eps_mode = -1;
+  const int32_t m = per_cell.n + 1;
+  EXPECT_EQ(per_cell.needed(), aligned.needed() + 2 * m);
+  per_cell.size_work(aligned.needed() + 2 * m - 1);
+  per_cell.run();
+  EXPECT_EQ(per_cell.status, -99);
+  per_cell.size_work(aligned.needed() + 2 * m);
+  per_cell.reset_outputs();
+  per_cell.run();
+  EXPECT_EQ(per_cell.status, 0);
+  // Per-cell permittivity of 1 everywhere solves the same problem.
+  aligned.run();
+  for (size_t k = 0; k < aligned.phi.size(); ++k)
+    EXPECT_NEAR(per_cell.phi[k], aligned.phi[k], 1e-6);
+}
+
+TEST(Wachspress, TableOneShortIsRefusedWithTheNeededCount) {
+  Solve probe = two_blocks().build();
+  probe.run();
+  ASSERT_EQ(probe.status, 0);
+  const int32_t j = p2d::solver_state().driver.nwachs;
+  ASSERT_GE(j, 2);
+
+  UnitCapture out(72);
+  Solve sv = two_blocks().build();
+  sv.mwachs = j - 1;
+  sv.unit = 72;
+  sv.run();
+  EXPECT_EQ(sv.status, -98);
+  EXPECT_EQ(sv.phi[0], -12345.0f);
+  const Lines expected = {
+      " " + std::string(20, '*') + " WARNING from subroutine P2DINI " + std::string(19, '*'),
+      "",
+      "          Wachspress iteration parameter dimensioning is inadequate",
+      "",
+      "          Parameter  mwachs needs to be at least " + ftn::I(j, 8),
+      "          Its current value is " + ftn::I(j - 1, 8),
+      "",
+      kStars71,
+      "",
+      ""};
+  EXPECT_EQ(out.lines(), expected);
+
+  Solve exact = two_blocks().build();
+  exact.mwachs = j;
+  exact.run();
+  EXPECT_EQ(exact.status, 0);
+}
+
+TEST(Wachspress, ThreeByThreeGridGivesOnePairOfHalves) {
+  Domain dom;
+  dom.X = uniform(0.0, 2.0, 3);
+  dom.Y = uniform(0.0, 2.0, 3);
+  dom.isplit = {0, 2};
+  dom.jsplit = {0, 2};
+  Solve sv = dom.build();
+  sv.run();
+  ASSERT_EQ(sv.status, 0);
+  const auto& st = p2d::solver_state();
+  EXPECT_EQ(st.driver.nwachs, 1);
+  EXPECT_DOUBLE_EQ(st.setup.ratio, 2.0);
+  double p[2];
+  std::memcpy(p, sv.work() + st.driver.qwachs, sizeof p);
+  EXPECT_NEAR(p[0], 0.5, 1e-15);
+  EXPECT_NEAR(p[1], 0.5, 1e-15);
+}
+
+TEST(Wachspress, GridBelowTwoSpacingsClampsTheCount) {
+  // Two by two free points, ghost potential 0 all round: R = 1 would give a
+  // count of -40; one pair of parameters is used instead.
+  Domain dom;
+  dom.X = uniform(1.0, 2.0, 2);
+  dom.Y = uniform(1.0, 2.0, 2);
+  dom.isplit = {0, 1};
+  dom.jsplit = {0, 1};
+  dom.electrode = [](int, int) { return false; };
+  dom.lap = [](double, double) { return -2.0; };
+  Solve sv = dom.build();
+  sv.mwachs = 0;
+  sv.run();
+  EXPECT_EQ(sv.status, -98);
+  EXPECT_EQ(p2d::solver_state().driver.nwachs, 1);
+  EXPECT_DOUBLE_EQ(p2d::solver_state().setup.ratio, 1.0);
+  Solve ok = dom.build();
+  ok.mwachs = 1;
+  ok.maxit = 400;
+  ok.run();
+  ASSERT_EQ(ok.status, 0);
+  // -2 phi(i) + phi(i+1) per direction with zero beyond: phi = 1 everywhere.
+  // Both shifts are half the scale, so no pass stands still.
+  double p[2];
+  std::memcpy(p, ok.work() + p2d::solver_state().driver.qwachs, sizeof p);
+  EXPECT_NEAR(p[0], 0.5, 1e-15);
+  EXPECT_NEAR(p[1], 0.5, 1e-15);
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= 2; ++i) EXPECT_NEAR(ok.phi[ok.point(1, i, j)], 1.0, 1e-6);
+}
+
+TEST(PassLimit, StatusOneStillFillsEveryOutput) {
+  UnitCapture out(73);
+  Solve sv = two_blocks().build();
+  sv.maxit = 4;
+  sv.unit = 73;
+  sv.run();
+  EXPECT_EQ(sv.status, 1);
+  EXPECT_EQ(sv.pass, 4);
+  const auto& it = p2d::solver_state().slv;
+  for (size_t k = 0; k < sv.phi.size(); ++k) {
+    EXPECT_NE(sv.phi[k], -12345.0f);
+  }
+  EXPECT_NE(sv.field1[sv.point(1, 2, 2)], -12345.0f);
+  EXPECT_NE(sv.field2[sv.point(2, 2, 2)], -12345.0f);
+  const Lines lines = out.lines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0],
+            " " + std::string(20, '*') + " WARNING from subroutine P2DSLV " + std::string(19, '*'));
+  EXPECT_EQ(lines[2], "       POISSON solve did not converge after          4 iterations");
+  EXPECT_EQ(lines[4], "       The ratio of the error (" + p2d::scaled_e(it.errmax, 10, 3) +
+                          ") to the range (" + p2d::scaled_e(it.phimax - it.phimin, 10, 3) + ")");
+  EXPECT_GT(it.errmax, 0.0);
+  EXPECT_EQ(lines[5], "       is greater than the specified convergence criterion");
+  EXPECT_EQ(lines[6], "       ( 1.000E-09)");
+  EXPECT_EQ(lines[8], kStars71);
+}
+
+TEST(PassLimit, FewPassesShowZeroMeasuresAndANegativeLimitMakesNone) {
+  struct Case {
+    int32_t maxit, pass;
+  } cases[] = {{0, 0}, {2, 2}, {-1, -1}, {-5, -1}};
+  for (const auto& c : cases) {
+    // A pass limit reached before the first test must not show the
+    // measures of an earlier solve.
+    Solve earlier = two_blocks().build();
+    earlier.maxit = 5;
+    earlier.run();
+    UnitCapture out(74);
+    Solve sv = two_blocks().build();
+    sv.maxit = c.maxit;
+    sv.unit = 74;
+    sv.run();
+    EXPECT_EQ(sv.status, 1);
+    EXPECT_EQ(sv.pass, c.pass);
+    EXPECT_NE(sv.field1[sv.point(1, 2, 2)], -12345.0f);
+    EXPECT_NE(sv.phi[sv.point(1, 2, 2)], -12345.0f);
+    const Lines lines = out.lines();
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[2],
+              "       POISSON solve did not converge after " + ftn::I(c.maxit, 10) + " iterations");
+    EXPECT_EQ(lines[4], "       The ratio of the error ( 0.000E+00) to the range ( 0.000E+00)");
+  }
+}
+
+TEST(PassLimit, ZeroPotentialConvergesAtPassThree) {
+  Domain dom = two_blocks();
+  dom.exact = [](double, double) { return 0.0; };
+  Solve sv = dom.build();
+  sv.run();
+  EXPECT_EQ(sv.status, 0);
+  EXPECT_EQ(sv.pass, 3);
+}
+
+TEST(PassLimit, NegativeUnitSuppressesEveryWarning) {
+  // Unit 6 would print; -1 prints nothing but gives the same statuses.
+  testing::internal::CaptureStdout();
+  Solve quiet = two_blocks().build();
+  quiet.maxit = 1;
+  quiet.unit = -1;
+  quiet.run();
+  Solve short_one = two_blocks().build();
+  short_one.size_work(10);
+  short_one.run();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(short_one.status, -99);
+
+  testing::internal::CaptureStdout();
+  Solve loud = two_blocks().build();
+  loud.maxit = 1;
+  loud.unit = 6;
+  loud.run();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("POISSON solve did not converge"),
+            std::string::npos);
+  EXPECT_EQ(loud.status, 1);
+}
+
+TEST(CoordinateSystem, InvalidSystemFromTheSetUpAndFromTheFieldStep) {
+  UnitCapture out(75);
+  Solve sv = two_blocks().build();
+  sv.system = 7;
+  sv.unit = 75;
+  sv.run();
+  EXPECT_EQ(sv.status, -1);
+  EXPECT_EQ(sv.phi[0], -12345.0f);
+  const Lines expected = {" " + std::string(27, '*') + " p2ddif: WARNING " + std::string(27, '*'),
+                          "",
+                          "          Requested coordinate system #  7 is not valid",
+                          "          Systems 1 through  6 are valid ",
+                          "",
+                          kStars71,
+                          "",
+                          ""};
+  EXPECT_EQ(out.lines(), expected);
+
+  // An all-electrode grid passes the set-up; the field step refuses it.
+  Domain dom = two_blocks();
+  dom.electrode = [](int, int) { return true; };
+  Solve all = dom.build();
+  all.system = 0;
+  all.unit = 75;
+  all.run();
+  EXPECT_EQ(all.status, -1);
+  EXPECT_EQ(all.phi[all.point(1, 1, 1)], -12345.0f);
+  EXPECT_EQ(out.lines(),
+            Lines{ftn::ListLine().str("p2dfld: Invalid coordinate system: ").i(0).text()});
+}
+
+// Each layout the solver refuses before writing anything.
+TEST(Refusals, BadLayoutsAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    int32_t status;
+    std::function<void(Solve&)> spoil;
+  } cases[] = {
+      {"no block", -11, [](Solve& s) { s.nb = 0; }},
+      {"more blocks than S", -12, [](Solve& s) { s.s = 1; }},
+      {"one point across", -13, [](Solve& s) { s.my[1] = 1; }},
+      {"block beyond N", -14, [](Solve& s) { s.off[1] += 1; }},
+      {"negative offset", -14, [](Solve& s) { s.xoff[0] = -1; }},
+      {"zero spacing", -15, [](Solve& s) { s.dx[3] = 0.0f; }},
+      {"negative ghost spacing", -15, [](Solve& s) { s.dy[s.yoff[1]] = -0.1f; }},
+      {"block joined to itself", -16, [](Solve& s) { s.c(2, 2) = 1; }},
+      {"cycle", -16, [](Solve& s) { s.c(1, 2) = -1; }},
+      {"Neumann side 3", -17, [](Solve& s) { s.add_neumann(1, 3, 1, 3, 1); }},
+      {"connectivity code 3", -18, [](Solve& s) { s.c(1, 2) = 3; }},
+      {"seam line beyond the block", -18, [](Solve& s) { s.ss(1, 1, 2) = 6; }},
+      {"seam line 0", -18, [](Solve& s) { s.ss(1, 2, 1) = 0; }},
+      {"seam range beyond", -18, [](Solve& s) { s.se(2, 1, 2) = 8; }},
+      {"Neumann block 3", -18, [](Solve& s) { s.add_neumann(1, 3, 1, 2, 3); }},
+      {"Neumann range beyond", -18, [](Solve& s) { s.add_neumann(1, 6, 1, 2, 1); }},
+      {"Neumann line 0", -18, [](Solve& s) { s.add_neumann(1, 3, 0, 1, 1); }},
+      {"patch direction 0", -18,
+       [](Solve& s) {
+         s.patches = {1, 5, 1, 2, 1, 1, 5, 7, 0, 1};
+         s.npatch = 1;
+       }},
+      {"patch beyond", -18,
+       [](Solve& s) {
+         s.patches = {1, 5, 1, 2, 1, 1, 6, 7, 2, 1};
+         s.npatch = 1;
+       }},
+      {"negative electrode", -18, [](Solve& s) { s.map[s.point(1, 1, 1)] = -1; }},
+  };
+  for (const auto& c : cases) {
+    Solve sv = two_blocks().build();
+    c.spoil(sv);
+    const std::vector<float> source = sv.source;
+    sv.size_work(sv.needed() + 100);
+    std::fill(sv.buffer.begin(), sv.buffer.end(), 3.0);
+    const std::vector<double> work = sv.buffer;
+    sv.run();
+    EXPECT_EQ(sv.status, c.status) << c.what;
+    EXPECT_EQ(sv.pass, -7) << c.what;
+    EXPECT_EQ(sv.phi[0], -12345.0f) << c.what;
+    EXPECT_EQ(sv.field1[0], -12345.0f) << c.what;
+    EXPECT_EQ(sv.source, source) << c.what;
+    EXPECT_EQ(sv.buffer, work) << c.what;
+  }
+}
+
+// Polar annulus 0 <= r <= 1 whose inner column sits on the axis.
+Domain polar_from_axis() {
+  Domain dom;
+  dom.system = 3;
+  dom.X = uniform(0.0, 1.0, 9);
+  dom.Y = uniform(0.0, 1.0, 9);
+  dom.isplit = {0, 8};
+  dom.jsplit = {0, 8};
+  return dom;
+}
+
+TEST(Refusals, ColumnTheFieldStepWouldRejectAfterTheIteration) {
+  // The column r = 0 made of electrodes passes the coefficient step.
+  Solve sv = polar_from_axis().build();
+  sv.run();
+  EXPECT_EQ(sv.status, -19);
+  EXPECT_EQ(sv.phi[0], -12345.0f);
+
+  // With a free point at r = 0 the set-up refuses it with its own status.
+  Domain dom = polar_from_axis();
+  dom.electrode = [](int gi, int gj) { return gi == 8 || gj == 0 || gj == 8; };
+  UnitCapture out(76);
+  Solve free_axis = dom.build();
+  free_axis.unit = 76;
+  free_axis.run();
+  EXPECT_EQ(free_axis.status, -2);
+  EXPECT_EQ(out.lines(), (Lines{" p2ddif: Warning -- r = 0 singularity is not implemented",
+                                ftn::ListLine().str("        system = ").i(3).text()}));
+
+  // System 4: a polar angle too small for the field step but not 0.
+  Domain sphere;
+  sphere.system = 4;
+  sphere.X = {1e-30, 0.5, 1.0, 1.5};
+  sphere.Y = uniform(0.0, 1.0, 4);
+  sphere.isplit = {0, 3};
+  sphere.jsplit = {0, 3};
+  sphere.electrode = [](int gi, int) { return gi == 3; };
+  Solve tiny = sphere.build();
+  tiny.run();
+  EXPECT_EQ(tiny.status, -19);
+}
+
+}  // namespace
