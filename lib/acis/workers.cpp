@@ -1,0 +1,117 @@
+// Reading, saving and clearing the registered parts: the by-reference
+// workers and their IDL entry points.
+#include <cstring>
+#include <string>
+
+#include "acis/reader.h"
+#include "acis/tevpart.h"
+#include "drusk.h"
+
+namespace {
+
+// Packs texts one after another, each with its zero byte, while they fit
+// whole in capacity bytes; gives the bytes all of them would need.
+int32_t pack_texts(char* const* texts, int32_t count, char* buffer, int32_t capacity) {
+  int64_t offset = 0;
+  bool fits = buffer != nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t len = static_cast<int64_t>(std::strlen(texts[i])) + 1;
+    if (fits && offset + len <= capacity)
+      std::memcpy(buffer + offset, texts[i], static_cast<std::size_t>(len));
+    else
+      fits = false;
+    offset += len;
+  }
+  return offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(offset);
+}
+
+}  // namespace
+
+TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials) {
+  if (count == nullptr) return 1;
+  *count = 0;
+  if (names != nullptr) *names = nullptr;
+  if (materials != nullptr) *materials = nullptr;
+  int status = 0;
+  const acis::outcome block = acis::api_block([&] {
+    int32_t n = 0;
+    if (name != nullptr && *name != '\0') {
+      ACIS_Reader::Message(std::string(" Reading file: ") + name, 1);
+      n = read_pro_file(name, names, materials);
+      if (n < 0) {
+        status = 1;
+        return;
+      }
+    } else {
+      n = bld_parts_list(names, materials);
+    }
+    *count = n;
+  });
+  if (!block.ok()) {
+    // The lists are made last, so a failed block has none to keep.
+    *count = 0;
+    status = 1;
+  }
+  return status;
+}
+
+TIVLO_API int f_acis_write_(const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  try {
+    ACIS_Reader::Message(std::string(" Writing file: ") + name, 1);
+  } catch (...) {
+    return 1;
+  }
+  int saved = 1;
+  const acis::outcome block = acis::api_block([&] { saved = matsout(name); });
+  return block.ok() && saved == 0 ? 0 : 1;
+}
+
+TIVLO_API int f_acis_clear_(void) {
+  while (tevpart* first = tevpart::reset()) delete first;
+  return 0;
+}
+
+DRUSK_IDL_ENTRY(acis_read) {
+  try {
+    int status = 0;
+    if (!drusk::check_argc(drusk::Entry::acis_read, argc, status)) return status;
+    auto* count = static_cast<int32_t*>(argv[1]);
+    char** names = nullptr;
+    char** materials = nullptr;
+    status = f_acis_read_(static_cast<const char*>(argv[0]), count, &names, &materials);
+    const int32_t n = *count;
+    if (n > 0) {
+      const int32_t length = *static_cast<const int32_t*>(argv[4]);
+      const int32_t capacity = length > 0 ? length : 0;
+      const int32_t name_total = pack_texts(names, n, static_cast<char*>(argv[2]), capacity);
+      const int32_t material_total =
+          pack_texts(materials, n, static_cast<char*>(argv[3]), capacity);
+      int32_t needed = 0;
+      if (name_total > capacity) needed = name_total;
+      if (material_total > capacity && material_total > needed) needed = material_total;
+      *static_cast<int32_t*>(argv[5]) = needed;
+    }
+    free_parts_list(names, n);
+    free_parts_list(materials, n);
+    return status;
+  } catch (...) {
+    return 1;
+  }
+}
+
+DRUSK_IDL_ENTRY(acis_write) {
+  try {
+    int status = 0;
+    if (!drusk::check_argc(drusk::Entry::acis_write, argc, status)) return status;
+    return f_acis_write_(static_cast<const char*>(argv[0]));
+  } catch (...) {
+    return 1;
+  }
+}
+
+DRUSK_IDL_ENTRY(acis_clear) {
+  (void)argc;
+  (void)argv;
+  return f_acis_clear_();
+}

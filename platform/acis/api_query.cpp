@@ -1,0 +1,327 @@
+// Questions put to bodies: boxes, ray tests and point containment.
+//
+// Ray tests start from the kernel's raw line-face intersections (one
+// intersector per body, loaded once) and clean them: raw hits closer than
+// the ray radius along the ray form one crossing; a crossing within the ray
+// radius of a vertex or an edge (other than a seam or a degenerate pole
+// edge) names that vertex or edge once, whichever faces reported it; other
+// crossings name their face, once per face; a face touched only
+// tangentially is dropped.
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
+#include <Precision.hxx>
+#include <ShapeAnalysis_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <algorithm>
+#include <cmath>
+#include <gp_Lin.hxx>
+
+#include "acis/api.h"
+#include "acis/occt.h"
+
+namespace acis {
+
+using detail::from_gp;
+using detail::shape_box;
+using detail::to_gp;
+
+// ---- boxes -------------------------------------------------------------------
+namespace {
+
+SPAbox placed_box(const TopoDS_Shape& local, const SPAtransf* t) {
+  if (local.IsNull()) return SPAbox();
+  if (t == nullptr || t->identity()) return shape_box(local);
+  if (t->is_rigid()) return shape_box(local.Moved(TopLoc_Location(detail::to_trsf(*t))));
+  // A general transform: the box of the moved corners of the local box.
+  const SPAbox b = shape_box(local);
+  if (b.empty()) return b;
+  SPAbox out;
+  for (int i = 0; i < 8; ++i) {
+    const SPAposition c((i & 1) ? b.high().x() : b.low().x(), (i & 2) ? b.high().y() : b.low().y(),
+                        (i & 4) ? b.high().z() : b.low().z());
+    const SPAposition m = c * *t;
+    out |= SPAbox(m, m);
+  }
+  return out;
+}
+
+}  // namespace
+
+SPAbox get_body_box(const BODY* body, const SPAtransf* t, bool /*tight*/) {
+  return body != nullptr ? placed_box(body->data().local, t) : SPAbox();
+}
+
+SPAbox get_shell_box(const SHELL* shell, const SPAtransf* t, bool /*tight*/,
+                     SPAbox* untransformed) {
+  const TopoDS_Shape s = detail::part_local_shape(shell);
+  if (untransformed != nullptr) *untransformed = placed_box(s, nullptr);
+  return placed_box(s, t);
+}
+
+SPAbox get_face_box(const FACE* face, const SPAtransf* t, bool /*tight*/, SPAbox* untransformed) {
+  const TopoDS_Shape s = detail::part_local_shape(face);
+  if (untransformed != nullptr) *untransformed = placed_box(s, nullptr);
+  return placed_box(s, t);
+}
+
+outcome api_get_entity_box(const ENTITY_LIST& list, WCS* wcs, SPAposition& low, SPAposition& high,
+                           bool /*tight*/) {
+  if (wcs != nullptr) return outcome(kUnsupported);
+  SPAbox all;
+  const outcome result = api_block([&] {
+    for (int i = 0; i < list.count(); ++i) {
+      ENTITY* e = list[i];
+      if (auto* b = dynamic_cast<BODY*>(e)) {
+        b->data().build_world();
+        all |= shape_box(b->data().world);
+      } else if (auto* p = dynamic_cast<TOPOLOGY*>(e)) {
+        all |= shape_box(detail::part_world_shape(p));
+      }
+    }
+  });
+  if (!result.ok()) return result;
+  if (all.empty()) return outcome(kNullEntity);
+  low = all.low();
+  high = all.high();
+  return outcome();
+}
+
+// ---- ray tests -------------------------------------------------------------------
+void delete_hit_list(hit* list) {
+  while (list != nullptr) {
+    hit* next = list->next;
+    delete list;
+    list = next;
+  }
+}
+
+namespace {
+
+struct RawHit {
+  double w;
+  TopoDS_Face face;
+  TopAbs_State state;
+  IntCurveSurface_TransitionOnCurve transition;
+  gp_Pnt point;
+};
+
+void load_ancestors(detail::BodyData& d) {
+  if (d.ancestors_loaded) return;
+  TopExp::MapShapesAndAncestors(d.world, TopAbs_EDGE, TopAbs_FACE, d.edge_faces);
+  TopExp::MapShapesAndAncestors(d.world, TopAbs_VERTEX, TopAbs_EDGE, d.vertex_edges);
+  d.ancestors_loaded = true;
+}
+
+// An edge that bounds material: not a pole and not the seam of a closed
+// surface (whose crossing is a plain face crossing).
+bool real_edge(detail::BodyData& d, const TopoDS_Edge& e) {
+  if (BRep_Tool::Degenerated(e)) return false;
+  const int i = d.edge_faces.FindIndex(e);
+  if (i == 0) return true;
+  for (const TopoDS_Shape& f : d.edge_faces(i))
+    if (BRep_Tool::IsClosed(e, TopoDS::Face(f))) return false;
+  return true;
+}
+
+bool vertex_on_real_edge(detail::BodyData& d, const TopoDS_Vertex& v) {
+  const int i = d.vertex_edges.FindIndex(v);
+  if (i == 0) return false;
+  for (const TopoDS_Shape& e : d.vertex_edges(i))
+    if (real_edge(d, TopoDS::Edge(e))) return true;
+  return false;
+}
+
+// The vertex or edge of the faces that lies within tol of p, vertices first.
+TopoDS_Shape boundary_entity(detail::BodyData& d, const std::vector<TopoDS_Face>& faces,
+                             const gp_Pnt& p, double tol) {
+  load_ancestors(d);
+  TopoDS_Shape best;
+  double best_dist = Precision::Infinite();
+  for (const auto& f : faces) {
+    for (TopExp_Explorer x(f, TopAbs_VERTEX); x.More(); x.Next()) {
+      const TopoDS_Vertex v = TopoDS::Vertex(x.Current());
+      const double dist = p.Distance(BRep_Tool::Pnt(v));
+      if (dist <= std::fmax(tol, BRep_Tool::Tolerance(v)) && dist < best_dist &&
+          vertex_on_real_edge(d, v)) {
+        best = v;
+        best_dist = dist;
+      }
+    }
+  }
+  if (!best.IsNull()) return best;
+  ShapeAnalysis_Curve projector;
+  for (const auto& f : faces) {
+    for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+      const TopoDS_Edge e = TopoDS::Edge(x.Current());
+      if (!real_edge(d, e)) continue;
+      const double etol = std::fmax(tol, BRep_Tool::Tolerance(e));
+      Bnd_Box eb;
+      BRepBndLib::Add(e, eb);
+      eb.Enlarge(etol);
+      if (eb.IsOut(p)) continue;
+      gp_Pnt proj;
+      double param = 0.0;
+      const double dist = projector.Project(BRepAdaptor_Curve(e), p, etol, proj, param);
+      if (dist <= etol && dist < best_dist) {
+        best = e;
+        best_dist = dist;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray_direction,
+                         double ray_radius, int hits_wanted, BODY* body, hit*& hits) {
+  hits = nullptr;
+  if (body == nullptr) return outcome(kNullEntity);
+  if (!(ray_direction.len() > 0.5)) return outcome(kZeroDirection);
+  hit* head = nullptr;
+  const outcome result = api_block([&] {
+    detail::BodyData& d = body->data();
+    d.build_world();
+    if (d.world.IsNull()) return;
+    const double tol =
+        std::fmax(std::isfinite(ray_radius) ? ray_radius : 0.0, Precision::Confusion());
+    if (d.intersector == nullptr) {
+      d.intersector = std::make_unique<IntCurvesFace_ShapeIntersector>();
+      d.intersector->Load(d.world, SPAresabs);
+    }
+    const gp_Lin line(to_gp(ray_point),
+                      gp_Dir(ray_direction.x(), ray_direction.y(), ray_direction.z()));
+    d.intersector->Perform(line, -tol, Precision::Infinite());
+    if (!d.intersector->IsDone()) sys_error(kKernelFailure);
+    std::vector<RawHit> raw;
+    for (int i = 1; i <= d.intersector->NbPnt(); ++i)
+      raw.push_back({d.intersector->WParameter(i), d.intersector->Face(i), d.intersector->State(i),
+                     d.intersector->Transition(i), d.intersector->Pnt(i)});
+    std::sort(raw.begin(), raw.end(), [](const RawHit& a, const RawHit& b) { return a.w < b.w; });
+
+    const double scale =
+        body->transform() != nullptr ? body->transform()->transform().scaling() : 1.0;
+    hit* tail = nullptr;
+    int count = 0;
+    auto emit = [&](const TopoDS_Shape& s, double w, hit_type type) {
+      const TopAbs_ShapeEnum kind = s.ShapeType();
+      const detail::Role role = kind == TopAbs_FACE   ? detail::kFace
+                                : kind == TopAbs_EDGE ? detail::kEdge
+                                                      : detail::kVertex;
+      ENTITY* e = d.part(detail::make_key(d.index_of(s), role));
+      if (e == nullptr) return;
+      if (tail != nullptr && tail->entity_hit == e) return;  // the same crossing again
+      hit* h = new hit;
+      h->entity_hit = e;
+      h->ray_param = std::fmax(w, 0.0) / scale;
+      h->type_of_hit = type;
+      (tail != nullptr ? tail->next : head) = h;
+      tail = h;
+      ++count;
+    };
+
+    for (std::size_t i = 0; i < raw.size();) {
+      std::size_t j = i + 1;
+      while (j < raw.size() && raw[j].w - raw[j - 1].w <= tol) ++j;
+      // Hits i .. j-1 form one crossing.
+      std::vector<TopoDS_Face> faces;
+      bool on_boundary = false, crossing = false;
+      for (std::size_t k = i; k < j; ++k) {
+        if (std::none_of(faces.begin(), faces.end(),
+                         [&](const TopoDS_Face& f) { return f.IsSame(raw[k].face); }))
+          faces.push_back(raw[k].face);
+        on_boundary |= raw[k].state == TopAbs_ON;
+        crossing |= raw[k].transition != IntCurveSurface_Tangent;
+      }
+      const double w = raw[i].w;
+      if (hits_wanted > 0 && count >= hits_wanted) break;
+      TopoDS_Shape edge_or_vertex;
+      if (on_boundary || faces.size() > 1)
+        edge_or_vertex = boundary_entity(d, faces, raw[i].point, tol);
+      if (!edge_or_vertex.IsNull()) {
+        emit(edge_or_vertex, w, hit_unknown);
+      } else if (crossing) {
+        for (const auto& f : faces) emit(f, w, hit_thru);
+      }
+      i = j;
+    }
+    if (hits_wanted > 0) {
+      // emit may overshoot by the faces of one coincident crossing.
+      hit* h = head;
+      for (int k = 1; h != nullptr && k < hits_wanted; ++k) h = h->next;
+      if (h != nullptr) {
+        delete_hit_list(h->next);
+        h->next = nullptr;
+      }
+    }
+  });
+  if (!result.ok()) {
+    delete_hit_list(head);
+    return result;
+  }
+  hits = head;
+  return result;
+}
+
+// ---- containment -------------------------------------------------------------------
+outcome api_point_in_body(const SPAposition& point, BODY* body, point_containment& answer,
+                          bool use_boxes) {
+  if (body == nullptr) return outcome(kNullEntity);
+  point_containment found = point_outside;
+  const outcome result = api_block([&] {
+    detail::BodyData& d = body->data();
+    d.build_world();
+    if (d.world.IsNull()) return;
+    if (!d.solids_loaded) {
+      for (TopExp_Explorer s(d.world, TopAbs_SOLID); s.More(); s.Next()) {
+        detail::SolidTester t;
+        t.classifier = std::make_unique<BRepClass3d_SolidClassifier>(s.Current());
+        BRepBndLib::AddOptimal(s.Current(), t.box, false, false);
+        t.box.Enlarge(SPAresabs);
+        d.solids.push_back(std::move(t));
+      }
+      for (TopExp_Explorer f(d.world, TopAbs_FACE, TopAbs_SOLID); f.More(); f.Next())
+        d.sheet_faces.push_back(f.Current());
+      d.solids_loaded = true;
+    }
+    const gp_Pnt p = to_gp(point);
+    bool boundary = false, unknown = false;
+    for (auto& t : d.solids) {
+      if (use_boxes && t.box.IsOut(p)) continue;
+      t.classifier->Perform(p, SPAresabs);
+      switch (t.classifier->State()) {
+        case TopAbs_IN:
+          found = point_inside;
+          return;
+        case TopAbs_ON:
+          boundary = true;
+          break;
+        case TopAbs_OUT:
+          break;
+        default:
+          unknown = true;
+          break;
+      }
+    }
+    if (!boundary && !d.sheet_faces.empty()) {
+      const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p).Vertex();
+      for (const auto& f : d.sheet_faces) {
+        BRepExtrema_DistShapeShape dist(v, f);
+        if (dist.IsDone() && dist.Value() <= SPAresabs) {
+          boundary = true;
+          break;
+        }
+      }
+    }
+    found = boundary ? point_boundary : unknown ? point_unknown : point_outside;
+  });
+  if (result.ok()) answer = found;
+  return result;
+}
+
+}  // namespace acis
