@@ -1,0 +1,72 @@
+#!/bin/sh
+# Builds the VNF open fuzz target with clang straight from the library's
+# sources, writes a seed corpus with the library's own writers, and fuzzes
+# for the given number of seconds (default 60).  Any crash, hang, leak or
+# sanitizer report makes the script fail.
+#
+#   tests/fuzz/run_fuzz.sh [seconds]
+#
+# FUZZ_BUILD_DIR (default build-fuzz) holds the objects and the corpus;
+# FUZZ_CXX (default clang++) names the compiler.
+set -eu
+
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+cxx=${FUZZ_CXX:-clang++}
+jobs=${JOBS:-$(nproc)}
+
+mkdir -p "$out/obj" "$out/corpus" "$out/seeds"
+flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+  -fno-sanitize-recover=undefined -ffp-contract=off
+  -I$root/include -I$root/lib -I$root/srclib -I$root/platform"
+
+# The file library and what it calls: record engine, directory, name
+# server, state, the error reporter with its message channel, and the run
+# time's units and formatting.  Linked from an archive, so only what the
+# target reaches is pulled in.
+sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/nserver/*.cpp "$root"/platform/fio/*.cpp \
+  "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/vnserr.cpp \
+  "$root"/srclib/vnf/idl_frame.cpp)
+
+# clang 14 lacks class template argument deduction for aggregates (a C++20
+# feature g++ has).  A source that does not compile as it stands is compiled
+# once more from a copy with a deduction guide after each one-parameter
+# aggregate template.
+cat > "$out/add_guides.awk" <<'AWK'
+/^template <(class|typename) [A-Za-z_][A-Za-z0-9_]*>$/ { pending = 1; print; next }
+pending && /^struct [A-Za-z_][A-Za-z0-9_]* \{$/ { name = $2; inside = 1; pending = 0; print; next }
+inside && /^};$/ { print; print "template <class T> " name "(T) -> " name "<T>;"; inside = 0; next }
+{ pending = 0; print }
+AWK
+mkdir -p "$out/patched"
+
+echo "$sources" | tr ' ' '\n' | xargs -P "$jobs" -I{} sh -c '
+  src={}
+  base=$(echo "$src" | sed "s|^$1/||; s|/|_|g")
+  obj="$0/obj/$base.o"
+  if ! $2 $3 -fsanitize=fuzzer-no-link -c "$src" -o "$obj" 2>"$0/obj/$base.log"; then
+    awk -f "$0/add_guides.awk" "$src" >"$0/patched/$base"
+    $2 $3 -I"$(dirname "$src")" -fsanitize=fuzzer-no-link -c "$0/patched/$base" -o "$obj" ||
+      { cat "$0/obj/$base.log"; exit 255; }
+  fi
+' "$out" "$root" "$cxx" "$flags"
+
+rm -f "$out/libvnf_fuzz.a"
+ar rcs "$out/libvnf_fuzz.a" "$out"/obj/*.o
+
+# shellcheck disable=SC2086
+$cxx $flags -fsanitize=fuzzer "$root/tests/fuzz/fuzz_vnf_open.cpp" "$out/libvnf_fuzz.a" -ldl \
+  -o "$out/fuzz_vnf_open"
+# shellcheck disable=SC2086
+$cxx $flags -fsanitize=fuzzer-no-link "$root/tests/fuzz/make_seeds.cpp" "$out/libvnf_fuzz.a" \
+  -ldl -o "$out/make_seeds"
+
+rm -rf "$out/seeds"
+"$out/make_seeds" "$out/seeds"
+
+cd "$out"
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  ./fuzz_vnf_open -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 corpus seeds
