@@ -193,7 +193,8 @@ int open_text(int unit, const std::string& path, OpenStatus status) {
     u.text = std::fopen(path.c_str(), "w+e");
   } else {
     u.text = std::fopen(path.c_str(), "r+e");
-    if (u.text == nullptr && status == OpenStatus::Old) u.text = std::fopen(path.c_str(), "re");
+    // A file that cannot be written is still opened for reading.
+    if (u.text == nullptr) u.text = std::fopen(path.c_str(), "re");
   }
   if (u.text == nullptr) return kSystemError;
   u.fd = ::fileno(u.text);

@@ -1,0 +1,256 @@
+// Reading datasets for IDL: vnf_read, read_arrays and get_dset, with the
+// exact lines IDL is sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fio/fstring.h"
+#include "idl_recorder.h"
+#include "vnf_grids.h"
+#include "vnf_lists.h"
+#include "vnf_state.h"
+
+extern "C" {
+void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
+void vnf_close_(const int32_t* ufid, int32_t* status);
+void vnf_end_(int, void**);
+void read_arrays_(float* data, float* grid);
+void get_dset_(const int32_t* ufid, const int32_t* plen, const char* pattern, int32_t* count,
+               int32_t* hits, const int32_t* max_hits, size_t pattern_len);
+void vnf_slread_(int argc, void** argv);
+}
+
+namespace {
+
+std::string pad(const std::string& s, size_t n) {
+  return fstr::padded(s, n);
+}
+
+struct ReadResult {
+  int32_t dataset, block, iatype = -9, type = -9, spare[5], nblk = -9, sizes[4], ndim = -9,
+                          natt = -9, nvert = -9, status = -9;
+  std::string strings[14];
+  std::vector<std::string> lines;
+};
+
+// Calls vnf_slread as IDL does: 29 arguments, strings as byte arrays.
+ReadResult read(int32_t dataset, int32_t block = 1, const std::string& search = "") {
+  ReadResult r;
+  r.dataset = dataset;
+  r.block = block;
+  int32_t ufid = 0, search_len = 60, string_len = 96;
+  std::string sbytes = pad(search, 60);
+  std::vector<std::string> bytes(14, std::string(96, '#'));
+  void* argv[29];
+  argv[0] = &ufid, argv[1] = &r.dataset, argv[2] = &r.block, argv[3] = sbytes.data();
+  for (int i = 0; i < 14; ++i) argv[4 + i] = bytes[static_cast<size_t>(i)].data();
+  argv[18] = &r.iatype, argv[19] = &r.type, argv[20] = r.spare, argv[21] = &r.nblk,
+  argv[22] = r.sizes;
+  argv[23] = &r.ndim, argv[24] = &r.natt, argv[25] = &r.nvert, argv[26] = &r.status;
+  argv[27] = &search_len, argv[28] = &string_len;
+  idl_recorder::clear();
+  vnf_slread_(29, argv);
+  for (int i = 0; i < 14; ++i)
+    r.strings[i] = std::string(fstr::trim_right(bytes[static_cast<size_t>(i)]));
+  r.lines = idl_recorder::texts();
+  return r;
+}
+
+class ReadForIdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (std::filesystem::temp_directory_path() / ("rd-" + std::to_string(getpid()) + ".vnf"))
+                .string();
+    std::filesystem::remove(path_);
+    std::string n = pad(path_, 256);
+    int32_t st = 0, zero = 0, full = -6, ier = 0;
+    vnsfpr_(&zero, &full, &ier);
+    vnf_create_(n.data(), &ufid_, &st, n.size());
+    ASSERT_EQ(st, 0);
+    int32_t pos = 0;
+    fid_ = vngfid_(&pos, &ier);
+  }
+  void TearDown() override {
+    vnf_end_(0, nullptr);
+    std::filesystem::remove(path_);
+  }
+  void write_uf1(const std::string& comment, float x0 = 2.0f, float dx = 0.5f) {
+    float data[3] = {1, 2, 3};
+    int32_t iatype = 4, nblk = 1, sp[5] = {9, 8, 7, 6, 5}, ioff = 1, lo = 1, hi = 3,
+            il[3] = {1, 3, 1}, ier = 0;
+    std::string tl = pad("line", 16), cm = pad(comment, 64), xl = pad("time", 16),
+                bl = pad("volts", 16);
+    vnwuf1_(&fid_, &iatype, tl.data(), cm.data(), &nblk, sp, &x0, &dx, xl.data(), bl.data(), &ioff,
+            &lo, &hi, il, data, &ier, 16, 64, 16, 16);
+    ASSERT_EQ(ier, 0);
+  }
+  void write_nf3_two_blocks() {
+    std::vector<float> xc = {0, 1, 2, 10, 11}, yc = {0, 1, 5, 6, 7}, zc = {3, 4};
+    std::vector<float> data(13);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(i);
+    int32_t iatype = 0, nblk = 2, ispare[10] = {}, lo = 1, ier = 0;
+    int32_t ioffx[2] = {1, 3}, ioffy[2] = {1, 3}, ioffz[2] = {1, 2}, ioff[2] = {1, 5};
+    int32_t hi1[2] = {2, 3}, hi2[2] = {2, 3}, hi3[2] = {1, 1};
+    int32_t il[6] = {1, 2, 1, 1, 3, 1}, jl[6] = {1, 2, 1, 1, 3, 1}, kl[6] = {1, 1, 1, 1, 1, 1};
+    std::string tl = pad("", 16), cm = pad("two blocks", 64),
+                lab = pad("first", 16) + pad("second", 16);
+    vnwnf3_(&fid_, &iatype, tl.data(), cm.data(), &nblk, ispare, xc.data(), yc.data(), zc.data(),
+            lab.data(), lab.data(), lab.data(), lab.data(), ioffx, ioffy, ioffz, ioff, &lo, hi1,
+            hi2, hi3, il, jl, kl, data.data(), &ier, 16, 64, 16, 16, 16, 16);
+    ASSERT_EQ(ier, 0);
+  }
+  std::string path_;
+  int32_t ufid_ = 0, fid_ = 0;
+};
+
+TEST_F(ReadForIdl, Uf1HeaderSizesLabelsAndGrid) {
+  write_uf1("first");
+  write_uf1("second");
+  ReadResult r = read(1);
+  ASSERT_EQ(r.status, 0) << (r.lines.empty() ? "" : r.lines[0]);
+  EXPECT_EQ(r.type, 2);
+  EXPECT_EQ(r.iatype, 4);
+  EXPECT_EQ(r.nblk, 1);
+  EXPECT_EQ(r.sizes[0], 3);
+  EXPECT_EQ(r.sizes[1], 1);
+  EXPECT_EQ(r.ndim, 1);
+  EXPECT_EQ(r.spare[0], 9);
+  EXPECT_EQ(r.strings[0], "line");
+  EXPECT_EQ(r.strings[1], "first");
+  EXPECT_EQ(r.strings[2], "volts");
+  EXPECT_EQ(r.strings[3], "time");
+  EXPECT_EQ(r.strings[13], path_);
+  float data[3], grid[3];
+  read_arrays_(data, grid);
+  EXPECT_FLOAT_EQ(grid[0], 2.0f);
+  EXPECT_FLOAT_EQ(grid[1], 2.5f);
+  EXPECT_FLOAT_EQ(grid[2], 3.0f);
+  EXPECT_FLOAT_EQ(data[2], 3.0f);
+  int32_t ier = 0, access, count, den;
+  char name[64];
+  vngfin_(&fid_, &access, name, &count, &den, &ier, 64);
+  EXPECT_EQ(den, 2);  // moved to the next dataset
+  r = read(2);
+  vngfin_(&fid_, &access, name, &count, &den, &ier, 64);
+  EXPECT_EQ(den, 2);  // the last stays current
+}
+
+TEST_F(ReadForIdl, SecondBlockAndBlockOutOfRange) {
+  write_nf3_two_blocks();
+  ReadResult r = read(1, 2);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.nblk, 2);
+  EXPECT_EQ(r.sizes[0], 3);
+  EXPECT_EQ(r.strings[2], "second");
+  float data[9], grid[7];
+  read_arrays_(data, grid);
+  EXPECT_FLOAT_EQ(data[0], 4.0f);
+  EXPECT_FLOAT_EQ(data[8], 12.0f);
+  EXPECT_FLOAT_EQ(grid[0], 2.0f);  // x of block 2
+  EXPECT_FLOAT_EQ(grid[3], 5.0f);  // then y
+  EXPECT_FLOAT_EQ(grid[6], 4.0f);  // then z
+  r = read(1, 3);
+  EXPECT_EQ(r.status, -6);
+  EXPECT_EQ(r.lines,
+            (std::vector<std::string>{"VNF_READ: Error reading dataset   1 of file " + path_,
+                                      "VNF_READ: Cannot read block 3, only 2 blocks"}));
+  // A failed read leaves nothing for read_arrays to hand out.
+  float untouched[2] = {-1, -1};
+  read_arrays_(untouched, untouched);
+  EXPECT_FLOAT_EQ(untouched[0], -1.0f);
+  r = read(1, 21);
+  EXPECT_EQ(r.status, -6);
+}
+
+TEST_F(ReadForIdl, SearchAndRefusals) {
+  write_uf1("alpha run");
+  write_uf1("beta");
+  write_uf1("gamma run");
+  ReadResult r = read(0, 1, "beta");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.dataset, 2);
+  EXPECT_EQ(r.strings[1], "beta");
+  r = read(0, 1, "run");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.type, -9);  // nothing read
+  ASSERT_GE(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[0], "VNF_READ:  2 dataset comments contained the string- RUN");
+  EXPECT_NE(r.lines[2].find("DIRECTORY LISTING"), std::string::npos);
+  EXPECT_EQ(r.lines.size(), 3u + 7u);  // the table: title, header, two rows
+  EXPECT_EQ(r.lines.back(), "      Please enter the correct dataset number");
+  r = read(0, 1, "zeta");
+  EXPECT_EQ(r.lines,
+            std::vector<std::string>{"VNF_READ: No dataset comments contained the string- ZETA"});
+  r = read(1, 1, "r");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.lines, std::vector<std::string>{"VNF_READ: No valid data for REREAD"});
+  r = read(7);
+  EXPECT_EQ(r.status, 0);  // reduced to the count
+  EXPECT_EQ(r.dataset, 3);
+  r = read(-4);
+  EXPECT_EQ(r.status, -8);
+  EXPECT_EQ(r.lines, std::vector<std::string>{
+                         "VNF_READ: This file does not have   -4 datasets -- Maximum is    3"});
+  int32_t plen = 3, count = -1, hits[4], maxh = 4;
+  get_dset_(&ufid_, &plen, "run", &count, hits, &maxh, 3);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(hits[1], 3);
+}
+
+TEST_F(ReadForIdl, EmptyFileAndNoFile) {
+  ReadResult r = read(0);
+  EXPECT_EQ(r.status, -8);
+  EXPECT_EQ(r.lines, std::vector<std::string>{
+                         "VNF_READ: This file does not have    0 datasets -- Maximum is    0"});
+  vnf_end_(0, nullptr);
+  r = read(1);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.lines,
+            std::vector<std::string>{"VNF_READ: Read is not possible.  No VNF files are open."});
+}
+
+TEST_F(ReadForIdl, VertexListsAndMxNGrids) {
+  int32_t iatype = 0, ndim = 2, natt = 2, nvert = 3, sp[5] = {}, ld = 3, ier = 0;
+  float coords[6] = {0, 1, 2, 3, 4, 5}, atts[6] = {10, 11, 12, 20, 21, 22};
+  std::string tl = pad("", 16), cm = pad("vertices", 64), cl = pad("x", 16) + pad("y", 16),
+              al = pad("p", 16) + pad("q", 16);
+  vnwvtx_(&fid_, &iatype, tl.data(), cm.data(), &ndim, &natt, &nvert, sp, cl.data(), al.data(), &ld,
+          coords, atts, &ier, 16, 64, 16, 16);
+  int32_t m = 2, n = 1, dims[2] = {2, 3}, dld = 6, nsp = 0;
+  float grids[5] = {0, 1, 5, 6, 7}, data[6] = {1, 2, 3, 4, 5, 6};
+  std::string ax = pad("u", 16) + pad("v", 16), at = pad("w", 16);
+  vnwngd_(&fid_, &iatype, tl.data(), cm.data(), &m, &n, dims, &dld, &nsp, sp, ax.data(), at.data(),
+          grids, data, &ier, 16, 64, 16, 16);
+  ASSERT_EQ(ier, 0);
+  ReadResult r = read(1);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.ndim, 2);
+  EXPECT_EQ(r.natt, 2);
+  EXPECT_EQ(r.nvert, 3);
+  EXPECT_EQ(r.sizes[0], 3);
+  EXPECT_EQ(r.sizes[2], 0);
+  EXPECT_EQ(r.strings[4], "y");
+  EXPECT_EQ(r.strings[8], "q");
+  float d[6], g[6];
+  read_arrays_(d, g);
+  EXPECT_FLOAT_EQ(d[3], 20.0f);  // attribute 2 follows attribute 1
+  EXPECT_FLOAT_EQ(g[5], 5.0f);
+  r = read(2);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.sizes[1], 3);
+  EXPECT_EQ(r.nvert, 2);
+  read_arrays_(d, g);
+  EXPECT_FLOAT_EQ(d[5], 6.0f);
+  EXPECT_FLOAT_EQ(g[4], 7.0f);
+}
+
+TEST(ReadEntry, WrongCountsChangeNothing) {
+  idl_recorder::clear();
+  vnf_slread_(28, nullptr);
+  EXPECT_EQ(idl_recorder::texts(),
+            std::vector<std::string>{"VNF_SLREAD: Number of parameters =  28"});
+}
+
+}  // namespace
