@@ -432,3 +432,21 @@ TEST_F(Zunda, SingleSampleRunsOnlyTheSetup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Zunda, UnknownLoadTypeTakesNothing) {
+  ZundaLine line;
+  line.nsamp = 11;
+  line.nsub = 10;
+  line.ltype = 7;
+  line.run();
+  EXPECT_EQ(idl_recorder::texts().back(), " ZUNDA Simulation is completed");
+  for (int64_t s = 1; s <= line.levels(); ++s) {
+    EXPECT_EQ(line.h(0, s), 0.0f);
+    EXPECT_EQ(line.h(1, s), 0.0f);
+  }
+  EXPECT_GT(line.h(2, line.levels()), 0.1f);  // the line itself was driven
+}
+
+}  // namespace

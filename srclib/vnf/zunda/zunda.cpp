@@ -108,7 +108,7 @@ void set_up_line(Line& line) {
 
 // Half step: the values between node i and i+1 at the middle of the step.
 void half_step(Line& line, int32_t i0) {
-  const StepConstants& k = line.k;
+  const StepConstants& k = line.step;
   for (int32_t i = i0; i <= line.n - 2; ++i) {
     const float a = (line.zi(i) + line.zi(i + 1)) / 2.0f;
     const float b = (line.v(i) + line.v(i + 1)) / 2.0f;
@@ -136,7 +136,7 @@ void half_step(Line& line, int32_t i0) {
 
 // Full step: the nodes from the half-step values on both sides.
 void full_step(Line& line, int32_t m0) {
-  const StepConstants& k = line.k;
+  const StepConstants& k = line.step;
   for (int32_t i = m0; i <= line.n - 2; ++i) {
     const float a = (line.zih(i - 1) + line.zih(i)) / 2.0f;
     const float b = (line.vh(i - 1) + line.vh(i)) / 2.0f;
@@ -336,11 +336,11 @@ TIVLO_API void zunda_(const int32_t* nnode, const float* tcell, const int32_t* n
     ll[0] = ll[1] = 5.0f * line.tcell;
     ll[2] = std::max(std::exp(-line.dt * 0.693147f * 0.2f), 0.95f);
     ll[3] = 0.9f * line.pv(1);
-    line.k.r = line.dt / line.tcell;
-    line.k.omr = 1.0f - line.k.r;
-    line.k.r2 = 2.0f * line.k.r;
-    line.k.rhalf = line.k.r / 2.0f;
-    line.k.dth = line.dt / 2.0f;
+    line.step.r = line.dt / line.tcell;
+    line.step.omr = 1.0f - line.step.r;
+    line.step.r2 = 2.0f * line.step.r;
+    line.step.rhalf = line.step.r / 2.0f;
+    line.step.dth = line.dt / 2.0f;
 
     if (erosion) *iemit = emitter;
     // Feed and load values zero, i0 = 1, m0 = 2, both brackets 2.

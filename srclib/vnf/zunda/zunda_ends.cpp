@@ -47,7 +47,7 @@ void resistive_split(RunState& st, float res, float zn) {
 // node m0.  The ends of the remaining line are smoothed harder than the rest.
 void open_end(Line& line) {
   RunState& st = run_state();
-  const StepConstants& k = line.k;
+  const StepConstants& k = line.step;
   const int32_t i0 = st.i0;
   const int32_t m0 = st.m0;
   line.v(i0) = 0.0f;
@@ -96,7 +96,7 @@ void setup_load(Line& line) {
       st.kq = std::sqrt(p1 * 100000.0f) * p5 * zn / st.l0;
       st.lmax = st.l0 * std::log(100.0f / p4) + st.ind;
       st.dind = 0.0f;
-      st.c1 = line.k.dth * zn;
+      st.c1 = line.step.dth * zn;
       st.c2 = line.dt / st.l0;
       line.pload(1) = st.l0;
       line.pload(2) = st.ind;
@@ -135,7 +135,7 @@ bool feed_point(Line& line, std::int64_t level, float t) {
     return true;
   }
 
-  const StepConstants& k = line.k;
+  const StepConstants& k = line.step;
   const auto& kc = st.k;
   const int32_t i0 = st.i0;
   // Half-step values of the feed section, from the previous step.
@@ -244,7 +244,7 @@ bool feed_point(Line& line, std::int64_t level, float t) {
 
 bool load_end(Line& line, std::int64_t level, float t) {
   RunState& st = run_state();
-  const StepConstants& k = line.k;
+  const StepConstants& k = line.step;
   const auto& kc = st.k;
   const int32_t n = line.n;
   const int32_t n1 = n - 1;

@@ -110,7 +110,7 @@ struct Line {
   Nodes zd, zs, zdh, zsh, alh, qeh, cn, cp, cnh, cph;
   Nodes pgl;
   std::int64_t levels = 0;  // N = (nsamp - 1) x nsub + 1
-  StepConstants k;
+  StepConstants step;
 };
 
 // Three-point smoothing of x(from..to), each point from the values before
