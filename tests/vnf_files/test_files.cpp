@@ -1,7 +1,9 @@
 // Open, close, rewind, repair and copy, on real files.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -663,6 +665,46 @@ TEST(Files, CloseAllStopsAtFirstFailure) {
   EXPECT_EQ(ier, 3);
   EXPECT_EQ(vnf::vnbufm().access[f1], vnf::kClosed);
   EXPECT_NE(vnf::vnbufm().access[f2], vnf::kClosed);
+}
+
+// The final close of a repair cannot write its directory (the file may not
+// grow past its first record): that failure is the repair's outcome, and the
+// file is closed all the same.
+TEST(Files, RepairCloseFailureIsTheOutcome) {
+  const std::string copy = crashed_file("noroom.vnf", 3, false);
+  ASSERT_GT(disk_bytes(copy).size(), 4096u);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int32_t count = 0;
+  const int32_t outcome = repair(copy, &count);
+  EXPECT_EQ(outcome, 2);  // VNMIO's "I/O Error on Write"
+  int32_t ier = 0;
+  EXPECT_EQ(vngnof_(&ier), 0);
+  for (int fid = 1; fid <= 20; ++fid) EXPECT_EQ(vnf::vnbufm().access[fid], vnf::kClosed);
+  for (int unit = 20; unit <= 90; ++unit) EXPECT_FALSE(fio::connected(unit)) << unit;
+}
+
+TEST(Files, NoFreeUnit) {
+  const std::string path = temp_path("units.vnf");
+  make_file(path, 1);
+  for (int unit = 20; unit <= 90; ++unit)
+    ASSERT_EQ(fio::open_text(unit, temp_path("u" + std::to_string(unit)), fio::OpenStatus::Unknown),
+              0);
+  int32_t ier = 0, count = -7;
+  EXPECT_EQ(open_file(path, 0, &ier, &count), -2);
+  EXPECT_EQ(ier, 2);
+  EXPECT_EQ(last_error().name, "VNUOPN");
+  ier = 0;
+  vnurep_(path.data(), &ier, &count, path.size());
+  EXPECT_EQ(ier, 2);
+  EXPECT_EQ(count, -7);
+  fio::close(55);
+  ier = 0;
+  EXPECT_EQ(open_file(path, 0, &ier, &count), 1);
+  EXPECT_EQ(vnf::vnbufm().unit[1], 55);
 }
 
 }  // namespace
