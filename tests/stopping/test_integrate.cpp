@@ -301,6 +301,13 @@ TEST(NonIntegrable, HeavyIonChargeAtVMean) {
     st::integrate_over_energy(500, 250, x, de, h, m, ier);
     EXPECT_GT(ier, 0);
     EXPECT_GT(x, 0.0f);
+    // A zero path needs no stopping power, even below the floor.
+    float e1 = 5, e2 = -1;
+    st::integrate_over_path(e1, e2, 0.0f, de, h, 2, m, ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(e2, 5.0f);
+    st::integrate_over_path(e1, e2, 1.0f, de, h, 2, m, ier);
+    EXPECT_EQ(ier, -1);
   }
 }
 

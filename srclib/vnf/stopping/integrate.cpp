@@ -190,14 +190,14 @@ void integrate_over_path(float& e1, float& e2, float x, float& de, float& h, int
   if (mode != 1 && mode != 2) return;
   const float known = mode == 1 ? e2 : e1;
   if (!(x >= 0.0f) || !std::isfinite(x) || !(known >= 0.0f) || !std::isfinite(known)) return;
-  if (known < m.floor || (known < kLowEnergyLimit && !usable(m.stopping(kVMean)))) return;
   float& unknown = mode == 1 ? e1 : e2;
-  if (x == 0.0f) {
+  if (x == 0.0f) {  // no path, no stopping power needed
     unknown = known;
     de = 0.0f;
     ier = 0;
     return;
   }
+  if (known < m.floor || (known < kLowEnergyLimit && !usable(m.stopping(kVMean)))) return;
 
   const float e0 = known;
   float e = known;
