@@ -23,7 +23,7 @@ program quarn_host
   call send_real_var('  scale ', 2.5, ier)
   ier = 0
   call get_real_var('SCALE', rv, n, ier)
-  call check(ier == 0 .and. rv == 2.5, 'get_real_var')
+  call check(ier == 0 .and. same(rv, 2.5), 'get_real_var')
 
   ! Strings.  The texts are literals, which the bridge must only read.
   call send_str_var('label', '  hello  ', ier)
@@ -51,13 +51,13 @@ program quarn_host
   back = 0.0
   call get_real_array('GRID', back, ndim, dims, cap, n, ier)
   call check(ier == -4 .and. n == 12 .and. ndim == 2, 'get_real_array capacity 10')
-  call check(dims(1) == 3 .and. dims(2) == 4 .and. back(10) == grid(1, 4) .and. back(11) == 0.0, &
+  call check(dims(1) == 3 .and. dims(2) == 4 .and. same(back(10), grid(1, 4)) .and. same(back(11), 0.0), &
              'get_real_array values')
   grid(3, 4) = -1.0
   cap = 12
   ier = 0
   call get_real_array('GRID', back, ndim, dims, cap, n, ier)
-  call check(ier == 0 .and. back(12) == -1.0, 'IDL sees the host array')
+  call check(ier == 0 .and. same(back(12), -1.0), 'IDL sees the host array')
   ivals = [1, -2, 3]
   call send_integer_array('ivals', ivals, 1, [3], ier)
   cap = 3
@@ -123,6 +123,12 @@ program quarn_host
   stop 0
 
 contains
+
+  ! Exact equality of two reals, bit for bit.
+  logical function same(a, b)
+    real, intent(in) :: a, b
+    same = transfer(a, 0) == transfer(b, 0)
+  end function same
 
   subroutine check(cond, what)
     logical, intent(in) :: cond
