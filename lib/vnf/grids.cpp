@@ -40,9 +40,6 @@ constexpr Layout kNI3{9, Grid::Arrays, Data::Integer, true};
 int axes(const Layout& L) {
   return L.grid == Grid::Uniform1 ? 1 : 3;
 }
-int labels_per_block(const Layout& L) {
-  return axes(L) + 1;
-}
 
 // ---- Writing -----------------------------------------------------------
 
