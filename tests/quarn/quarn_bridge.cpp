@@ -47,7 +47,7 @@ TEST_F(BridgeTest, FailedStartCanBeRetried) {
   idl_standin::fail_next_init();
   std::vector<std::string> lines;
   int32_t status = 99;
-  lines = stdout_lines([&] { status = start(); });
+  lines = stdout_lines([&] { status = start(0); });  // unit 0 or less: unit 6
   EXPECT_EQ(status, 1);
   EXPECT_THAT(lines, ElementsAre(" Unable to start IDL"));
   EXPECT_TRUE(idl_standin::commands().empty());
