@@ -1,0 +1,130 @@
+// Slot maps of the typed dataset entry points (the nine typed readers and
+// the eight writers).  Each entry point is one row: the worker it calls,
+// which argv slots are texts that the worker gets from the string scratch
+// instead, where their byte lengths and string counts sit, and which
+// capacities are bounded by the 512 labels of the scratch.  run_entry does
+// the count check, the converting in, the worker call and the copying back
+// for all of them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+#include "vnf/idl_frame.h"
+
+namespace tivlo::typed {
+
+// The fixed-length texts a worker may be handed in place of an IDL byte
+// array: the scratch TLABEL (256) and COMMENT (2048), the four scratch label
+// arrays (512 labels of 64), and the six 240-character texts of vnf_slwrite.
+enum class Text : uint8_t {
+  Tlabel,
+  Comment,
+  Label0,
+  Label1,
+  Label2,
+  Label3,
+  Own0,
+  Own1,
+  Own2,
+  Own3,
+  Own4,
+  Own5
+};
+
+// One text argument.  A single text has no count; a label array has the
+// slot of its string count (writers: lowered to 512 in place by the
+// conversion; readers: how many labels go back) and, for readers, the slot
+// of the capacity that also bounds the copy back.  width is the slot of the
+// byte length (per string for arrays); -1 means no conversion at all (the
+// worker still gets the scratch text).
+struct TextSlot {
+  int8_t slot = -1;
+  Text text = Text::Tlabel;
+  int8_t width = -1;
+  int8_t count = -1;
+  int8_t capacity = -1;
+};
+
+// Type-erased worker: the pointer arguments come from `args` in order, the
+// hidden character lengths from `lengths` in order.
+using Invoker = void (*)(void* const* args, const size_t* lengths);
+struct Worker {
+  Invoker call = nullptr;
+  int args = 0;  // number of pointer arguments (argv slots 0..args-1)
+};
+
+template <auto F>
+struct WorkerCall;
+
+template <typename... Ts, void (*F)(Ts...)>
+struct WorkerCall<F> {
+  static constexpr int kPointers = (0 + ... + (std::is_pointer_v<Ts> ? 1 : 0));
+
+  template <typename T, size_t I>
+  static T pick(void* const* args, const size_t* lengths) {
+    if constexpr (std::is_pointer_v<T>)
+      return static_cast<T>(args[I]);
+    else
+      return lengths[I - kPointers];
+  }
+
+  static void call(void* const* args, const size_t* lengths) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      F(pick<Ts, I>(args, lengths)...);
+    }
+    (std::make_index_sequence<sizeof...(Ts)>{});
+  }
+};
+
+template <auto F>
+constexpr Worker worker() {
+  return Worker{&WorkerCall<F>::call, WorkerCall<F>::kPointers};
+}
+
+// Writers convert their texts before the call; readers copy theirs back
+// after it, whatever the worker's status.
+enum class Flow : uint8_t { In, Out };
+
+struct SlotMap {
+  Entry entry;
+  int argc;
+  Worker worker;
+  Flow flow;
+  std::array<TextSlot, 6> texts{};       // in slot order, unused ones with slot -1
+  std::array<int8_t, 2> capped{-1, -1};  // capacity slots passed on as min(value, 512)
+};
+
+// A map is sound when every text and capped slot is one the worker takes,
+// texts come in slot order (their lengths follow in that order), and every
+// length, count and capacity slot lies inside argc.
+constexpr bool well_formed(const SlotMap& m) {
+  int last = -1;
+  for (const TextSlot& t : m.texts) {
+    if (t.slot < 0) continue;
+    if (t.slot <= last || t.slot >= m.worker.args) return false;
+    last = t.slot;
+    if (t.width >= m.argc || t.count >= m.argc || t.capacity >= m.argc) return false;
+    if (m.flow == Flow::Out && t.count >= 0 && t.capacity < 0) return false;
+  }
+  for (int8_t c : m.capped)
+    if (c >= m.worker.args) return false;
+  return m.worker.args <= m.argc;
+}
+
+template <size_t N>
+constexpr bool well_formed(const SlotMap (&maps)[N]) {
+  for (const SlotMap& m : maps)
+    if (!well_formed(m)) return false;
+  return true;
+}
+
+// The whole entry point: count check with the entry's wrong-count line,
+// then the row of `maps` for this entry and argc.  Never throws.
+void run_entry(std::span<const SlotMap> maps, Entry entry, int argc, void** argv) noexcept;
+
+}  // namespace tivlo::typed
