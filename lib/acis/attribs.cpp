@@ -171,13 +171,15 @@ void ATTRIB_NAME::add_method(const METHOD_ID& id, METHOD_FN fn) {
   ATTRIB_NAME_METHODS.add(id, fn);
 }
 
+// A detached attribute (being made, copied or restored) is in no model yet
+// and has nothing to roll back.
 void ATTRIB_NAME::set_name(const char* text) {
-  backup();
+  if (entity() != nullptr) backup();
   name_data = copy_text(text);
 }
 
 void ATTRIB_NAME::set_option(const char* text) {
-  backup();
+  if (entity() != nullptr) backup();
   option_data = copy_text(text);
 }
 

@@ -180,14 +180,16 @@ int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
     const int record_line = tokens.line();
     if (file.size() > kMaxFileNameToken)
       return bad_record("File name longer than 1023 characters at line ", record_line);
+    // A record cut short by the end of the file is reported at its first
+    // line, a token that is not a number at its own.
     std::string token;
     int id = 0;
-    if (!tokens.next(token) || !parse_number(token, id))
-      return bad_record("Bad record at line ", tokens.line());
+    if (!tokens.next(token)) return bad_record("Bad record at line ", record_line);
+    if (!parse_number(token, id)) return bad_record("Bad record at line ", tokens.line());
     double v[12];
     for (double& x : v) {
-      if (!tokens.next(token) || !parse_number(token, x))
-        return bad_record("Bad record at line ", tokens.line());
+      if (!tokens.next(token)) return bad_record("Bad record at line ", record_line);
+      if (!parse_number(token, x)) return bad_record("Bad record at line ", tokens.line());
     }
     const SPAtransf own = acis::restore_transf(
         acis::SPAmatrix(acis::SPAvector(v[0], v[1], v[2]), acis::SPAvector(v[3], v[4], v[5]),

@@ -91,6 +91,57 @@ outcome api_get_entity_box(const ENTITY_LIST& list, WCS* wcs, SPAposition& low, 
   return outcome();
 }
 
+namespace {
+
+void load_solids(detail::BodyData& d) {
+  if (d.solids_loaded) return;
+  for (TopExp_Explorer s(d.world, TopAbs_SOLID); s.More(); s.Next()) {
+    detail::SolidTester t;
+    t.classifier = std::make_unique<BRepClass3d_SolidClassifier>(s.Current());
+    BRepBndLib::AddOptimal(s.Current(), t.box, false, false);
+    t.box.Enlarge(SPAresabs);
+    d.solids.push_back(std::move(t));
+  }
+  for (TopExp_Explorer f(d.world, TopAbs_FACE, TopAbs_SOLID); f.More(); f.Next())
+    d.sheet_faces.push_back(f.Current());
+  d.solids_loaded = true;
+}
+
+// Containment of p in the world shape (whose caches are built).
+point_containment classify(detail::BodyData& d, const gp_Pnt& p, bool use_boxes) {
+  load_solids(d);
+  bool boundary = false, unknown = false;
+  for (auto& t : d.solids) {
+    if (use_boxes && t.box.IsOut(p)) continue;
+    t.classifier->Perform(p, SPAresabs);
+    switch (t.classifier->State()) {
+      case TopAbs_IN:
+        return point_inside;
+      case TopAbs_ON:
+        boundary = true;
+        break;
+      case TopAbs_OUT:
+        break;
+      default:
+        unknown = true;
+        break;
+    }
+  }
+  if (!boundary && !d.sheet_faces.empty()) {
+    const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p).Vertex();
+    for (const auto& f : d.sheet_faces) {
+      BRepExtrema_DistShapeShape dist(v, f);
+      if (dist.IsDone() && dist.Value() <= SPAresabs) {
+        boundary = true;
+        break;
+      }
+    }
+  }
+  return boundary ? point_boundary : unknown ? point_unknown : point_outside;
+}
+
+}  // namespace
+
 // ---- ray tests -------------------------------------------------------------------
 void delete_hit_list(hit* list) {
   while (list != nullptr) {
@@ -197,6 +248,7 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
     const gp_Lin line(to_gp(ray_point),
                       gp_Dir(ray_direction.x(), ray_direction.y(), ray_direction.z()));
     d.intersector->Perform(line, -tol, Precision::Infinite());
+    load_solids(d);
     if (!d.intersector->IsDone()) sys_error(kKernelFailure);
     std::vector<RawHit> raw;
     for (int i = 1; i <= d.intersector->NbPnt(); ++i)
@@ -215,7 +267,6 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
                                                       : detail::kVertex;
       ENTITY* e = d.part(detail::make_key(d.index_of(s), role));
       if (e == nullptr) return;
-      if (tail != nullptr && tail->entity_hit == e) return;  // the same crossing again
       hit* h = new hit;
       h->entity_hit = e;
       h->ray_param = std::fmax(w, 0.0) / scale;
@@ -245,9 +296,20 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
         edge_or_vertex = boundary_entity(d, faces, raw[i].point, tol);
       if (!edge_or_vertex.IsNull()) {
         emit(edge_or_vertex, w, hit_unknown);
-      } else if (crossing) {
-        for (const auto& f : faces) emit(f, w, hit_thru);
+        i = j;
+        continue;
       }
+      // The kernel's transition is unreliable where the surface normal
+      // degenerates (poles) or on a seam: a solid's own containment just
+      // before and after the hit settles whether the ray crosses there.
+      if ((on_boundary || !crossing) && !d.solids.empty()) {
+        const gp_Vec step = gp_Vec(line.Direction()) * std::fmax(10.0 * tol, 1e-5);
+        const point_containment before = classify(d, raw[i].point.Translated(-step), true);
+        const point_containment after = classify(d, raw[i].point.Translated(step), true);
+        crossing = (before == point_inside) != (after == point_inside);
+      }
+      if (crossing)
+        for (const auto& f : faces) emit(f, w, hit_thru);
       i = j;
     }
     if (hits_wanted > 0) {
@@ -277,48 +339,7 @@ outcome api_point_in_body(const SPAposition& point, BODY* body, point_containmen
     detail::BodyData& d = body->data();
     d.build_world();
     if (d.world.IsNull()) return;
-    if (!d.solids_loaded) {
-      for (TopExp_Explorer s(d.world, TopAbs_SOLID); s.More(); s.Next()) {
-        detail::SolidTester t;
-        t.classifier = std::make_unique<BRepClass3d_SolidClassifier>(s.Current());
-        BRepBndLib::AddOptimal(s.Current(), t.box, false, false);
-        t.box.Enlarge(SPAresabs);
-        d.solids.push_back(std::move(t));
-      }
-      for (TopExp_Explorer f(d.world, TopAbs_FACE, TopAbs_SOLID); f.More(); f.Next())
-        d.sheet_faces.push_back(f.Current());
-      d.solids_loaded = true;
-    }
-    const gp_Pnt p = to_gp(point);
-    bool boundary = false, unknown = false;
-    for (auto& t : d.solids) {
-      if (use_boxes && t.box.IsOut(p)) continue;
-      t.classifier->Perform(p, SPAresabs);
-      switch (t.classifier->State()) {
-        case TopAbs_IN:
-          found = point_inside;
-          return;
-        case TopAbs_ON:
-          boundary = true;
-          break;
-        case TopAbs_OUT:
-          break;
-        default:
-          unknown = true;
-          break;
-      }
-    }
-    if (!boundary && !d.sheet_faces.empty()) {
-      const TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(p).Vertex();
-      for (const auto& f : d.sheet_faces) {
-        BRepExtrema_DistShapeShape dist(v, f);
-        if (dist.IsDone() && dist.Value() <= SPAresabs) {
-          boundary = true;
-          break;
-        }
-      }
-    }
-    found = boundary ? point_boundary : unknown ? point_unknown : point_outside;
+    found = classify(d, to_gp(point), use_boxes);
   });
   if (result.ok()) answer = found;
   return result;

@@ -536,8 +536,10 @@ void BODY::restore_common() {
   const std::optional<std::string> text = read_string();
   if (!text.has_value()) sys_error(kDamagedSave);
   if (text->empty()) return;
-  // BREP text opens with this line; anything else is not a shape.
-  if (text->rfind("DBRep_DrawableShape", 0) != 0) sys_error(kDamagedSave);
+  // BREP text opens with this banner; anything else is not a shape.
+  const std::size_t start = text->find_first_not_of(" \n\r\t");
+  if (start == std::string::npos || text->compare(start, 16, "CASCADE Topology") != 0)
+    sys_error(kDamagedSave);
   std::istringstream is(*text);
   TopoDS_Shape shape;
   BRep_Builder builder;
