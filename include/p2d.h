@@ -45,7 +45,7 @@ enum {
   P2D_SIN_ZERO = -4,          /* sin(theta) = 0 at a point that needs it, systems 4 and 5 */
   P2D_NEUMANN_SYSTEM = -10,   /* Neumann set-up met a system outside 1 to 6 */
   P2D_NO_BLOCKS = -11,        /* NB below 1 */
-  P2D_TOO_MANY_BLOCKS = -12,  /* NB above the block capacity S */
+  P2D_TOO_MANY_BLOCKS = -12,  /* NB above the block capacity S (or above 65536) */
   P2D_BLOCK_TOO_SMALL = -13,  /* mx(b) or my(b) below 2 */
   P2D_BLOCK_OUTSIDE = -14,    /* off/xoff/yoff negative, or a block's points beyond N */
   P2D_BAD_SPACING = -15,      /* a spacing of 0 or less (ghost entries included) */

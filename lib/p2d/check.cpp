@@ -4,10 +4,10 @@
 // as given; a block table that reaches outside its block, a chain that never
 // ends or a column the field step can only reject after the whole iteration
 // is refused here, each with a status of its own.
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "p2d.h"
 #include "p2d/solver.h"
@@ -74,9 +74,11 @@ bool field_refuses(int32_t system, float x) {
   }
 }
 
+constexpr int32_t kMaxChainBlocks = 65536;
+
 int32_t check_blocks(const Problem& p) {
   if (p.nb < 1) return P2D_NO_BLOCKS;
-  if (p.nb > p.s) return P2D_TOO_MANY_BLOCKS;
+  if (p.nb > p.s || p.nb > kMaxChainBlocks) return P2D_TOO_MANY_BLOCKS;
   for (int32_t b = 1; b <= p.nb; ++b)
     if (p.mx[b - 1] < 2 || p.my[b - 1] < 2) return P2D_BLOCK_TOO_SMALL;
   for (int32_t b = 1; b <= p.nb; ++b) {
@@ -98,7 +100,9 @@ int32_t check_blocks(const Problem& p) {
 // whose low-side neighbours are placed; a scan that places nothing would
 // repeat for ever.
 bool chains_end(const Problem& p, int32_t code) {
-  std::vector<char> placed(static_cast<size_t>(p.nb) + 1, 0);
+  // No allocation: a bit per block on the stack.  An S x S table of more
+  // than kMaxChainBlocks blocks would not fit in memory anyway.
+  std::bitset<kMaxChainBlocks + 1> placed;
   int32_t count = 0;
   while (count < p.nb) {
     const int32_t before = count;
@@ -108,7 +112,7 @@ bool chains_end(const Problem& p, int32_t code) {
       for (int32_t j = 1; j <= p.nb && free; ++j)
         if (!placed[static_cast<size_t>(j)] && conn_at(p.conn, p.s, i, j) == code) free = false;
       if (free) {
-        placed[static_cast<size_t>(i)] = 1;
+        placed[static_cast<size_t>(i)] = true;
         ++count;
       }
     }

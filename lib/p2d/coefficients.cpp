@@ -163,8 +163,7 @@ int32_t singular(int32_t system, float x, float y) {
   }
 }
 
-void report(std::string_view name, int32_t unit, int32_t system, int32_t status) {
-  if (unit < 0) return;
+void write_report(std::string_view name, int32_t unit, int32_t system, int32_t status) {
   const std::string prefix = std::string(name) + ": ";
   if (status == P2D_BAD_SYSTEM) {
     put_banner_top(unit, 27, " " + prefix + "WARNING ", 27);
@@ -182,6 +181,11 @@ void report(std::string_view name, int32_t unit, int32_t system, int32_t status)
     first.str(prefix + "Warning -- r = 0 ").str("singularity is not implemented");
   put_line(unit, first.text());
   put_line(unit, ftn::ListLine().str("        system = ").i(system).text());
+}
+
+void report(std::string_view name, int32_t unit, int32_t system, int32_t status) {
+  if (unit < 0) return;
+  warn([&] { write_report(name, unit, system, status); });
 }
 
 // Both routines: electrode points take the electrode potential, free points

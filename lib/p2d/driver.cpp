@@ -61,11 +61,13 @@ void carve(DriverBlock& st, int64_t o, int64_t n, int32_t eps_mode, int32_t mwac
 
 void warn_short(int32_t unit, int64_t needed, int32_t provided) {
   if (unit < 0) return;
-  put_banner_top(unit, 21, " WARNING from subroutine P2D ", 21);
-  put_line(unit, ftn::X(10) + "Insufficient working space provided by calling " + "routine");
-  put_line(unit, ftn::X(10) + "Needed:    " + ftn::I(needed, 10));
-  put_line(unit, ftn::X(10) + "Provided:  " + ftn::I(provided, 10));
-  put_banner_bottom(unit);
+  warn([&] {
+    put_banner_top(unit, 21, " WARNING from subroutine P2D ", 21);
+    put_line(unit, ftn::X(10) + "Insufficient working space provided by calling " + "routine");
+    put_line(unit, ftn::X(10) + "Needed:    " + ftn::I(needed, 10));
+    put_line(unit, ftn::X(10) + "Provided:  " + ftn::I(provided, 10));
+    put_banner_bottom(unit);
+  });
 }
 
 }  // namespace

@@ -11,6 +11,15 @@
 
 using namespace p2d;
 
+namespace {
+
+void singular_lines(int32_t unit, const char* first, const char* second, int32_t system) {
+  put_line(unit, ftn::ListLine().str(first).str(second).text());
+  put_line(unit, ftn::ListLine().str("        system = ").i(system).text());
+}
+
+}  // namespace
+
 TIVLO_API void p2dfld_(const int32_t* block, const int32_t* /*map*/, const float* dx,
                        const float* dy, const int32_t* mx, const int32_t* my,
                        const int32_t* nneumann, const int32_t* neumann, const double* phi,
@@ -34,13 +43,11 @@ TIVLO_API void p2dfld_(const int32_t* block, const int32_t* /*map*/, const float
     if (sys == 3 || sys == 5 || sys == 6) {
       if (x[i] == 0.0f) {
         *status = sys == 3 ? P2D_R_ZERO_POLAR : P2D_R_ZERO_SPHERE;
-        if (*unit >= 0) {
-          put_line(*unit, ftn::ListLine()
-                              .str("p2dfld: Warning -- r = 0 ")
-                              .str("singularity is not implemented")
-                              .text());
-          put_line(*unit, ftn::ListLine().str("        system = ").i(sys).text());
-        }
+        if (*unit >= 0)
+          warn([&] {
+            singular_lines(*unit, "p2dfld: Warning -- r = 0 ", "singularity is not implemented",
+                           sys);
+          });
         return;
       }
       f = 1.0f / x[i];
@@ -48,13 +55,11 @@ TIVLO_API void p2dfld_(const int32_t* block, const int32_t* /*map*/, const float
       const float sn = std::sin(x[i]);
       if (!(std::fabs(sn) > 1.0E-25f)) {
         *status = P2D_SIN_ZERO;
-        if (*unit >= 0) {
-          put_line(*unit, ftn::ListLine()
-                              .str("p2dfld: Warning -- sin(theta) = 0")
-                              .str(" singularity is not implemented")
-                              .text());
-          put_line(*unit, ftn::ListLine().str("        system = ").i(sys).text());
-        }
+        if (*unit >= 0)
+          warn([&] {
+            singular_lines(*unit, "p2dfld: Warning -- sin(theta) = 0",
+                           " singularity is not implemented", sys);
+          });
         return;
       }
       f = 1.0f / sn;

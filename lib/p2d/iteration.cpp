@@ -151,16 +151,18 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2) {
 void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const IterationBlock& it,
                          float tolerance) {
   if (unit < 0) return;
-  put_banner_top(unit, 20, std::string(" WARNING from subroutine ") + name + " ", 19);
-  put_line(unit,
-           ftn::X(7) + "POISSON solve did not converge after " + ftn::I(maxit, 10) + " iterations");
-  put_line(unit, "");
-  put_line(unit, ftn::X(7) + "The ratio of the error (" + scaled_e(it.errmax, 10, 3) +
-                     ") to the range (" + scaled_e(it.phimax - it.phimin, 10, 3) + ")");
-  put_line(unit, ftn::X(7) + "is greater than the specified " + "convergence criterion");
-  put_line(unit, ftn::X(7) + "(" + scaled_e(tolerance, 10, 3) + ")");
-  put_line(unit, "");
-  put_banner_bottom(unit);
+  warn([&] {
+    put_banner_top(unit, 20, std::string(" WARNING from subroutine ") + name + " ", 19);
+    put_line(unit, ftn::X(7) + "POISSON solve did not converge after " + ftn::I(maxit, 10) +
+                       " iterations");
+    put_line(unit, "");
+    put_line(unit, ftn::X(7) + "The ratio of the error (" + scaled_e(it.errmax, 10, 3) +
+                       ") to the range (" + scaled_e(it.phimax - it.phimin, 10, 3) + ")");
+    put_line(unit, ftn::X(7) + "is greater than the specified " + "convergence criterion");
+    put_line(unit, ftn::X(7) + "(" + scaled_e(tolerance, 10, 3) + ")");
+    put_line(unit, "");
+    put_banner_bottom(unit);
+  });
 }
 
 void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
@@ -208,50 +210,72 @@ TIVLO_API void p2dbhi_(const double* qa, const double* shift1, const double* shi
 }
 
 TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* shift2,
-                       const double* qc_in, const int32_t* map_in, const double* effective,
+                       const double* qc_in, const int32_t* map_in, const double* effective_in,
                        const float* source_in, const int32_t* mx, const int32_t* my,
                        const int32_t* d, const double* phi_in, double* qb1_in, double* qb2_in,
                        double* rhs_in) {
-  // Point by point: shift the free points, then form the right-hand side
-  // from the explicit direction (its qb already shifted), then hold the
-  // electrode points at their potential.  Points never read one another's
-  // results, so one walk does all three steps.
+  // Row by row: shift the free points, then form the right-hand side from
+  // the explicit direction (its qb already shifted), holding the electrode
+  // points at their potential.  A point's right-hand side reads only its own
+  // qb, so each row is shifted first and then formed.  Adding 0 in place of
+  // a shift leaves every non-zero diagonal as it is.
   const int32_t row = *mx + 1, nx = *mx, ny = *my;
   const double s1 = *shift1, s2 = *shift2;
   const double* __restrict qa = qa_in;
   const double* __restrict qc = qc_in;
   const int32_t* __restrict map = map_in;
+  const double* __restrict effective = effective_in;
   const float* __restrict source = source_in;
   const double* __restrict phi = phi_in;
   double* __restrict qb1 = qb1_in;
   double* __restrict qb2 = qb2_in;
   double* __restrict rhs = rhs_in;
-  const bool first_direction = *d == 1;
   for (int32_t j = 1; j <= ny; ++j) {
     const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(j) * row;
-    for (int32_t i = 1; i <= nx; ++i) {
-      const std::ptrdiff_t pt = r0 + i;
-      const bool free = map[pt] == 0;
-      if (free) {
-        if (effective == nullptr) {
-          qb1[pt] += s1;
-          qb2[pt] += s2;
-        } else {
-          qb1[pt] += s1 * effective[pt];
-          qb2[pt] += s2 * effective[pt];
+    if (effective == nullptr) {
+      for (int32_t i = 1; i <= nx; ++i) {
+        const std::ptrdiff_t pt = r0 + i;
+        const bool free = map[pt] == 0;
+        qb1[pt] += free ? s1 : 0.0;
+        qb2[pt] += free ? s2 : 0.0;
+      }
+    } else {
+      for (int32_t i = 1; i <= nx; ++i) {
+        const std::ptrdiff_t pt = r0 + i;
+        const bool free = map[pt] == 0;
+        qb1[pt] += free ? s1 * effective[pt] : 0.0;
+        qb2[pt] += free ? s2 * effective[pt] : 0.0;
+      }
+    }
+    if (*d == 1) {
+      // Explicit in j; the last row has no row above it.
+      if (j < ny) {
+        for (int32_t i = 1; i <= nx; ++i) {
+          const std::ptrdiff_t pt = r0 + i;
+          const double v = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + row] -
+                           qb2[pt] * phi[pt] - qc[pt] * phi[pt - row];
+          rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
+        }
+      } else {
+        for (int32_t i = 1; i <= nx; ++i) {
+          const std::ptrdiff_t pt = r0 + i;
+          const double v = kInvEps0 * static_cast<double>(source[pt]) - qb2[pt] * phi[pt] -
+                           qc[pt] * phi[pt - row];
+          rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
         }
       }
-      double v = kInvEps0 * static_cast<double>(source[pt]);
-      if (first_direction) {
-        if (j < ny) v = v - qa[pt] * phi[pt + row];
-        v = v - qb2[pt] * phi[pt];
-        v = v - qc[pt] * phi[pt - row];
-      } else {
-        if (i < nx) v = v - qa[pt] * phi[pt + 1];
-        v = v - qb1[pt] * phi[pt];
-        v = v - qc[pt] * phi[pt - 1];
+    } else {
+      // Explicit in i; the last column has no column beyond it.
+      for (int32_t i = 1; i <= nx - 1; ++i) {
+        const std::ptrdiff_t pt = r0 + i;
+        const double v = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + 1] -
+                         qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
+        rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
       }
-      rhs[pt] = free ? v : static_cast<double>(source[pt]);
+      const std::ptrdiff_t pt = r0 + nx;
+      const double v =
+          kInvEps0 * static_cast<double>(source[pt]) - qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
+      rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
     }
   }
 }
@@ -264,15 +288,36 @@ TIVLO_API void p2derr_(const int32_t* block, const int32_t* mx, const int32_t* m
     *errmax = 0.0;
     *phimax = *phimin = phi[at(row, 1, 1)];
   }
+  // Largest and smallest values are exact whatever the order they are
+  // sought in, so each row is scanned with independent running values.
+  double err = *errmax, hi = *phimax, lo = *phimin;
   for (int32_t j = 1; j <= *my; ++j) {
-    for (int32_t i = 1; i <= *mx; ++i) {
-      const std::ptrdiff_t pt = at(row, i, j);
-      const double change = std::fabs(phiold[pt] - phi[pt]);
-      if (change > *errmax) *errmax = change;
-      if (phi[pt] > *phimax) *phimax = phi[pt];
-      if (phi[pt] < *phimin) *phimin = phi[pt];
+    const double* p = phi + at(row, 0, j);
+    const double* q = phiold + at(row, 0, j);
+    double e2 = err, h2 = hi, l2 = lo;
+    int32_t i = 1;
+    for (; i + 1 <= *mx; i += 2) {
+      const double c1 = std::fabs(q[i] - p[i]), c2 = std::fabs(q[i + 1] - p[i + 1]);
+      err = c1 > err ? c1 : err;
+      e2 = c2 > e2 ? c2 : e2;
+      hi = p[i] > hi ? p[i] : hi;
+      h2 = p[i + 1] > h2 ? p[i + 1] : h2;
+      lo = p[i] < lo ? p[i] : lo;
+      l2 = p[i + 1] < l2 ? p[i + 1] : l2;
     }
+    for (; i <= *mx; ++i) {
+      const double c = std::fabs(q[i] - p[i]);
+      err = c > err ? c : err;
+      hi = p[i] > hi ? p[i] : hi;
+      lo = p[i] < lo ? p[i] : lo;
+    }
+    err = e2 > err ? e2 : err;
+    hi = h2 > hi ? h2 : hi;
+    lo = l2 < lo ? l2 : lo;
   }
+  *errmax = err;
+  *phimax = hi;
+  *phimin = lo;
 }
 
 TIVLO_API void p2dslv_(double* qa1, double* qa2, double* qb1, double* qb2, const int32_t* conn,

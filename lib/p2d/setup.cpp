@@ -21,13 +21,15 @@ constexpr double kInvLogSqrt2Minus1 = -1.134592657106511;  // 1/ln(sqrt(2) - 1)
 
 void warn_shifts(int32_t unit, int32_t j, int32_t mwachs) {
   if (unit < 0) return;
-  put_banner_top(unit, 20, " WARNING from subroutine P2DINI ", 19);
-  put_line(unit, ftn::X(10) + "Wachspress iteration parameter dimensioning is" + " inadequate");
-  put_line(unit, "");
-  put_line(unit, ftn::X(10) + "Parameter " + " mwachs" + " needs to be at least " + ftn::I(j, 8));
-  put_line(unit, ftn::X(10) + "Its current value is " + ftn::I(mwachs, 8));
-  put_line(unit, "");
-  put_banner_bottom(unit);
+  warn([&] {
+    put_banner_top(unit, 20, " WARNING from subroutine P2DINI ", 19);
+    put_line(unit, ftn::X(10) + "Wachspress iteration parameter dimensioning is" + " inadequate");
+    put_line(unit, "");
+    put_line(unit, ftn::X(10) + "Parameter " + " mwachs" + " needs to be at least " + ftn::I(j, 8));
+    put_line(unit, ftn::X(10) + "Its current value is " + ftn::I(mwachs, 8));
+    put_line(unit, "");
+    put_banner_bottom(unit);
+  });
 }
 
 // Wachspress parameters p(0..J) and the shift scale.  False (status -98)
@@ -224,12 +226,14 @@ TIVLO_API void p2dneu_(const int32_t* map, const float* dx, const float* dy, con
   if (sys < 1 || sys > kSystems) {
     *status = P2D_NEUMANN_SYSTEM;
     if (*unit >= 0) {
-      put_line(*unit, ftn::ListLine()
-                          .str("p2dneu: Neuman boundary condition ")
-                          .str("not implemented for this ")
-                          .str("coordinate system")
-                          .text());
-      put_line(*unit, ftn::ListLine().str("        system = ").i(sys).text());
+      warn([&] {
+        put_line(*unit, ftn::ListLine()
+                            .str("p2dneu: Neuman boundary condition ")
+                            .str("not implemented for this ")
+                            .str("coordinate system")
+                            .text());
+        put_line(*unit, ftn::ListLine().str("        system = ").i(sys).text());
+      });
     }
     return;
   }

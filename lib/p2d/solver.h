@@ -120,6 +120,16 @@ void put_banner_top(int32_t unit, int left, std::string_view title, int right);
 void put_banner_bottom(int32_t unit);
 // Fortran 1PEw.d: one significant digit before the point.
 std::string scaled_e(double value, int w, int d);
+// Runs a warning writer.  Building the lines needs memory; when there is
+// none the warning is lost, never the solve, and nothing escapes to the
+// caller.
+template <typename Write>
+void warn(Write&& write) noexcept {
+  try {
+    write();
+  } catch (...) {
+  }
+}
 
 // --- Problem check --------------------------------------------------------------
 
