@@ -172,6 +172,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
                              int32_t* ier) {
   vnusek_(&fid, &dir_address, ier);
   if (*ier != 0) return DirectoryRead::kFallBack;
+  int32_t position = dir_address;
   for (;;) {
     int32_t type = 0, iatype = 0, length = 0, address = 0;
     Label tlabel;
@@ -183,6 +184,11 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
       return DirectoryRead::kDone;
     }
     if (*ier != 0) return DirectoryRead::kFallBack;
+    // A skip marker may point backwards; a directory that does not move on
+    // would be read round and round.
+    const int32_t after = vnutel_(&fid, ier);
+    if (*ier != 0 || after <= position) return DirectoryRead::kFallBack;
+    position = after;
     if (repair) {
       if (!repair_length(fid, address, length, repaired, ier)) return DirectoryRead::kFallBack;
     }
@@ -223,12 +229,13 @@ ScanResult scan_datasets(int32_t fid, int32_t* ier) {
             &tlost, comment.data(), &cchars, &clost, ier, tlabel.size(), comment.size());
     if (*ier == -1) return {ScanStop::kEndOfData, next};
     if (*ier != 0) return {ScanStop::kUnreadable, next};
-    // Each dataset must at least hold its own header; a shorter length (0 or
-    // negative included) would send the walk back over datasets already
-    // seen, without end.
+    // Each dataset must lie after the place the walk reached (a skip marker
+    // may point backwards) and at least hold its own header (a length of 0
+    // or below would stay put or step back); otherwise the walk would go
+    // over datasets already seen, without end.
     const int32_t body = vnutel_(&fid, ier);
     if (*ier != 0) return {ScanStop::kUnreadable, next};
-    if (int64_t{length} < int64_t{body} - address) {
+    if (address < next || int64_t{length} < int64_t{body} - address) {
       *ier = 1;
       report("VNRDFW", 1, fid, "File Framing Error");
       return {ScanStop::kFraming, address};

@@ -707,4 +707,41 @@ TEST(Files, NoFreeUnit) {
   EXPECT_EQ(vnf::vnbufm().unit[1], 55);
 }
 
+// Skip markers pointing backwards, in the datasets and in the directory:
+// the scan refuses them as framing errors, the directory is read by a scan.
+TEST(Files, BackwardSkipMarkers) {
+  const std::string path = temp_path("skipback.vnf");
+  make_file(path, 3);
+  int32_t ier = 0, count = 0;
+  int32_t fid = open_file(path, 0, &ier);
+  const int32_t a2 = entry(fid, 2).address;
+  close_file(fid);
+  std::vector<int32_t> w = disk_words(path);
+  const size_t dir = static_cast<size_t>(w[3]);
+  size_t second = dir + 1;
+  while (w[second] != -1) ++second;
+  const std::vector<unsigned char> good = disk_bytes(path);
+
+  // In the directory: the second directory dataset skips back to the first.
+  const int32_t back_in_dir = static_cast<int32_t>(second - dir);
+  for (auto [k, v] : {std::pair{0, -5}, {1, 16384}, {2, 0}, {3, back_in_dir}})
+    patch_word(path, second + static_cast<size_t>(k), v);
+  fid = open_file(path, 0, &ier, &count);
+  ASSERT_GT(fid, 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(trimmed(entry(fid, 3).comment), "dataset 3");
+  close_file(fid);
+
+  // In the data: dataset 2 skips back to dataset 1.
+  write_bytes(path, good);
+  void_directory_address(path);
+  for (auto [k, v] : {std::pair{0, -5}, {1, 16384}, {2, 0}, {3, a2 - 16}})
+    patch_word(path, static_cast<size_t>(a2 + k), v);
+  EXPECT_EQ(open_file(path, 0, &ier, &count), 0);
+  EXPECT_EQ(ier, 1);
+  EXPECT_EQ(last_error().name, "VNRDFW");
+  EXPECT_EQ(repair(path, &count), -2);
+  EXPECT_EQ(count, 1);
+}
+
 }  // namespace
