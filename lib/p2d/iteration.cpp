@@ -215,10 +215,9 @@ TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* 
                        const int32_t* d, const double* phi_in, double* qb1_in, double* qb2_in,
                        double* rhs_in) {
   // Row by row: shift the free points, then form the right-hand side from
-  // the explicit direction (its qb already shifted), holding the electrode
+  // the explicit direction (its qb already shifted), then hold the electrode
   // points at their potential.  A point's right-hand side reads only its own
-  // qb, so each row is shifted first and then formed.  Adding 0 in place of
-  // a shift leaves every non-zero diagonal as it is.
+  // qb, so each row is shifted first and then formed.
   const int32_t row = *mx + 1, nx = *mx, ny = *my;
   const double s1 = *shift1, s2 = *shift2;
   const double* __restrict qa = qa_in;
@@ -232,51 +231,41 @@ TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* 
   double* __restrict rhs = rhs_in;
   for (int32_t j = 1; j <= ny; ++j) {
     const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(j) * row;
-    if (effective == nullptr) {
-      for (int32_t i = 1; i <= nx; ++i) {
-        const std::ptrdiff_t pt = r0 + i;
-        const bool free = map[pt] == 0;
-        qb1[pt] += free ? s1 : 0.0;
-        qb2[pt] += free ? s2 : 0.0;
-      }
-    } else {
-      for (int32_t i = 1; i <= nx; ++i) {
-        const std::ptrdiff_t pt = r0 + i;
-        const bool free = map[pt] == 0;
-        qb1[pt] += free ? s1 * effective[pt] : 0.0;
-        qb2[pt] += free ? s2 * effective[pt] : 0.0;
-      }
+    for (int32_t i = 1; i <= nx; ++i) {
+      const std::ptrdiff_t pt = r0 + i;
+      if (map[pt] != 0) continue;
+      qb1[pt] += effective == nullptr ? s1 : s1 * effective[pt];
+      qb2[pt] += effective == nullptr ? s2 : s2 * effective[pt];
     }
     if (*d == 1) {
       // Explicit in j; the last row has no row above it.
       if (j < ny) {
         for (int32_t i = 1; i <= nx; ++i) {
           const std::ptrdiff_t pt = r0 + i;
-          const double v = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + row] -
-                           qb2[pt] * phi[pt] - qc[pt] * phi[pt - row];
-          rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
+          rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + row] -
+                    qb2[pt] * phi[pt] - qc[pt] * phi[pt - row];
         }
       } else {
         for (int32_t i = 1; i <= nx; ++i) {
           const std::ptrdiff_t pt = r0 + i;
-          const double v = kInvEps0 * static_cast<double>(source[pt]) - qb2[pt] * phi[pt] -
-                           qc[pt] * phi[pt - row];
-          rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
+          rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qb2[pt] * phi[pt] -
+                    qc[pt] * phi[pt - row];
         }
       }
     } else {
       // Explicit in i; the last column has no column beyond it.
       for (int32_t i = 1; i <= nx - 1; ++i) {
         const std::ptrdiff_t pt = r0 + i;
-        const double v = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + 1] -
-                         qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
-        rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
+        rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + 1] -
+                  qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
       }
       const std::ptrdiff_t pt = r0 + nx;
-      const double v =
+      rhs[pt] =
           kInvEps0 * static_cast<double>(source[pt]) - qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
-      rhs[pt] = map[pt] == 0 ? v : static_cast<double>(source[pt]);
     }
+    // Electrode points keep their potential.
+    for (int32_t i = 1; i <= nx; ++i)
+      if (map[r0 + i] != 0) rhs[r0 + i] = static_cast<double>(source[r0 + i]);
   }
 }
 
