@@ -22,7 +22,9 @@ namespace {
 
 std::string dir;
 
-std::string path_of(const std::string& name) { return dir + "/" + name; }
+std::string path_of(const std::string& name) {
+  return dir + "/" + name;
+}
 
 int32_t create(const std::string& name) {
   std::filesystem::remove(path_of(name));
@@ -37,8 +39,8 @@ void header(int32_t fid, int32_t type, const std::string& tlabel, const std::str
   int32_t ier = 0;
   const int32_t iatype = 3, version = -3, unset = -3;
   int32_t rfu[10] = {5, 6, -3, -3, -3, -3, -3, -3, -3, -3};
-  vnwhed_(&fid, &type, &iatype, &version, &unset, rfu, tlabel.data(), comment.data(), address,
-          &ier, tlabel.size(), comment.size());
+  vnwhed_(&fid, &type, &iatype, &version, &unset, rfu, tlabel.data(), comment.data(), address, &ier,
+          tlabel.size(), comment.size());
 }
 
 void finish(int32_t fid, int32_t type, int32_t address, const std::string& tlabel,
@@ -139,6 +141,14 @@ int main(int argc, char** argv) {
   for (size_t i = 32; i + 4 < one.size() && i < 3000; ++i) skip[i + 4] = one[i];
   for (size_t w = 1500; w < 2048; ++w) set_word(skip, w, -2);
   put_bytes("skip.vnf", skip);
+
+  // A skip marker with a length: -5 and 0, 0, 4, the framing word four words
+  // on.
+  set_word(skip, 17, 0);
+  set_word(skip, 18, 0);
+  set_word(skip, 19, 4);
+  for (size_t i = 32; i + 8 < one.size() && i < 2990; ++i) skip[i + 8] = one[i];
+  put_bytes("skiplen.vnf", skip);
 
   // A writer that flushed and then died half-way through a dataset.
   fid = create("flushed.vnf");
