@@ -98,7 +98,7 @@ void discard_directory(int32_t fid) {
   vnbufm().current_den[fid] = 1;
 }
 
-void write_block_word_fill(std::array<int32_t, kRecordWords>& buffer, int32_t from) {
+void fill_with_end_markers(std::array<int32_t, kRecordWords>& buffer, int32_t from) {
   std::fill(buffer.begin() + std::clamp(from, 0, kRecordWords), buffer.end(), kEndOfDataMarker);
 }
 
@@ -332,7 +332,7 @@ bool write_directory(int32_t fid, Call& call) {
             tlabel.size(), comment.size());
     if (*ier != 0) return false;
   }
-  write_block_word_fill(b.buffer[fid], b.buffer_offset[fid]);
+  fill_with_end_markers(b.buffer[fid], b.buffer_offset[fid]);
   if (b.access[fid] == kWrite) ++b.record[fid];
   if (!write_buffer(fid, ier)) return false;
   b.dirty[fid] = kFalse;
@@ -494,7 +494,7 @@ TIVLO_API void vnurwd_(const int32_t* fid, int32_t* ier) {
     b.eod_address[f] = b.record[f] * vnf::kRecordWords + b.buffer_offset[f];
     b.access[f] = vnf::kReadWrite;
     ++b.record[f];
-    vnf::write_block_word_fill(b.buffer[f], b.buffer_offset[f]);
+    vnf::fill_with_end_markers(b.buffer[f], b.buffer_offset[f]);
     b.dirty[f] = vnf::kTrue;
   }
   const int32_t first = 1;
