@@ -676,10 +676,12 @@ TEST(Files, RepairCloseFailureIsTheOutcome) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit saved = limit;
   limit.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   int32_t count = 0;
   const int32_t outcome = repair(copy, &count);
+  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(outcome, 2);  // VNMIO's "I/O Error on Write"
   int32_t ier = 0;
   EXPECT_EQ(vngnof_(&ier), 0);
