@@ -1,0 +1,65 @@
+// Curve resampling: linear interpolation of a tabulated curve at equally
+// spaced points, walking the table once from left to right, and its IDL
+// entry point.  Works only in the caller's arrays; no state.
+#include <cstdint>
+
+#include "vnf/idl_frame.h"
+#include "vnf_image.h"
+
+namespace {
+
+// Intervals no wider than this are repeated abscissae and give no slope.
+constexpr float kZeroWidth = 1.0e-18f;
+
+}  // namespace
+
+TIVLO_API void put2uniform_(const float* xtab, const float* ytab, const int32_t* ntab,
+                            const float* x0, const float* dx, const int32_t* nout, float* yout,
+                            const int32_t* ioff) {
+  const int32_t n = *ntab;
+  // The walk only moves right, so a falling step would interpolate in the
+  // wrong interval; such a call, and one without two points, writes nothing.
+  if (n < 2 || *ioff < 1 || !(*dx >= 0.0f)) return;
+  // 1-based views of the table, as the algorithm counts.
+  const auto X = [xtab](int32_t i) { return xtab[i - 1]; };
+  const auto Y = [ytab](int32_t i) { return ytab[i - 1]; };
+  const auto slope = [&](int32_t i) { return (Y(i) - Y(i - 1)) / (X(i) - X(i - 1)); };
+
+  int32_t i = 2;
+  float f = 0.0f;
+  if (X(2) > X(1)) {
+    f = slope(2);
+  } else {
+    // No first interval: take the slope of the first one that has a width.
+    for (int32_t j = 3; j <= n; ++j) {
+      if (X(j) - X(j - 1) > kZeroWidth) {
+        f = slope(j);
+        break;
+      }
+    }
+  }
+
+  float* out = yout + (*ioff - 1);
+  for (int32_t k = 0; k < *nout; ++k) {
+    const float x = static_cast<float>(k) * *dx + *x0;
+    while (x > X(i) && i < n) {
+      ++i;
+      while (X(i) - X(i - 1) <= kZeroWidth && i < n) ++i;
+      // A repeated abscissa at the end of the table keeps the slope before.
+      if (X(i) - X(i - 1) > kZeroWidth) f = slope(i);
+    }
+    out[k] = (x - X(i)) * f + Y(i);
+  }
+}
+
+IDL_ENTRY(sl_put2uniform) {
+  try {
+    if (!tivlo::check_argc(tivlo::Entry::sl_put2uniform, argc)) return;
+  } catch (...) {
+    return;  // the wrong-count line could not be built
+  }
+  put2uniform_(static_cast<const float*>(argv[0]), static_cast<const float*>(argv[1]),
+               static_cast<const int32_t*>(argv[2]), static_cast<const float*>(argv[3]),
+               static_cast<const float*>(argv[4]), static_cast<const int32_t*>(argv[5]),
+               static_cast<float*>(argv[6]), static_cast<const int32_t*>(argv[7]));
+}
