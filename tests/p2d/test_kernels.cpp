@@ -360,3 +360,60 @@ TEST(Constants, SevenValuesWhateverTheyHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Permittivity, MirroredOntoNeumannSegmentsAtFreePointsOnly) {
+  // 3 x 3 own points; eps(i, j) = 10 j + i.
+  const int32_t mx = 3, my = 3, row = mx + 1;
+  std::vector<float> eps(16);
+  for (int j = 0; j <= my; ++j)
+    for (int i = 0; i <= mx; ++i) eps[static_cast<size_t>(j * row + i)] = 10.0f * j + i;
+  std::vector<int32_t> map(16, 0);
+  map[2 * row + 1] = 1;  // (1, 2) is an electrode
+  auto apply = [&](int32_t first, int32_t last, int32_t line, int32_t side) {
+    p2derm_(map.data(), &mx, &my, &first, &last, &line, &side, eps.data());
+  };
+  auto e = [&](int i, int j) { return eps[static_cast<size_t>(j * row + i)]; };
+  apply(1, 3, 1, 1);  // low column edge: eps(0, k) = eps(1, k) where (1, k) is free
+  EXPECT_EQ(e(0, 1), 11.0f);
+  EXPECT_EQ(e(0, 2), 20.0f);  // electrode at (1, 2): unchanged
+  EXPECT_EQ(e(0, 3), 31.0f);
+  apply(1, 2, 3, -1);  // high column edge: eps(mx, k) = eps(mx-1, k)
+  EXPECT_EQ(e(3, 1), 12.0f);
+  EXPECT_EQ(e(3, 2), 22.0f);
+  EXPECT_EQ(e(3, 3), 33.0f);
+  apply(2, 3, 1, 2);  // low row edge
+  EXPECT_EQ(e(2, 0), 12.0f);
+  EXPECT_EQ(e(3, 0), 12.0f);  // eps(3, 1) was mirrored to 12 above
+  EXPECT_EQ(e(1, 0), 1.0f);
+  apply(1, 3, 3, 0);  // high row edge
+  EXPECT_EQ(e(1, 3), 21.0f);
+}
+
+TEST(Permittivity, OnlyAPositiveModeChangesTheCallersArray) {
+  Domain dom;
+  dom.X = uniform(0.0, 1.0, 5);
+  dom.Y = uniform(0.0, 1.0, 5);
+  dom.isplit = {0, 4};
+  dom.jsplit = {0, 4};
+  dom.exact = [](double x, double) { return x; };
+  dom.electrode = [](int gi, int) { return gi == 0 || gi == 4; };
+  dom.cell_eps = [](double xc, double yc) { return static_cast<float>(1.0 + xc + 3.0 * yc); };
+  for (int32_t mode : {1, -1}) {
+    Solve sv = dom.build();
+    sv.eps_mode = mode;
+    sv.add_neumann(1, 5, 1, 2, 1);
+    const std::vector<float> before = sv.eps;
+    sv.run();
+    EXPECT_EQ(sv.status, 0) << mode;
+    const size_t ghost = sv.point(1, 2, 0), first = sv.point(1, 2, 1);
+    if (mode > 0) {
+      EXPECT_EQ(sv.eps[ghost], before[first]);
+    } else {
+      EXPECT_EQ(sv.eps, before);
+    }
+  }
+}
+
+}  // namespace
