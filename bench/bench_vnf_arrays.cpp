@@ -111,13 +111,24 @@ void BM_VnfRead(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-BENCHMARK(BM_VnfWrite)->Arg(-3)->Arg(-6)->ArgName("precision")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VnfRead)->Arg(-3)->Arg(-6)->ArgName("precision")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VnfWrite)
+    ->Arg(-3)
+    ->Arg(-6)
+    ->ArgName("precision")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_VnfRead)
+    ->Arg(-3)
+    ->Arg(-6)
+    ->ArgName("precision")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifdef HAVE_HDF5
 
 // mode 0: contiguous float32; mode 1: chunked 64^3 with scale-offset.
 void write_hdf5(const std::string& path, int mode) {
+  std::filesystem::remove(path);  // a new file, as the VNF writer makes
   const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
   const hsize_t dims[3] = {kSide, kSide, kSide};
   const hid_t space = H5Screate_simple(3, dims, nullptr);
@@ -161,11 +172,27 @@ void BM_Hdf5Read(benchmark::State& state) {
 }
 
 // 0 = contiguous float32, 1 = scale-offset 16 bits.
-BENCHMARK(BM_Hdf5Write)->Arg(0)->Arg(1)->ArgName("scaleoffset")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Hdf5Read)->Arg(0)->Arg(1)->ArgName("scaleoffset")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hdf5Write)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scaleoffset")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Hdf5Read)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scaleoffset")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  data();  // built once, before any timing
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
+#include <type_traits>
 
 #include "fio/fstring.h"
 #include "vnf/bufio.h"
@@ -63,36 +66,128 @@ inline int32_t as_word(uint32_t bits) {
   return static_cast<int16_t>(static_cast<uint16_t>(bits));
 }
 
+inline uint32_t swap32_on_little_endian(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(v);
+  return v;
+}
+
 // Produces the two-word form of a sequence of 32-bit values; a piece may
-// begin or end in the middle of a pair.
+// begin or end in the middle of a pair.  On disk a pair is the value's four
+// bytes, high byte first.
 template <class NextBits>
-struct PairProducer {
+struct PairSource final : WordSource {
+  explicit PairSource(NextBits n) : next(n) {}
   NextBits next;
   bool half = false;
   uint32_t bits = 0;
-  void operator()(std::span<int32_t> dst) {
+
+  template <class Word, class Store, class StorePair>
+  void fill(std::span<Word> dst, Store store, StorePair store_pair) {
     size_t k = 0;
     const size_t n = dst.size();
     if (half && n > 0) {
-      dst[k++] = as_word(bits);
+      dst[k++] = store(as_word(bits));
       half = false;
     }
-    for (; k + 1 < n; k += 2) split_word_pair(next(), &dst[k]);
+    for (; k + 1 < n; k += 2) store_pair(&dst[k], next());
     if (k < n) {
       bits = next();
-      dst[k] = as_word(bits >> 16);
+      dst[k] = store(as_word(bits >> 16));
       half = true;
     }
+  }
+  void words(std::span<int32_t> dst) override {
+    fill(
+        dst, [](int32_t w) { return w; }, [](int32_t* at, uint32_t v) { split_word_pair(v, at); });
+  }
+  void disk(std::span<DiskWord> dst) override {
+    fill(dst, to_disk, [](DiskWord* at, uint32_t v) {
+      const uint32_t be = swap32_on_little_endian(v);
+      std::memcpy(at, &be, 4);
+    });
   }
 };
 
 // Joins word pairs back into 32-bit values, across pieces.
 template <class PutBits>
-struct PairJoiner {
+struct PairSink final : WordSink {
+  explicit PairSink(PutBits p) : put(p) {}
   PutBits put;
   bool half = false;
   int32_t high = 0;
-  void operator()(std::span<const int32_t> src) {
+
+  template <class Word, class Load, class LoadPair>
+  void take(std::span<const Word> src, Load load, LoadPair load_pair) {
+    size_t k = 0;
+    const size_t n = src.size();
+    if (half && n > 0) {
+      const int32_t pair[2] = {high, load(src[k++])};
+      put(join_word_pair(pair));
+      half = false;
+    }
+    for (; k + 1 < n; k += 2) put(load_pair(&src[k]));
+    if (k < n) {
+      high = load(src[k]);
+      half = true;
+    }
+  }
+  void words(std::span<const int32_t> src) override {
+    take(
+        src, [](int32_t w) { return w; }, [](const int32_t* at) { return join_word_pair(at); });
+  }
+  void disk(std::span<const DiskWord> src) override {
+    take(src, from_disk, [](const DiskWord* at) {
+      uint32_t be = 0;
+      std::memcpy(&be, at, 4);
+      return swap32_on_little_endian(be);
+    });
+  }
+};
+
+// The same for a contiguous array of 32-bit values (integers or float bit
+// patterns), in tight loops over whole pairs.
+struct ArrayPairSource final : WordSource {
+  explicit ArrayPairSource(const void* values) : next(static_cast<const unsigned char*>(values)) {}
+  const unsigned char* next;
+  bool half = false;
+  uint32_t bits = 0;
+
+  uint32_t take() {
+    uint32_t v = 0;
+    std::memcpy(&v, next, 4);
+    next += 4;
+    return v;
+  }
+  void words(std::span<int32_t> dst) override {
+    size_t k = 0;
+    const size_t n = dst.size();
+    if (half && n > 0) dst[k++] = as_word(bits), half = false;
+    for (; k + 1 < n; k += 2) split_word_pair(take(), &dst[k]);
+    if (k < n) bits = take(), dst[k] = as_word(bits >> 16), half = true;
+  }
+  void disk(std::span<DiskWord> dst) override {
+    size_t k = 0;
+    const size_t n = dst.size();
+    if (half && n > 0) dst[k++] = to_disk(as_word(bits)), half = false;
+    const size_t pairs = (n - k) / 2;
+    swap_bytes32(next, dst.data() + k, pairs);
+    next += 4 * pairs;
+    k += 2 * pairs;
+    if (k < n) bits = take(), dst[k] = to_disk(as_word(bits >> 16)), half = true;
+  }
+};
+
+struct ArrayPairSink final : WordSink {
+  explicit ArrayPairSink(void* values) : next(static_cast<unsigned char*>(values)) {}
+  unsigned char* next;
+  bool half = false;
+  int32_t high = 0;
+
+  void put(uint32_t v) {
+    std::memcpy(next, &v, 4);
+    next += 4;
+  }
+  void words(std::span<const int32_t> src) override {
     size_t k = 0;
     const size_t n = src.size();
     if (half && n > 0) {
@@ -101,10 +196,21 @@ struct PairJoiner {
       half = false;
     }
     for (; k + 1 < n; k += 2) put(join_word_pair(&src[k]));
-    if (k < n) {
-      high = src[k];
-      half = true;
+    if (k < n) high = src[k], half = true;
+  }
+  void disk(std::span<const DiskWord> src) override {
+    size_t k = 0;
+    const size_t n = src.size();
+    if (half && n > 0) {
+      const int32_t pair[2] = {high, from_disk(src[k++])};
+      put(join_word_pair(pair));
+      half = false;
     }
+    const size_t pairs = (n - k) / 2;
+    swap_bytes32(src.data() + k, next, pairs);
+    next += 4 * pairs;
+    k += 2 * pairs;
+    if (k < n) high = from_disk(src[k]), half = true;
   }
 };
 
@@ -214,6 +320,44 @@ inline int32_t quantize(float v, float offset, float scale) {
   return static_cast<int32_t>(d + (d < 0.0 ? -0.5 : 0.5));
 }
 
+struct PlainFloats {
+  const float* p;
+  float next() { return *p++; }
+};
+
+struct SelectedFloats {
+  const float* base;
+  SelectionCursor cursor;
+  float next() { return base[cursor.next()]; }
+};
+
+struct SelectedInts {
+  const int32_t* base;
+  SelectionCursor cursor;
+  int32_t next() { return base[cursor.next()]; }
+};
+
+// The words of a reduced-precision array.
+template <class Seq>
+struct QuantizedSource final : WordSource {
+  QuantizedSource(Seq& s, const Reduced& r) : values(s), offset(r.offset), scale(r.scale) {}
+  void words(std::span<int32_t> dst) override {
+    for (int32_t& w : dst) w = quantize(values.next(), offset, scale);
+  }
+  void disk(std::span<DiskWord> dst) override {
+    if constexpr (std::is_same_v<Seq, PlainFloats>) {
+      const float* in = values.p;
+      const size_t n = dst.size();
+      for (size_t i = 0; i < n; ++i) dst[i] = to_disk(quantize(in[i], offset, scale));
+      values.p += n;
+    } else {
+      for (DiskWord& w : dst) w = to_disk(quantize(values.next(), offset, scale));
+    }
+  }
+  Seq& values;
+  float offset, scale;
+};
+
 // Writes a float array whose n values a sequence yields in order.  Seq is
 // copyable and has float next().
 template <class Seq>
@@ -242,18 +386,20 @@ void write_float_array(int fid, int64_t n, Seq values, int32_t dexp, int32_t* ie
   if (*ier == 0) write_long(fid, static_cast<int32_t>(n), ier);
   if (*ier != 0) return;
   if (full) {
-    auto producer = PairProducer{[&] { return std::bit_cast<uint32_t>(values.next()); }};
-    write_words(fid, 2 * n, producer, ier);
+    if constexpr (std::is_same_v<Seq, PlainFloats>) {
+      ArrayPairSource source(values.p);
+      write_words(fid, 2 * n, source, ier);
+    } else {
+      PairSource source([&] { return std::bit_cast<uint32_t>(values.next()); });
+      write_words(fid, 2 * n, source, ier);
+    }
   } else if (r.flat) {
-    write_words(
-        fid, n, [](std::span<int32_t> dst) { std::fill(dst.begin(), dst.end(), 0); }, ier);
+    // 0 is the same word in memory and on disk.
+    SourceFrom zeros([](std::span<int32_t> dst) { std::fill(dst.begin(), dst.end(), 0); });
+    write_words(fid, n, zeros, ier);
   } else {
-    write_words(
-        fid, n,
-        [&](std::span<int32_t> dst) {
-          for (int32_t& w : dst) w = quantize(values.next(), r.offset, r.scale);
-        },
-        ier);
+    QuantizedSource<Seq> source(values, r);
+    write_words(fid, n, source, ier);
   }
 }
 
@@ -325,37 +471,54 @@ void read_float_head(int fid, bool small, FloatHead& h, int32_t* ier) {
 
 // Reads n values of an array whose head was read, handing each to put.
 template <class Put>
-void read_float_values(int fid, const FloatHead& h, int64_t n, Put put, int32_t* ier) {
+struct ScaledSink final : WordSink {
+  ScaledSink(Put& p, float s, float o) : put(p), step(s), offset(o) {}
+  void words(std::span<const int32_t> src) override {
+    for (const int32_t w : src) put(static_cast<float>(w) * step + offset);
+  }
+  void disk(std::span<const DiskWord> src) override {
+    for (const DiskWord w : src) put(static_cast<float>(from_disk(w)) * step + offset);
+  }
+  Put& put;
+  float step, offset;
+};
+
+// Reduced-precision words into a contiguous array.
+struct PlainScaledSink final : WordSink {
+  PlainScaledSink(float* o, float s, float off) : out(o), step(s), offset(off) {}
+  void words(std::span<const int32_t> src) override {
+    for (size_t i = 0; i < src.size(); ++i) out[i] = static_cast<float>(src[i]) * step + offset;
+    out += src.size();
+  }
+  void disk(std::span<const DiskWord> src) override {
+    for (size_t i = 0; i < src.size(); ++i)
+      out[i] = static_cast<float>(from_disk(src[i])) * step + offset;
+    out += src.size();
+  }
+  float* out;
+  float step, offset;
+};
+
+void read_float_values(int fid, const FloatHead& h, int64_t n, float* out, int32_t* ier) {
   if (h.full) {
-    auto joiner = PairJoiner{[&](uint32_t bits) { put(std::bit_cast<float>(bits)); }};
-    read_words(fid, 2 * n, joiner, ier);
+    ArrayPairSink sink(out);
+    read_words(fid, 2 * n, sink, ier);
   } else {
-    const float step = h.step, offset = h.offset;
-    read_words(
-        fid, n,
-        [&](std::span<const int32_t> src) {
-          for (const int32_t w : src) put(static_cast<float>(w) * step + offset);
-        },
-        ier);
+    PlainScaledSink sink(out, h.step, h.offset);
+    read_words(fid, n, sink, ier);
   }
 }
 
-struct PlainFloats {
-  const float* p;
-  float next() { return *p++; }
-};
-
-struct SelectedFloats {
-  const float* base;
-  SelectionCursor cursor;
-  float next() { return base[cursor.next()]; }
-};
-
-struct SelectedInts {
-  const int32_t* base;
-  SelectionCursor cursor;
-  int32_t next() { return base[cursor.next()]; }
-};
+template <class Put>
+void read_float_values(int fid, const FloatHead& h, int64_t n, Put put, int32_t* ier) {
+  if (h.full) {
+    PairSink sink([&](uint32_t bits) { put(std::bit_cast<float>(bits)); });
+    read_words(fid, 2 * n, sink, ier);
+  } else {
+    ScaledSink<Put> sink(put, h.step, h.offset);
+    read_words(fid, n, sink, ier);
+  }
+}
 
 // (v div 2^|shift|) mod 2^nbits, truncating, remainder with v's sign.
 inline int32_t bit_field(int32_t v, int64_t shift, int64_t nbits) {
@@ -379,17 +542,15 @@ TIVLO_API void vnwchr_(const int32_t* fid, const char* str, int32_t* ier, size_t
   vnf::write_words(*fid, std::span(&count, 1), ier);
   if (*ier != 0) return;
   size_t next = 0;  // index of the next character
-  vnf::write_words(
-      *fid, count,
-      [&](std::span<int32_t> dst) {
-        for (int32_t& w : dst) {
-          const auto first = static_cast<unsigned char>(text[next]);
-          const auto second = next + 1 < n ? static_cast<unsigned char>(text[next + 1]) : ' ';
-          w = vnf::as_word(first * 256u + second);
-          next += 2;
-        }
-      },
-      ier);
+  vnf::SourceFrom source([&](std::span<int32_t> dst) {
+    for (int32_t& w : dst) {
+      const auto first = static_cast<unsigned char>(text[next]);
+      const auto second = next + 1 < n ? static_cast<unsigned char>(text[next + 1]) : ' ';
+      w = vnf::as_word(first * 256u + second);
+      next += 2;
+    }
+  });
+  vnf::write_words(*fid, count, source, ier);
 }
 
 TIVLO_API void vnrchr_(const int32_t* fid, char* str, int32_t* delivered, int32_t* stored,
@@ -404,17 +565,15 @@ TIVLO_API void vnrchr_(const int32_t* fid, char* str, int32_t* delivered, int32_
   size_t next = 0;
   int32_t last_second = 0;
   // Every stored word is consumed; characters beyond str_len are dropped.
-  vnf::read_words(
-      *fid, nw,
-      [&](std::span<const int32_t> src) {
-        for (const int32_t w : src) {
-          if (next < str_len) str[next] = static_cast<char>((w >> 8) & 0xFF);
-          if (next + 1 < str_len) str[next + 1] = static_cast<char>(w & 0xFF);
-          last_second = w & 0xFF;
-          next += 2;
-        }
-      },
-      ier);
+  vnf::SinkFrom sink([&](std::span<const int32_t> src) {
+    for (const int32_t w : src) {
+      if (next < str_len) str[next] = static_cast<char>((w >> 8) & 0xFF);
+      if (next + 1 < str_len) str[next + 1] = static_cast<char>(w & 0xFF);
+      last_second = w & 0xFF;
+      next += 2;
+    }
+  });
+  vnf::read_words(*fid, nw, sink, ier);
   if (*ier != 0) return;
   const int32_t length = 2 * nw - (nw > 0 && last_second == ' ' ? 1 : 0);
   *stored = length;
@@ -436,9 +595,8 @@ TIVLO_API void vnwia_(const int32_t* fid, const int32_t* n, const int32_t* value
   if (!wide) {
     vnf::write_words(*fid, std::span(values, static_cast<size_t>(count)), ier);
   } else {
-    const int32_t* p = values;
-    auto producer = vnf::PairProducer{[&] { return static_cast<uint32_t>(*p++); }};
-    vnf::write_words(*fid, 2 * count, producer, ier);
+    vnf::ArrayPairSource source(values);
+    vnf::write_words(*fid, 2 * count, source, ier);
   }
 }
 
@@ -468,9 +626,8 @@ TIVLO_API void vnria_(const int32_t* fid, const int32_t* dim, int32_t* count, in
   if (!wide) {
     vnf::read_words(*fid, std::span(values, static_cast<size_t>(n)), ier);
   } else {
-    int32_t* p = values;
-    auto joiner = vnf::PairJoiner{[&](uint32_t bits) { *p++ = static_cast<int32_t>(bits); }};
-    vnf::read_words(*fid, 2 * n, joiner, ier);
+    vnf::ArrayPairSink sink(values);
+    vnf::read_words(*fid, 2 * n, sink, ier);
   }
   if (*ier != 0 || stored <= *dim) return;
   vnf::skip_words(*fid, (int64_t{stored} - n) * (wide ? 2 : 1), ier);
@@ -496,9 +653,7 @@ TIVLO_API void vnrfa_(const int32_t* fid, const int32_t* dim, const int32_t* sma
   *count = h.stored;
   *dexp = h.dexp;
   const int64_t n = std::max<int64_t>(std::min(*dim, h.stored), 0);
-  float* p = values;
-  vnf::read_float_values(
-      *fid, h, n, [&](float v) { *p++ = v; }, ier);
+  vnf::read_float_values(*fid, h, n, values, ier);
   if (*ier != 0 || h.stored <= *dim) return;
   vnf::skip_words(*fid, (int64_t{h.stored} - n) * (h.full ? 2 : 1), ier);
   if (*ier == 0) call.fail(1, *fid, "Array dimension exceeded -- array truncated");
@@ -575,14 +730,12 @@ TIVLO_API void vnwia3_(const int32_t* fid, const int32_t* lo, const int32_t* hi1
     return bits > 0 ? vnf::bit_field(v, by, bits) : v;
   };
   if (!wide) {
-    vnf::write_words(
-        *fid, s.total,
-        [&](std::span<int32_t> dst) {
-          for (int32_t& w : dst) w = next();
-        },
-        ier);
+    vnf::SourceFrom source([&](std::span<int32_t> dst) {
+      for (int32_t& w : dst) w = next();
+    });
+    vnf::write_words(*fid, s.total, source, ier);
   } else {
-    auto producer = vnf::PairProducer{[&] { return static_cast<uint32_t>(next()); }};
-    vnf::write_words(*fid, 2 * s.total, producer, ier);
+    vnf::PairSource source([&] { return static_cast<uint32_t>(next()); });
+    vnf::write_words(*fid, 2 * s.total, source, ier);
   }
 }

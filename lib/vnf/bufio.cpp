@@ -20,7 +20,8 @@ constexpr int32_t kEndOfData = -2;
 // Whole records on their way between a caller and the file, and the record
 // vnuwbk patches outside the buffer.
 struct BufioScratch {
-  std::array<int32_t, kRecordWords> staging{};
+  static constexpr int kRunRecords = 256;
+  std::array<DiskWord, kRunRecords * kRecordWords> run{};
   std::array<int32_t, kRecordWords> overwrite{};
 };
 
@@ -78,7 +79,25 @@ void after_read_write_write(int fid, int32_t* ier) {
 
 }  // namespace
 
-void write_words(int fid, int64_t count, WordSource source, int32_t* ier) {
+void WordSource::disk(std::span<DiskWord> dst) {
+  std::array<int32_t, kRecordWords> piece;
+  for (size_t at = 0; at < dst.size(); at += piece.size()) {
+    const size_t n = std::min(piece.size(), dst.size() - at);
+    words(std::span(piece).first(n));
+    for (size_t i = 0; i < n; ++i) dst[at + i] = to_disk(piece[i]);
+  }
+}
+
+void WordSink::disk(std::span<const DiskWord> src) {
+  std::array<int32_t, kRecordWords> piece;
+  for (size_t at = 0; at < src.size(); at += piece.size()) {
+    const size_t n = std::min(piece.size(), src.size() - at);
+    for (size_t i = 0; i < n; ++i) piece[i] = from_disk(src[at + i]);
+    words(std::span<const int32_t>(piece).first(n));
+  }
+}
+
+void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
   Call call("VNUSIO", ier);
   if (call.blocked() || count < 1) return;
   if (!check_open(call, fid)) return;
@@ -91,20 +110,25 @@ void write_words(int fid, int64_t count, WordSource source, int32_t* ier) {
   const int unit = b.unit[fid];
   const int64_t offset = b.buffer_offset[fid];
   const int64_t end = offset + count;
-  source(buf.subspan(static_cast<size_t>(offset),
-                     static_cast<size_t>(std::min<int64_t>(end, kRecordWords) - offset)));
+  source.words(buf.subspan(static_cast<size_t>(offset),
+                           static_cast<size_t>(std::min<int64_t>(end, kRecordWords) - offset)));
   if (end < kRecordWords) {
     b.buffer_offset[fid] = static_cast<int32_t>(end);
   } else {
     if (mode == kWrite) ++b.record[fid];
     write_record(unit, b.record[fid], buf, ier);
     if (*ier != 0) return;
-    auto& staging = bufio_scratch().staging;
-    for (int64_t k = end / kRecordWords; k > 1; --k) {
-      ++b.record[fid];
-      source(staging);
-      write_record(unit, b.record[fid], staging, ier);
-      if (*ier != 0) return;
+    // The records the request covers whole go straight to disk.
+    auto& run = bufio_scratch().run;
+    for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
+      const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
+      const auto words = std::span(run).first(static_cast<size_t>(n) * kRecordWords);
+      source.disk(words);
+      const int first = b.record[fid] + 1;
+      const bool ok = write_disk_records(unit, first, n, words, ier);
+      b.record[fid] += n;
+      if (!ok) return;
+      whole -= n;
     }
     if (mode == kReadWrite) {
       // The record after the new data keeps its words beyond them.
@@ -118,13 +142,13 @@ void write_words(int fid, int64_t count, WordSource source, int32_t* ier) {
       }
     }
     const auto rest = static_cast<size_t>(end % kRecordWords);
-    if (rest > 0) source(buf.first(rest));
+    if (rest > 0) source.words(buf.first(rest));
     b.buffer_offset[fid] = static_cast<int32_t>(rest);
   }
   if (mode == kReadWrite) after_read_write_write(fid, ier);
 }
 
-void read_words(int fid, int64_t count, WordSink sink, int32_t* ier) {
+void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
   Call call("VNUSIO", ier);
   if (call.blocked() || count < 1) return;
   if (!check_open(call, fid)) return;
@@ -137,8 +161,8 @@ void read_words(int fid, int64_t count, WordSink sink, int32_t* ier) {
   const int unit = b.unit[fid];
   const int64_t offset = b.buffer_offset[fid];
   const int64_t end = offset + count;
-  sink(buf.subspan(static_cast<size_t>(offset),
-                   static_cast<size_t>(std::min<int64_t>(end, kRecordWords) - offset)));
+  sink.words(buf.subspan(static_cast<size_t>(offset),
+                         static_cast<size_t>(std::min<int64_t>(end, kRecordWords) - offset)));
   if (end < kRecordWords) {
     b.buffer_offset[fid] = static_cast<int32_t>(end);
     return;
@@ -153,13 +177,19 @@ void read_words(int fid, int64_t count, WordSink sink, int32_t* ier) {
     b.buffer_offset[fid] = 0;
     call.fail(5, fid, "EOF Encountered While Trying to Read Data");
   };
-  auto& staging = bufio_scratch().staging;
-  for (int64_t k = end / kRecordWords; k > 1; --k) {
-    ++b.record[fid];
-    read_record(unit, b.record[fid], staging, ier);
-    if (*ier == -1) return eof_while_reading();
-    if (*ier != 0) return;
-    sink(staging);
+  // The records the request covers whole come straight from disk.
+  auto& run = bufio_scratch().run;
+  for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
+    const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
+    const int got = read_disk_records(unit, b.record[fid] + 1, n, run, ier);
+    if (got < 0) return;
+    if (got > 0) sink.disk(std::span(run).first(static_cast<size_t>(got) * kRecordWords));
+    b.record[fid] += got;
+    if (got < n) {  // the next record does not exist
+      ++b.record[fid];
+      return eof_while_reading();
+    }
+    whole -= n;
   }
   const auto rest = static_cast<size_t>(end % kRecordWords);
   ++b.record[fid];
@@ -172,30 +202,47 @@ void read_words(int fid, int64_t count, WordSink sink, int32_t* ier) {
   } else if (*ier != 0) {
     return;
   }
-  if (rest > 0) sink(buf.first(rest));
+  if (rest > 0) sink.words(buf.first(rest));
   b.buffer_offset[fid] = static_cast<int32_t>(rest);
 }
 
+namespace {
+
+// Words copied from or to a caller's array.
+struct ArraySource final : WordSource {
+  explicit ArraySource(const int32_t* p) : next(p) {}
+  void words(std::span<int32_t> dst) override {
+    std::memcpy(dst.data(), next, dst.size_bytes());
+    next += dst.size();
+  }
+  void disk(std::span<DiskWord> dst) override {
+    for (DiskWord& w : dst) w = to_disk(*next++);
+  }
+  const int32_t* next;
+};
+
+struct ArraySink final : WordSink {
+  explicit ArraySink(int32_t* p) : next(p) {}
+  void words(std::span<const int32_t> src) override {
+    std::memcpy(next, src.data(), src.size_bytes());
+    next += src.size();
+  }
+  void disk(std::span<const DiskWord> src) override {
+    for (const DiskWord w : src) *next++ = from_disk(w);
+  }
+  int32_t* next;
+};
+
+}  // namespace
+
 void write_words(int fid, std::span<const int32_t> words, int32_t* ier) {
-  size_t next = 0;
-  write_words(
-      fid, static_cast<int64_t>(words.size()),
-      [&](std::span<int32_t> dst) {
-        std::memcpy(dst.data(), words.data() + next, dst.size_bytes());
-        next += dst.size();
-      },
-      ier);
+  ArraySource source(words.data());
+  write_words(fid, static_cast<int64_t>(words.size()), source, ier);
 }
 
 void read_words(int fid, std::span<int32_t> words, int32_t* ier) {
-  size_t next = 0;
-  read_words(
-      fid, static_cast<int64_t>(words.size()),
-      [&](std::span<const int32_t> src) {
-        std::memcpy(words.data() + next, src.data(), src.size_bytes());
-        next += src.size();
-      },
-      ier);
+  ArraySink sink(words.data());
+  read_words(fid, static_cast<int64_t>(words.size()), sink, ier);
 }
 
 }  // namespace vnf
@@ -207,23 +254,11 @@ TIVLO_API void vnusio_(const int32_t* fid, const int32_t* op, const int32_t* cou
                        int32_t* ier) {
   // A count below 1 is checked inside, after the error-flag rule.
   if (*op == 0) {
-    size_t next = 0;
-    vnf::read_words(
-        *fid, *count,
-        [&](std::span<const int32_t> src) {
-          std::memcpy(words + next, src.data(), src.size_bytes());
-          next += src.size();
-        },
-        ier);
+    vnf::ArraySink sink(words);
+    vnf::read_words(*fid, *count, sink, ier);
   } else {
-    size_t next = 0;
-    vnf::write_words(
-        *fid, *count,
-        [&](std::span<int32_t> dst) {
-          std::memcpy(dst.data(), words + next, dst.size_bytes());
-          next += dst.size();
-        },
-        ier);
+    vnf::ArraySource source(words);
+    vnf::write_words(*fid, *count, source, ier);
   }
 }
 

@@ -2,53 +2,63 @@
 // addressed from 0; every open file has one record buffer in vnbufm.  The
 // routines here are vnusio itself (trace, checks and reports under
 // "VNUSIO"), taking or giving the words piece by piece so that callers
-// convert values straight into or out of the record buffer: each piece lies
-// within one record, and the pieces come in file order.
+// convert values straight into or out of the record buffer.  Pieces come in
+// file order.  Runs of whole records skip the buffer and reach the caller in
+// their disk form (big-endian 16-bit words), many records at a time.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <type_traits>
-#include <utility>
 
+#include "vnf/recio.h"
 #include "vnf/state.h"
 
 namespace vnf {
 
-// A non-owning reference to a callable, for callbacks that do not outlive
-// the call they are passed to.
-template <class Signature>
-class FunctionRef;
-
-template <class R, class... Args>
-class FunctionRef<R(Args...)> {
+// Produces the words of a write request.
+class WordSource {
  public:
-  template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
-      FunctionRef(F&& f)  // NOLINT: implicit on purpose
-      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* object, Args... args) -> R {
-          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
-        }) {}
-  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+  // Fills dst with the next dst.size() words.
+  virtual void words(std::span<int32_t> dst) = 0;
+  // The same in disk form; by default made through words().
+  virtual void disk(std::span<DiskWord> dst);
 
- private:
-  void* object_;
-  R (*call_)(void*, Args...);
+ protected:
+  ~WordSource() = default;
 };
 
-// Fills dst with the next dst.size() words of the request.
-using WordSource = FunctionRef<void(std::span<int32_t> dst)>;
-// Takes the next src.size() words of the request.
-using WordSink = FunctionRef<void(std::span<const int32_t> src)>;
+// Takes the words of a read request.
+class WordSink {
+ public:
+  // Takes the next src.size() words.
+  virtual void words(std::span<const int32_t> src) = 0;
+  // The same in disk form; by default handed on through words().
+  virtual void disk(std::span<const DiskWord> src);
+
+ protected:
+  ~WordSink() = default;
+};
 
 // vnusio write and read of count words at the current address.
-void write_words(int fid, int64_t count, WordSource source, int32_t* ier);
-void read_words(int fid, int64_t count, WordSink sink, int32_t* ier);
+void write_words(int fid, int64_t count, WordSource& source, int32_t* ier);
+void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier);
 
 // The same for words held in an array.
 void write_words(int fid, std::span<const int32_t> words, int32_t* ier);
 void read_words(int fid, std::span<int32_t> words, int32_t* ier);
+
+// A source or sink from a callable taking a span of words.
+template <class F>
+struct SourceFrom final : WordSource {
+  explicit SourceFrom(F f) : fill(f) {}
+  void words(std::span<int32_t> dst) override { fill(dst); }
+  F fill;
+};
+template <class F>
+struct SinkFrom final : WordSink {
+  explicit SinkFrom(F f) : take(f) {}
+  void words(std::span<const int32_t> src) override { take(src); }
+  F take;
+};
 
 }  // namespace vnf

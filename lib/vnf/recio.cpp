@@ -1,13 +1,26 @@
 // Machine-level record I/O: the only code that touches the operating
 // system's files for VNF data.  A record is 4096 bytes on disk, 2048 16-bit
 // words stored high byte first on every host; in memory a word is a 32-bit
-// integer, sign-extended on read, cut to its low 16 bits on write.  Each
-// record passes through one conversion scratch, one pass per record.
+// integer, sign-extended on read, cut to its low 16 bits on write.  Single
+// records pass through one conversion scratch, one pass per record.
+//
+// Runs of whole records: the run time's units move one record per call,
+// and a system call per 4 KB costs more than the data.  For runs, recio
+// keeps a second descriptor on each unit's file, opened when vnmopn
+// connects the unit and checked before every use to be the very file the
+// unit holds (same device and inode, unit still connected under that name).
+// A run then costs one system call.  Without it (a scratch file, a failed
+// check) a run goes record by record through the unit.
 #include "vnf/recio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <bit>
+#include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "fio/fstring.h"
@@ -17,9 +30,11 @@
 namespace vnf {
 namespace {
 
+constexpr size_t kRecordBytes = fio::kRecordBytes;
+
 // The conversion scratch: one record in its disk form.
 struct RecioScratch {
-  std::array<uint16_t, kRecordWords> disk{};
+  std::array<DiskWord, kRecordWords> disk{};
 };
 
 RecioScratch& recio_scratch() {
@@ -27,15 +42,95 @@ RecioScratch& recio_scratch() {
   return s;
 }
 
-inline uint16_t to_disk(int32_t word) {
-  const auto v = static_cast<uint16_t>(static_cast<uint32_t>(word));
-  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap16(v);
-  return v;
+// The second descriptors for runs of records, by unit.
+struct RunChannel {
+  int fd = -1;
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool write_failed = false;  // a run write failed since the last flush
+};
+
+struct RecioChannels {
+  std::map<int, RunChannel> by_unit;
+  ~RecioChannels() {
+    for (auto& [unit, c] : by_unit) ::close(c.fd);
+  }
+};
+
+RecioChannels& channels() {
+  static RecioChannels c;
+  return c;
 }
 
-inline int32_t from_disk(uint16_t raw) {
-  if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap16(raw);
-  return static_cast<int16_t>(raw);
+// Forgets the unit's channel; returns false when a run write had failed.
+bool drop_channel(int unit) {
+  auto& map = channels().by_unit;
+  const auto it = map.find(unit);
+  if (it == map.end()) return true;
+  const bool ok = !it->second.write_failed;
+  ::close(it->second.fd);
+  map.erase(it);
+  return ok;
+}
+
+void open_channel(int unit, const std::string& path) {
+  drop_channel(unit);
+  if (path.empty()) return;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fio::unit_of(path) != unit) {
+    ::close(fd);
+    return;
+  }
+  channels().by_unit[unit] = RunChannel{fd, path, st.st_dev, st.st_ino, false};
+}
+
+// The unit's channel when it still names the unit's file, else null.
+RunChannel* channel_of(int unit) noexcept try {
+  auto& map = channels().by_unit;
+  const auto it = map.find(unit);
+  if (it == map.end()) return nullptr;
+  RunChannel& c = it->second;
+  struct stat st {};
+  const bool same = fio::connected(unit) && fio::name_of(unit) == c.path &&
+                    fio::unit_of(c.path) == unit && ::stat(c.path.c_str(), &st) == 0 &&
+                    st.st_dev == c.dev && st.st_ino == c.ino;
+  if (same) return &c;
+  drop_channel(unit);
+  return nullptr;
+} catch (...) {
+  return nullptr;  // the run then goes record by record
+}
+
+// Reads bytes at offset until done or the end of the file; -1 on error.
+int64_t read_fully(int fd, unsigned char* out, size_t bytes, off_t offset) {
+  size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = ::pread(fd, out + got, bytes - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+bool write_fully(int fd, const unsigned char* in, size_t bytes, off_t offset) {
+  size_t put = 0;
+  while (put < bytes) {
+    const ssize_t n = ::pwrite(fd, in + put, bytes - put, offset + static_cast<off_t>(put));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    put += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // The run time's open status for the new-file status word ("new", "old",
@@ -72,7 +167,8 @@ void open_file(Call& call, int unit, int status, std::string_view name) {
     if (!fio::exists(path)) return void(call.fail(3, unit, "File Does Not Exist"));
     if (fio::unit_of(path) >= 0) return void(call.fail(4, unit, "File Already Open"));
     if (open_direct_any(unit, path, fio::OpenStatus::Old) != fio::kOpenOk)
-      call.fail(1, unit, "Error Opening File");
+      return void(call.fail(1, unit, "Error Opening File"));
+    open_channel(unit, path);
     return;
   }
   if (status != 1) return void(call.fail(2, 0, "Invalid Status"));
@@ -93,7 +189,8 @@ void open_file(Call& call, int unit, int status, std::string_view name) {
   fio::OpenStatus open_status{};
   if (!status_from_word(status_word, open_status) ||
       open_direct_any(unit, path, open_status) != fio::kOpenOk)
-    call.fail(1, unit, "Error Opening File");
+    return void(call.fail(1, unit, "Error Opening File"));
+  open_channel(unit, path);
 }
 
 }  // namespace
@@ -123,6 +220,50 @@ void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier) {
   if (!fio::write_record(unit, recno, disk.data())) call.fail(2, unit, "I/O Error on Write");
 }
 
+int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int32_t* ier) {
+  Call call("VNMIO ", ier);
+  if (call.blocked()) return -1;
+  auto* out = reinterpret_cast<unsigned char*>(disk.data());
+  if (RunChannel* c = first >= 1 ? channel_of(unit) : nullptr) {
+    const size_t bytes = static_cast<size_t>(n) * kRecordBytes;
+    const int64_t got = read_fully(c->fd, out, bytes, static_cast<off_t>(first - 1) * kRecordBytes);
+    if (got < 0) return call.fail(1, unit, "I/O Error on Read"), -1;
+    // A partial last record reads as zeros after the data.
+    const auto records = static_cast<int>((got + kRecordBytes - 1) / kRecordBytes);
+    std::memset(out + got, 0,
+                static_cast<size_t>(records) * kRecordBytes - static_cast<size_t>(got));
+    return records;
+  }
+  for (int r = 0; r < n; ++r) {
+    switch (fio::read_record(unit, first + r, out + static_cast<size_t>(r) * kRecordBytes)) {
+      case fio::IoStatus::End:
+        return r;
+      case fio::IoStatus::Error:
+        return call.fail(1, unit, "I/O Error on Read"), -1;
+      case fio::IoStatus::Ok:
+        break;
+    }
+  }
+  return n;
+}
+
+bool write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier) {
+  Call call("VNMIO ", ier);
+  if (call.blocked()) return false;
+  const auto* in = reinterpret_cast<const unsigned char*>(disk.data());
+  bool ok = true;
+  if (RunChannel* c = first >= 1 ? channel_of(unit) : nullptr) {
+    ok = write_fully(c->fd, in, static_cast<size_t>(n) * kRecordBytes,
+                     static_cast<off_t>(first - 1) * kRecordBytes);
+    if (!ok) c->write_failed = true;
+  } else {
+    for (int r = 0; r < n && ok; ++r)
+      ok = fio::write_record(unit, first + r, in + static_cast<size_t>(r) * kRecordBytes);
+  }
+  if (!ok) call.fail(2, unit, "I/O Error on Write");
+  return ok;
+}
+
 }  // namespace vnf
 
 using vnf::Call;
@@ -134,6 +275,7 @@ TIVLO_API void vnmopn_(const int32_t* /*fid*/, const int32_t* unit, const int32_
   try {
     vnf::open_file(call, *unit, *status, fstr::view(name, name_len));
   } catch (...) {
+    vnf::drop_channel(*unit);
     if (fio::connected(*unit)) fio::close(*unit);
     if (*ier == 0) call.fail(1, *unit, "Error Opening File");
   }
@@ -158,7 +300,8 @@ TIVLO_API void vnmcls_(const int32_t* /*fid*/, const int32_t* unit, const int32_
                        int32_t* ier) {
   Call call("VNMCLS", ier);
   if (call.blocked()) return;
-  if (!fio::close(*unit)) call.fail(1, *unit, "Error Closing File");
+  const bool runs_ok = vnf::drop_channel(*unit);
+  if (!fio::close(*unit) || !runs_ok) call.fail(1, *unit, "Error Closing File");
 }
 
 TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier) {
@@ -166,5 +309,11 @@ TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier) {
   if (call.blocked()) return;
   // A flush that cannot push the data out (a failed write, a full disk) is
   // an error on every host.
-  if (!fio::flush(*unit)) call.fail(1, *unit, "Machine-Dependent Flush Error");
+  bool runs_ok = true;
+  auto& map = vnf::channels().by_unit;
+  if (const auto it = map.find(*unit); it != map.end()) {
+    runs_ok = !it->second.write_failed;
+    it->second.write_failed = false;
+  }
+  if (!fio::flush(*unit) || !runs_ok) call.fail(1, *unit, "Machine-Dependent Flush Error");
 }

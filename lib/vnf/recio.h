@@ -1,10 +1,16 @@
 // Machine-level record I/O, the C++ side: whole records of 2048 words move
-// between memory and a unit's direct-access file.  Both calls behave as
-// vnmio (trace, error flag, reports under "VNMIO ").
+// between memory and a unit's direct-access file.  Every call behaves as
+// one vnmio (trace, error flag, reports under "VNMIO ").
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vnf/state.h"
 
@@ -13,10 +19,61 @@ namespace vnf {
 using RecordWords = std::span<int32_t, kRecordWords>;
 using ConstRecordWords = std::span<const int32_t, kRecordWords>;
 
+// A word as it lies on disk: 16 bits, high byte first.
+using DiskWord = uint16_t;
+
+// Between a word's value and its disk form: a little-endian host swaps the
+// two bytes, a big-endian host stores its own 16-bit value.
+inline uint16_t swap_on_little_endian(uint16_t v) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap16(v);
+  return v;
+}
+inline DiskWord to_disk(int32_t word) {
+  return swap_on_little_endian(static_cast<uint16_t>(static_cast<uint32_t>(word)));
+}
+inline int32_t from_disk(DiskWord raw) {
+  return static_cast<int16_t>(swap_on_little_endian(raw));
+}
+
+// Reverses the byte order of n 4-byte values from in to out: a 32-bit
+// value and its two disk words, high word first.  Vectorised, as the
+// compiler leaves byte swaps scalar.
+inline void swap_bytes32(const void* in, void* out, size_t n) {
+  const auto* src = static_cast<const unsigned char*>(in);
+  auto* dst = static_cast<unsigned char*>(out);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::memmove(dst, src, 4 * n);
+    return;
+  }
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);   // swap the halves
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));  // swap the bytes
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), x);
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t v = 0;
+    std::memcpy(&v, src + 4 * i, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(dst + 4 * i, &v, 4);
+  }
+}
+
 // Reads record recno into words (sign-extended); flag -1 without a report
 // when the record lies beyond the end of the file, words then unchanged.
 void read_record(int unit, int recno, RecordWords words, int32_t* ier);
 // Writes the low 16 bits of each word as record recno.
 void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier);
+
+// Runs of whole records in their disk form (n * 2048 words in disk).
+// read_disk_records returns how many of the n records exist (the others lie
+// beyond the end of the file; no flag is set for them), or -1 after a read
+// error (vnmio error 1).  write_disk_records returns false after a write
+// error (vnmio error 2).
+int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int32_t* ier);
+bool write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier);
 
 }  // namespace vnf

@@ -2,9 +2,11 @@
 // READ/WRITE file, overwriting and flushing.
 #include <numeric>
 
+#include "fio/units.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;
+using W = std::vector<int32_t>;
 
 namespace {
 
@@ -265,4 +267,44 @@ TEST(Bufio, FlagSetOnEntryStaysAndIsNotRecorded) {
   ASSERT_EQ(idl_recorder::texts().size(), 1u);
   EXPECT_EQ(idl_recorder::texts()[0], " % VNF-VNUSIO-000:  Error Flag Non-zero on Entry");
   EXPECT_EQ(last_error().second, 0);
+}
+
+TEST(Bufio, RunOfWholeRecordsStopsAtTheEndOfTheFile) {
+  // Five records and a half: the half record reads with zeros after it.
+  const std::string path = temp_path("run.vnf");
+  W file = ramp(5 * 2048 + 1024, 7);
+  write_disk_words(path, file);
+  open(1, path, 0, 1 << 30);
+  int32_t ier = 0;
+  seek(1, 100, &ier);
+  const auto words = read(1, 6 * 2048 - 100, &ier);
+  ASSERT_EQ(ier, 0);
+  EXPECT_EQ(slice(words, 0, 5 * 2048 + 1024 - 100), slice(file, 100, 5 * 2048 + 1024 - 100));
+  EXPECT_EQ(words.back(), 0);
+
+  seek(1, 100, &ier);
+  read(1, 9 * 2048, &ier);
+  EXPECT_EQ(ier, 5);
+  const auto& b = vnf::vnbufm();
+  EXPECT_TRUE(vnf::flag(b.at_eof[1]));
+  EXPECT_EQ(b.record[1], 7);  // the first record that does not exist
+  EXPECT_EQ(b.buffer_offset[1], 0);
+}
+
+TEST(Bufio, RunsFollowTheUnitWhenItIsReconnectedBehindTheirBack) {
+  const std::string a = temp_path("run-a.vnf"), b_path = temp_path("run-b.vnf");
+  write_disk_words(a, ramp(8 * 2048, 1));
+  write_disk_words(b_path, ramp(8 * 2048, 5000));
+  open(1, a, 0, 1 << 30);
+  // The unit is closed and reconnected to another file without vnmopn.
+  const int32_t unit = vnf::vnbufm().unit[1];
+  fio::close(unit);
+  ASSERT_EQ(fio::open_direct(unit, b_path, fio::OpenStatus::Old, true), 0);
+  int32_t ier = 0;
+  int32_t op = 0, rec = 1;
+  vnmio_(&op, &unit, &rec, vnf::vnbufm().buffer[1].data(), &ier);
+  vnf::vnbufm().buffer_offset[1] = 0;
+  const auto words = read(1, 7 * 2048, &ier);
+  ASSERT_EQ(ier, 0);
+  EXPECT_EQ(words, slice(ramp(8 * 2048, 5000), 0, 7 * 2048));
 }
