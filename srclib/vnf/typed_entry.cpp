@@ -39,7 +39,7 @@ int32_t* int_at(void* const* slots, int slot) {
 }
 
 void run(const SlotMap& m, void** argv) {
-  std::array<void*, 40> args{};
+  std::array<void*, kMaxSlots> args{};
   std::copy_n(argv, m.worker.args, args.begin());
 
   std::array<int32_t, 2> capped{};

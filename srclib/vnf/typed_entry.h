@@ -53,6 +53,9 @@ struct TextSlot {
 // Type-erased worker: the pointer arguments come from `args` in order, the
 // hidden character lengths from `lengths` in order.
 using Invoker = void (*)(void* const* args, const size_t* lengths);
+// The most argv slots any typed entry point has.
+inline constexpr int kMaxSlots = 40;
+
 struct Worker {
   Invoker call = nullptr;
   int args = 0;  // number of pointer arguments (argv slots 0..args-1)
@@ -113,7 +116,7 @@ constexpr bool well_formed(const SlotMap& m) {
   }
   for (int8_t c : m.capped)
     if (c >= m.worker.args) return false;
-  return m.worker.args <= m.argc;
+  return m.worker.args <= m.argc && m.argc <= kMaxSlots;
 }
 
 template <size_t N>

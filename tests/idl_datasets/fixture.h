@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -44,6 +45,18 @@ inline std::string texts(std::initializer_list<std::string> items, size_t width)
 inline std::string text_at(const std::string& bytes, size_t width, size_t i) {
   return std::string(fstr::trim_right(std::string_view(bytes).substr(i * width, width)));
 }
+
+// An argv whose every slot points at zeroed storage, so that a worker that
+// stops early and the copy-back after it (counts and widths 0) touch
+// nothing that matters.
+struct ZeroSlots {
+  explicit ZeroSlots(int n) : storage(static_cast<size_t>(n)), argv(static_cast<size_t>(n)) {
+    for (size_t i = 0; i < argv.size(); ++i) argv[i] = storage[i].data();
+  }
+  int32_t& at(int slot) { return storage[static_cast<size_t>(slot)][0]; }
+  std::vector<std::array<int32_t, 64>> storage;
+  std::vector<void*> argv;
+};
 
 class DatasetFile : public ::testing::Test {
  protected:

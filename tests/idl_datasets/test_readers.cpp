@@ -9,18 +9,6 @@ namespace {
 
 constexpr int32_t kW = 16;
 
-// An argv whose every slot points at zeroed storage, so that a worker that
-// stops early and the copy-back after it (counts and widths 0) touch
-// nothing that matters.
-struct ZeroSlots {
-  explicit ZeroSlots(int n) : storage(static_cast<size_t>(n)), argv(static_cast<size_t>(n)) {
-    for (size_t i = 0; i < argv.size(); ++i) argv[i] = storage[i].data();
-  }
-  int32_t& at(int slot) { return storage[static_cast<size_t>(slot)][0]; }
-  std::vector<std::array<int32_t, 64>> storage{};
-  std::vector<void*> argv;
-};
-
 struct ReaderRow {
   EntryFn entry;
   int argc;
