@@ -240,7 +240,16 @@ TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* 
     if (*d == 1) {
       // Explicit in j; the last row has no row above it.
       if (j < ny) {
-        for (int32_t i = 1; i <= nx; ++i) {
+        int32_t i = 1;
+        for (; i + 1 <= nx; i += 2) {
+          const std::ptrdiff_t pt = r0 + i;
+          put_pair(rhs + pt, 1,
+                   Pair{kInvEps0, kInvEps0} * pair_at(source + pt) -
+                       pair_at(qa + pt, 1) * pair_at(phi + pt + row, 1) -
+                       pair_at(qb2 + pt, 1) * pair_at(phi + pt, 1) -
+                       pair_at(qc + pt, 1) * pair_at(phi + pt - row, 1));
+        }
+        for (; i <= nx; ++i) {
           const std::ptrdiff_t pt = r0 + i;
           rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + row] -
                     qb2[pt] * phi[pt] - qc[pt] * phi[pt - row];
@@ -254,7 +263,16 @@ TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* 
       }
     } else {
       // Explicit in i; the last column has no column beyond it.
-      for (int32_t i = 1; i <= nx - 1; ++i) {
+      int32_t i = 1;
+      for (; i + 1 <= nx - 1; i += 2) {
+        const std::ptrdiff_t pt = r0 + i;
+        put_pair(rhs + pt, 1,
+                 Pair{kInvEps0, kInvEps0} * pair_at(source + pt) -
+                     pair_at(qa + pt, 1) * pair_at(phi + pt + 1, 1) -
+                     pair_at(qb1 + pt, 1) * pair_at(phi + pt, 1) -
+                     pair_at(qc + pt, 1) * pair_at(phi + pt - 1, 1));
+      }
+      for (; i <= nx - 1; ++i) {
         const std::ptrdiff_t pt = r0 + i;
         rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + 1] -
                   qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];

@@ -38,6 +38,23 @@ inline void set_ghost(double* section, std::ptrdiff_t point, int32_t value) {
   store_i32(section + point, 0, value);
 }
 
+// --- Two values at once ---------------------------------------------------------
+
+// Lanes are independent and each does exactly the scalar operations, so
+// results are bit for bit those of one value at a time.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair pair_at(const double* p, std::ptrdiff_t stride) {
+  return Pair{p[0], p[stride]};
+}
+inline Pair pair_at(const float* p) {
+  return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
+}
+inline void put_pair(double* p, std::ptrdiff_t stride, Pair v) {
+  p[0] = v[0];
+  p[stride] = v[1];
+}
+
 // --- Fortran-ordered tables ------------------------------------------------------
 
 // BlockConnectivity(i, j), S x S.

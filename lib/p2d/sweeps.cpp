@@ -48,26 +48,45 @@ std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, i
                        : static_cast<std::ptrdiff_t>(p) * row + q);
 }
 
-// Position p of n side-by-side lines from position p+1 (the `up` runs),
-// for lines no wrap value reaches.  The runs of one position and of the
-// next never overlap.
-void eliminate_run(int32_t n, const double* __restrict qa, const double* __restrict qb,
-                   const double* __restrict qc, const double* __restrict rhs,
-                   const double* __restrict f_up, const double* __restrict e_up,
-                   double* __restrict f, double* __restrict e, double* __restrict c) {
-  for (int32_t k = 0; k < n; ++k) {
-    const double den = qa[k] * f_up[k] + qb[k];
-    c[k] = 0.0;
-    f[k] = 0.0 - qc[k] / den;
-    e[k] = (rhs[k] - qa[k] * e_up[k]) / den;
+// Position p of n lines `stride` apart, from position p+1 (`up` further on),
+// for lines no wrap value reaches: C stays 0 (0 - qa 0 / K is +0).
+void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up, const double* qa,
+                     const double* qb, const double* qc, const double* rhs, double* f, double* e,
+                     double* c) {
+  const Pair zero{0.0, 0.0};
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const std::ptrdiff_t o = k * stride;
+    const Pair a = pair_at(qa + o, stride);
+    const Pair den = a * pair_at(f + o + up, stride) + pair_at(qb + o, stride);
+    put_pair(c + o, stride, zero);
+    put_pair(f + o, stride, zero - pair_at(qc + o, stride) / den);
+    put_pair(e + o, stride, (pair_at(rhs + o, stride) - a * pair_at(e + o + up, stride)) / den);
+  }
+  for (; k < n; ++k) {
+    const std::ptrdiff_t o = k * stride;
+    const double den = qa[o] * f[o + up] + qb[o];
+    c[o] = 0.0;
+    f[o] = 0.0 - qc[o] / den;
+    e[o] = (rhs[o] - qa[o] * e[o + up]) / den;
   }
 }
 
-// phi at position p of n side-by-side lines from position p-1.
-void substitute_run(int32_t n, const double* __restrict wrap, const double* __restrict c,
-                    const double* __restrict phi_down, const double* __restrict f,
-                    const double* __restrict e, double* __restrict phi) {
-  for (int32_t k = 0; k < n; ++k) phi[k] = wrap[k] * c[k] + phi_down[k] * f[k] + e[k];
+// phi at position p of n lines `stride` apart from position p-1 (`down`
+// away); wrap holds each line's wrap value (C at its position 0).
+void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down, const double* wrap,
+                      const double* c, const double* f, const double* e, double* phi) {
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const std::ptrdiff_t o = k * stride;
+    put_pair(phi + o, stride,
+             pair_at(wrap + o, stride) * pair_at(c + o, stride) +
+                 pair_at(phi + o + down, stride) * pair_at(f + o, stride) + pair_at(e + o, stride));
+  }
+  for (; k < n; ++k) {
+    const std::ptrdiff_t o = k * stride;
+    phi[o] = wrap[o] * c[o] + phi[o + down] * f[o] + e[o];
+  }
 }
 
 }  // namespace
@@ -181,20 +200,10 @@ TIVLO_API void p2ddwn_(const double* qa_in, double* qb_in, const double* qc_in, 
     for (int32_t p = L - 1; p >= 2; --p) {
       if (coupled) {
         for (int32_t q = q0; q <= q1; ++q) eliminate(p, q);
-      } else if (ln.sq == 1) {
-        // No wrap value reaches these lines: C stays 0 (0 - qa 0 / K is +0).
-        // The lines lie side by side: position p of all of them is one run.
-        const std::ptrdiff_t i = p * ln.sp + q0, up = i + ln.sp;
-        eliminate_run(q1 - q0 + 1, qa + i, qb + i, qc + i, rhs + i, F + up, E + up, F + i, E + i,
-                      C + i);
       } else {
-        for (int32_t q = q0; q <= q1; ++q) {
-          const std::ptrdiff_t i = ln(p, q), up = i + ln.sp;
-          const double k = qa[i] * F[up] + qb[i];
-          C[i] = 0.0;
-          F[i] = 0.0 - qc[i] / k;
-          E[i] = (rhs[i] - qa[i] * E[up]) / k;
-        }
+        const std::ptrdiff_t i = ln(p, q0);
+        eliminate_lines(q1 - q0 + 1, ln.sq, ln.sp, qa + i, qb + i, qc + i, rhs + i, F + i, E + i,
+                        C + i);
       }
       if (links != 0)
         for (int32_t q = q0; q <= q1; ++q) accumulate(p, q);
@@ -262,15 +271,8 @@ TIVLO_API void p2dup_(const double* /*qa*/, const double* /*qb*/, const int32_t*
   for (int32_t q0 = 1; q0 <= Q; q0 += ln.tile) {
     const int32_t q1 = std::min(Q, q0 + ln.tile - 1);
     for (int32_t p = 1; p <= L; ++p) {
-      if (ln.sq == 1) {
-        const std::ptrdiff_t i = p * ln.sp + q0;
-        substitute_run(q1 - q0 + 1, C + q0, C + i, phi + i - ln.sp, F + i, E + i, phi + i);
-      } else {
-        for (int32_t q = q0; q <= q1; ++q) {
-          const std::ptrdiff_t i = ln(p, q);
-          phi[i] = C[ln(0, q)] * C[i] + phi[i - ln.sp] * F[i] + E[i];
-        }
-      }
+      const std::ptrdiff_t i = ln(p, q0);
+      substitute_lines(q1 - q0 + 1, ln.sq, -ln.sp, C + ln(0, q0), C + i, F + i, E + i, phi + i);
     }
   }
 }
