@@ -1,0 +1,239 @@
+/* IDL file interface: file settings, copying and repair, the header walk,
+ * and directory listings.
+ *
+ * Workers take every argument by reference; the declared lengths of the
+ * character arguments follow as size_t after all explicit arguments, in the
+ * order of those arguments.  The user file id (ufid) names a file of the
+ * IDL layer's table; 0 means the file library's current file.  Lines go to
+ * IDL through idl_write: code 1 lines carry IDL's prefix, code 0 lines are
+ * continuations.  The file library's own errors are reported by it (shown
+ * when verbose output is on) and arrive here as positive statuses.
+ *
+ * The usual lines for a ufid not in the table are "VNF_<NAME>:" with the id
+ * in 5 characters and " is not a valid file id." (code 1), then
+ * "          Use SHOWVNF to see opened files and file ids." (code 0); they
+ * are called "the bad-id lines" below.
+ *
+ * IDL entry points take the argument count by value and the vector of
+ * argument addresses; a count they do not accept sends the entry's
+ * wrong-count line and touches no argument.  Strings cross as byte arrays
+ * with a separate 32-bit length argument.
+ */
+#ifndef VNF_IDL_SETTINGS_H
+#define VNF_IDL_SETTINGS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "tivlo_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- File settings, copying and repair ----------------------------------- */
+
+/* vnf_setdir: makes *dataset the current dataset of a file and positions the
+ * file there.
+ *   dataset (in/out): 0 or less: set to the file's dataset count, nothing is
+ *     positioned; above the count: reduced to the count.
+ *   ufid (in): the file; with a non-zero id that file also becomes current.
+ *   status (out):
+ *     0   done
+ *    -1   "VNF_SETDIR: No VNF files are open."
+ *    -2   the bad-id lines
+ *    -3   "VNF_SETDIR: Error in VNGFIN =" and the code in 4 characters
+ *    >0   "VNF_SETDIR: Error setting the current file pointer", or
+ *         "VNF_SETDIR: Error in VNSDSP =" and the code in 3 characters; the
+ *         file library's code. */
+TIVLO_API void vnf_setdir_(int32_t* dataset, const int32_t* ufid, int32_t* status);
+
+/* vnf_precision: queries or sets float precision, of one file or of the
+ * default for files opened later and of every file with a user id.
+ *   ufid (in): mode 0 only: the file.
+ *   precision (in): negative: query only; 0: set reduced precision (-3);
+ *     above 0: set full precision (-6).
+ *   mode (in): 0 one file; otherwise bits: 1 the default (pair ufid 0), 2
+ *     every file with a user id, in slot order.
+ *   pairs (out): (ufid, flag) pairs, flag 1 when the value found (the
+ *     current one for a query, the previous one for a set) is full
+ *     precision, else 0.
+ *   capacity (in): room in pairs, in pairs.  A pair beyond it sends
+ *     "% VNF_PREISION: Please increase the size of PRECISION" and overwrites
+ *     the last pair; with capacity below 1 nothing is stored and count is 0.
+ *   count (out): pairs stored.  10 when the call failed before storing one:
+ *     the bad-id lines (mode 0), "VNF_PRECISION: Error in VNGFPR, ier =" or
+ *     "VNF_PRECISION: Error in VNSFPR, ier =" with the code in 3 characters
+ *     (the call stops there).  There is no status. */
+TIVLO_API void vnf_precision_(const int32_t* ufid, const int32_t* precision, const int32_t* mode,
+                              int32_t* pairs, const int32_t* capacity, int32_t* count);
+
+/* vnf_svrb: toggles verbose output (which 1), debug output (2) or both (3,
+ * verbose first).
+ *   verbose, debug (out): 1 when that output is on afterwards, else 0.
+ *   name (in): the debug file, opened (created when absent, written from its
+ *     start) when debug output is switched on; a file already open on
+ *     another unit is refused and left as it is.  Hidden: name_len.
+ *   status (out): 0; 2 no free unit for verbose output and 22 for debug
+ *     output ("VNF_SVRB: Unable to find a valid unit", then "            VNF
+ *     Verbose Mode Not Set" or "            VNF Debug Mode Not Set"); the
+ *     open's error after "VNF_SVRB: Unable to open scratch file" or
+ *     "VNF_SVRB: Unable to open debug file" (with " File: " and the name).
+ *     After a verbose failure with which 3 the debug toggle's file-library
+ *     calls refuse to run. */
+TIVLO_API void vnf_svrb_(const int32_t* which, int32_t* verbose, int32_t* debug, const char* name,
+                         int32_t* status, size_t name_len);
+
+/* vnf_copy: appends datasets of the input file to the output file.
+ *   in_ufid, out_ufid (in): the two files (0: the current file).
+ *   list (in): mode 1: list[0] is the first dataset of a range; mode m >= 2:
+ *     the m datasets copied one by one, in order.
+ *   mode (in): 1 a range, m >= 2 a list, below 1 nothing.
+ *   last, stride (in): mode 1 only: the range's last dataset (0 or less: the
+ *     input's last) and step (below 1: 1).
+ *   status (out):
+ *     0   copied and the output flushed (or the flush's code, no line)
+ *    -1   "VNF_COPY: Copy is not possible.  Less than 2 VNF files are open!"
+ *    -2   the bad-id lines; or the code of the current-file query after
+ *         "VNF_COPY: Error getting current file id. IER ="
+ *    -3   "VNF_COPY: Error in VNGFIN =" and the code in 4 characters
+ *    -4   "VNF_COPY: Error in VNSDSP" and the code in 3 characters
+ *    -5   "VNF_COPY: Error in VNUCPY" and the code in 3 characters; the
+ *         datasets copied before stay
+ *    -6   "VNF_COPY: Input and output files are the same; nothing is copied"
+ *    -7   "VNF_COPY: Dataset" n " is not in the input file of" count
+ *         " datasets": a dataset named outside 1..the input's count; nothing
+ *         is copied. */
+TIVLO_API void vnf_copy_(const int32_t* in_ufid, const int32_t* out_ufid, const int32_t* list,
+                         const int32_t* mode, const int32_t* last, const int32_t* stride,
+                         int32_t* status);
+
+/* vnf_gethdr: the header of a dataset and a summary of its body, read
+ * without reading any array.
+ *   dataset (in/out): 0 the current DEN; above the count: the count.
+ *   ufid (in): the file.
+ *   status (out):
+ *     0   done; the file is left at the dataset's first body word
+ *    -1   "VNF_GETHDR: No VNF files are opened; a READHDR is not possible."
+ *    -2   "VNF_GETHDR:" id " is not a valid file id.  Please enter the
+ *         correct file id." (one line); tlabel and comment set to blanks
+ *    -3   "VNF_GETHDR: Error in VNGFIN =" and the code in 4 characters
+ *    -5   an NGD dataset whose dimension count is negative or above 16
+ *         (the summary holds 19 entries)
+ *    >0, -1 from the file library: "VNF_GETHDR: Error in VNF_SET_FIL",
+ *         "VNF_GETHDR: Error in VNSDSP" with the code, "VNF_GETHDR: Error
+ *         reading header from file id" id " and dataset" n; or a word read
+ *         of the walk failed (the summary is then partly filled).
+ *   type, iatype, version, length, rfu_count (out): from the header.
+ *   tlabel, comment (out): the header's texts; tlabel_chars, comment_chars
+ *     (out): their delivered lengths.  Hidden: tlabel_len, comment_len.
+ *   file_name (out): the name in the user file table.  Hidden: file_name_len.
+ *   precision (out): 1 when the body's first float array is full precision.
+ *   summary (out, 19 integers):
+ *     UF3, NF3, NV3: block count; totals of nx, ny, nz; total of nx*ny*nz;
+ *       spare count 5.  NG3 as NF3 with a data total 0 and the largest spare
+ *       count of any block; NI3 with the largest spare count.  A block count
+ *       of 0 gives totals 0.
+ *     UF1: block count; total nx twice; 5.
+ *     VTX: dimension count; attribute count; vertex count; 5.
+ *     IFL: the float-array flag (non-zero when a float array follows);
+ *       single-float count; integer count; float-array count (0 if none).
+ *     NGD: d; attribute count; the d sizes; spare count.
+ *     Other types: untouched. */
+TIVLO_API void vnf_gethdr_(int32_t* dataset, const int32_t* ufid, int32_t* status, int32_t* type,
+                           int32_t* iatype, int32_t* version, int32_t* length, int32_t* rfu_count,
+                           char* tlabel, int32_t* tlabel_chars, char* comment,
+                           int32_t* comment_chars, char* file_name, int32_t* precision,
+                           int32_t* summary, size_t tlabel_len, size_t comment_len,
+                           size_t file_name_len);
+
+/* ---- Directory listings ---------------------------------------------------
+ * Listings go to an I/O unit opened by the caller (the entry points use
+ * unit 4); each marks the current dataset with "->". */
+
+/* vnf_dir: lists a range, a window round the current dataset, or the
+ * datasets whose comment holds a pattern.
+ *   number_count (in/out): how many numbers; on return the file's access
+ *     mode.
+ *   numbers (in): without a pattern: 1 number: a positive one is the ufid,
+ *     otherwise the first DEN (negative -n: the window DEN-n..DEN+n);
+ *     2: first and last when the second is positive, else ufid and first;
+ *     3: ufid, first, last.  With a pattern: numbers[0] is the ufid when the
+ *     count is above 0.  A first below 1 is 1; a last below 1 or at or above
+ *     the count lists to the end-of-data line.
+ *   pattern_length (in): below 1: no pattern.  pattern (in): compared with
+ *     the comments without regard to case, "*" and "?" as wild cards (at
+ *     most 500 hits).  Hidden: pattern_len.
+ *   current_den (out), listed (out): the current DEN; the lines listed
+ *     (0 when nothing was listed).
+ *   unit (in), width (in): the listing's unit and line width.
+ *   file_name (out): the name in the user file table.  Hidden:
+ *     file_name_len.
+ *   Lines: "VNF_DIR: No VNF files are opened; a DIRECTORY is not possible.";
+ *   "VNF_DIR:" id " is not a valid file id.  Please enter the desired file
+ *   id." and "     Enter SHOWVNF to see opened files"; "VNF_DIR: No dataset
+ *   comments contained the string- " and the pattern. */
+TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
+                        const int32_t* pattern_length, const char* pattern, int32_t* current_den,
+                        const int32_t* unit, int32_t* listed, const int32_t* width, char* file_name,
+                        size_t pattern_len, size_t file_name_len);
+
+/* vnf_dirp: lists one page of *lines entries (the end-of-data line
+ * included) round *dataset (0: the current DEN), 80 characters wide.
+ *   dataset (in/out): on return the page's reference entry.
+ *   ufid (in/out): the file; on return its FID, for vnf_dscrol.
+ *   lines (in/out): on return the dataset count + 1, negative when the page
+ *     reached the end; 0 when nothing was listed (no file open, or the id
+ *     not in the table, with the lines of vnf_dir under "VNF_DIRP").
+ *   unit (in). */
+TIVLO_API void vnf_dirp_(int32_t* dataset, int32_t* ufid, int32_t* lines, const int32_t* unit);
+
+/* ---- IDL entry points -------------------------------------------------------
+ * argv index -> worker argument; byte arrays are converted to and from the
+ * worker's fixed-length strings. */
+
+/* 3: vnf_setdir(0, 1, 2). */
+TIVLO_API void vnf_slsetdir_(int argc, void** argv);
+/* 6: vnf_precision(0 .. 5). */
+TIVLO_API void vnf_slprecision_(int argc, void** argv);
+/* 6: vnf_svrb(0, 1, 2, name <- bytes 3 with length 4, status 5). */
+TIVLO_API void vnf_slsvrb_(int argc, void** argv);
+/* 7: vnf_copy(0 .. 6). */
+TIVLO_API void vnf_slcopy_(int argc, void** argv);
+/* 4: vnurep(name <- bytes 0 with length 1, error flag 3, dataset count 2);
+ * the error flag must be 0 on entry.  No line of its own. */
+TIVLO_API void vnf_slrepair_(int argc, void** argv);
+/* 18: vnf_gethdr(dataset 0, ufid 1, status 2, type 3, iatype 4, version 5,
+ * length 6, rfu count 7, tlabel, tlabel length 9, comment, comment length
+ * 11, file name, precision 13, summary 14); then the tlabel into bytes 8
+ * (min(argv 15, length) bytes), the comment into bytes 10 (min(argv 16,
+ * length)) and the file name into bytes 12 (argv 17 bytes).  The tlabel and
+ * comment are kept.
+ * 4: the kept tlabel into bytes 0 (argv 2 bytes) and the kept comment into
+ * bytes 1 (argv 3 bytes); no file is read. */
+TIVLO_API void vnf_slgethdr_(int argc, void** argv);
+/* 10: vnf_dir(0, 1, 2, pattern <- bytes 3 with length 4 (64 characters),
+ * current DEN 5, unit 4, listed 6, width 7, file name), the lines to IDL (80
+ * characters each), the file name into bytes 8 with length 9.
+ * 11: as 10 up to argv 4; the listing goes into the file named by bytes 5
+ * (length argv 10), which is kept; current DEN 6, listed 7, width 8, the
+ * file name into bytes 9 with length 10.  A listing file that cannot be
+ * opened gives "VNF_SLDIR: Unable to open the listing file " and its name
+ * (a scratch file: "VNF_SLDIR: Unable to open a scratch file for the
+ * listing") and no listing. */
+TIVLO_API void vnf_sldir_(int argc, void** argv);
+/* 3: vnf_dirp(0, 1, 2, unit 4), the lines to IDL.
+ * 5: the page goes into the file named by bytes 3 (length argv 4, 128
+ * characters).  Open failures as vnf_sldir, under "VNF_SLDIRP". */
+TIVLO_API void vnf_sldirp_(int argc, void** argv);
+/* 3: argv 0 a FID of the file library (no user id), 1 first DEN (below 1:
+ * 1), 2 last DEN; the listing (80 wide) to IDL, 88 characters a line.  A FID
+ * not open gives the file library's report and no lines.  A wrong count
+ * prints " Error in VNF_DSCROL" on standard output. */
+TIVLO_API void vnf_dscrol_(int argc, void** argv);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
