@@ -45,25 +45,45 @@ void recompute_output_flags() {
 
 }  // namespace
 
-VnErrs& vnerrs() { return blocks().errs; }
-VnErrc& vnerrc() { return blocks().errc; }
-VnFils& vnfils() { return blocks().fils; }
-VnFilc& vnfilc() { return blocks().filc; }
-VnBufm& vnbufm() { return blocks().bufm; }
-VnBufp& vnbufp() { return blocks().bufp; }
-VnBufd& vnbufd() { return blocks().bufd; }
-VnHrfu& vnhrfu() { return blocks().hrfu; }
+VnErrs& vnerrs() {
+  return blocks().errs;
+}
+VnErrc& vnerrc() {
+  return blocks().errc;
+}
+VnFils& vnfils() {
+  return blocks().fils;
+}
+VnFilc& vnfilc() {
+  return blocks().filc;
+}
+VnBufm& vnbufm() {
+  return blocks().bufm;
+}
+VnBufp& vnbufp() {
+  return blocks().bufp;
+}
+VnBufd& vnbufd() {
+  return blocks().bufd;
+}
+VnHrfu& vnhrfu() {
+  return blocks().hrfu;
+}
 
 std::string_view type_name(int code) {
   if (code < 0 || code > 10) code = 10;
   return kTypeNames[static_cast<size_t>(code)];
 }
 
-void trace(std::string_view report_name, bool entry, int32_t ier) {
+void trace(std::string_view report_name, bool entry, int32_t ier) noexcept {
   const int unit = vnerrs().debug_unit;
   if (unit == kUnitOff) return;
-  fio::write_line(unit, " %VNF-" + fstr::padded(report_name, 6) + "-DBG:  " +
-                            (entry ? "Entry" : "Exit") + " Error Status = " + ftn::I(ier, 5));
+  try {
+    fio::write_line(unit, " %VNF-" + fstr::padded(report_name, 6) + "-DBG:  " +
+                              (entry ? "Entry" : "Exit") + " Error Status = " + ftn::I(ier, 5));
+  } catch (...) {
+    // A trace line that cannot be built is dropped; the call goes on.
+  }
 }
 
 Call::Call(std::string_view report_name, int32_t* ier) : name_(report_name), ier_(ier) {
@@ -74,7 +94,9 @@ Call::Call(std::string_view report_name, int32_t* ier) : name_(report_name), ier
   }
 }
 
-Call::~Call() { trace(name_, false, *ier_); }
+Call::~Call() {
+  trace(name_, false, *ier_);
+}
 
 int32_t Call::fail(int32_t number, int fid, std::string_view text) {
   *ier_ = number;

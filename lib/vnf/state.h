@@ -139,7 +139,7 @@ VnHrfu& vnhrfu();
 std::string_view type_name(int code);
 
 // Records and prints an error (the C++ side of vnserr).
-void report(std::string_view name, int number, int fid, std::string_view text);
+void report(std::string_view name, int number, int fid, std::string_view text) noexcept;
 
 // The call guard.  Constructed first thing in every routine with an error
 // flag: it writes the entry trace line, and when the flag is non-zero on entry
@@ -175,6 +175,6 @@ class Call {
 };
 
 // Writes a trace line to the debug unit when one is set.
-void trace(std::string_view report_name, bool entry, int32_t ier);
+void trace(std::string_view report_name, bool entry, int32_t ier) noexcept;
 
 }  // namespace vnf

@@ -12,7 +12,13 @@
 
 namespace vnf {
 
-void report(std::string_view name, int number, int fid, std::string_view text) {
+namespace {
+
+void show(std::string_view name, int number, int fid, std::string_view text);
+
+}  // namespace
+
+void report(std::string_view name, int number, int fid, std::string_view text) noexcept {
   VnErrs& e = vnerrs();
   VnErrc& c = vnerrc();
   const std::string_view shown = fstr::up_to_blank(name);
@@ -41,7 +47,19 @@ void report(std::string_view name, int number, int fid, std::string_view text) {
     }
   }
   if (!flag(e.output_flag)) return;
+  try {
+    show(name, number, fid, text);
+  } catch (...) {
+    // The error is recorded; a line that cannot be built is not shown.
+  }
+}
 
+namespace {
+
+void show(std::string_view name, int number, int fid, std::string_view text) {
+  VnErrs& e = vnerrs();
+  const std::string_view shown = fstr::up_to_blank(name);
+  const bool file_known = valid_fid(fid);
   std::string lines[3];
   int count = 0;
   lines[count++] = " % VNF-" + std::string(shown.substr(0, 6)) + "-" + ftn::I(number, 3, 3) +
@@ -50,9 +68,9 @@ void report(std::string_view name, int number, int fid, std::string_view text) {
     const auto& n = vnfilc().name[fid];
     const VnBufm& b = vnbufm();
     lines[count++] = " %%  File(" + ftn::I(fid, 3, 3) + ")=" + std::string(n.data(), n.size());
-    lines[count++] = " %%  Status=" + ftn::I(b.access[fid], 3) + "  Rec. #=" +
-                     ftn::I(b.record[fid], 10) + "  Buf-Loc=" + ftn::I(b.buffer_offset[fid], 5) +
-                     "  Unit=" + ftn::I(b.unit[fid], 5);
+    lines[count++] =
+        " %%  Status=" + ftn::I(b.access[fid], 3) + "  Rec. #=" + ftn::I(b.record[fid], 10) +
+        "  Buf-Loc=" + ftn::I(b.buffer_offset[fid], 5) + "  Unit=" + ftn::I(b.unit[fid], 5);
   } else if (fid != 0) {
     lines[count++] = " %%  VNF File ID = " + ftn::I(fid, 3, 3);
   }
@@ -64,6 +82,7 @@ void report(std::string_view name, int number, int fid, std::string_view text) {
   }
 }
 
+}  // namespace
 }  // namespace vnf
 
 TIVLO_API void vnserr_(const char* name, const int32_t* number, const int32_t* fid,
