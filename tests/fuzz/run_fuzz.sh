@@ -62,8 +62,14 @@ $cxx $flags -fsanitize=fuzzer "$root/tests/fuzz/fuzz_vnf_open.cpp" "$out/libvnf_
 $cxx $flags -fsanitize=fuzzer-no-link "$root/tests/fuzz/make_seeds.cpp" "$out/libvnf_fuzz.a" \
   -ldl -o "$out/make_seeds"
 
+# shellcheck disable=SC2086
+$cxx $flags -fsanitize=fuzzer-no-link "$root/tests/support/make_vnf_fixture.cpp" "$out/libvnf_fuzz.a" \
+  -ldl -o "$out/make_vnf_fixture"
+
 rm -rf "$out/seeds"
 "$out/make_seeds" "$out/seeds"
+# One dataset of each type, written by the library's writers.
+"$out/make_vnf_fixture" "$out/seeds/all_types.vnf"
 
 cd "$out"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \

@@ -11,7 +11,10 @@ dir=$(dirname "$pro")
 name=$(basename "$pro" .pro)
 export GDL_PATH="+$dir"
 export GDL_STARTUP=
-"$gdl_exe" -quiet -e "$name" > gdl_$name.stdout 2> gdl_$name.stderr
+# The procedure ends the session itself with its own status.  A procedure
+# that does not compile, or stops on an error, falls through to the next
+# command, which ends the session with status 3.
+printf '%s\nexit, status=3\n' "$name" | "$gdl_exe" -quiet > gdl_$name.stdout 2> gdl_$name.stderr
 rc=$?
 cat gdl_$name.stdout
 grep -v -i -e 'gtk' -e 'wx' -e 'Compiled module' gdl_$name.stderr >&2
