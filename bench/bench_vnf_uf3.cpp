@@ -1,0 +1,191 @@
+// A Uniform 3D Float dataset of 256x256x256 values written with vnwuf3 and
+// read back with vnruf3 through whole files (create, write, close; open,
+// position, read, close), in reduced and full precision; and the same array
+// through the HDF5 C library as contiguous float32 and chunked with the
+// 16-bit scale-offset filter, in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fio/fstring.h"
+#include "vnf_dir.h"
+#include "vnf_files.h"
+#include "vnf_grids.h"
+#include "vnf_state.h"
+
+#ifdef HAVE_HDF5
+#include <hdf5.h>
+#endif
+
+namespace {
+
+constexpr int32_t kSide = 256;
+constexpr int32_t kCount = kSide * kSide * kSide;
+constexpr int64_t kBytes = int64_t{kCount} * 4;
+
+const std::vector<float>& field() {
+  static const std::vector<float> d = [] {
+    std::vector<float> v(static_cast<size_t>(kCount));
+    uint32_t seed = 7;
+    for (int32_t i = 0; i < kCount; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      v[static_cast<size_t>(i)] = 3.2f + 3.0f * std::sin(0.001f * static_cast<float>(i)) +
+                                  0.3f * static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    return v;
+  }();
+  return d;
+}
+
+std::string path_for(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + name)).string();
+}
+
+void check(int32_t ier) {
+  if (ier != 0) std::abort();
+}
+
+void write_uf3(std::string path, int32_t precision) {
+  std::filesystem::remove(path);
+  int32_t ier = 0, zero = 0, status = 1, count = 0;
+  vnsfpr_(&zero, &precision, &ier);
+  int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
+  check(ier);
+  std::string tl = fstr::padded("bench", 16), cm = fstr::padded("256 cube", 64),
+              lab = fstr::padded("axis", 16);
+  int32_t iatype = 0, nblk = 1, sp[5] = {}, ioff = 1, lo = 1, hi = kSide;
+  int32_t list[3] = {1, kSide, 1};
+  float x0 = 0, dx = 1;
+  vnwuf3_(&fid, &iatype, tl.data(), cm.data(), &nblk, sp, &x0, &dx, &x0, &dx, &x0, &dx, lab.data(),
+          lab.data(), lab.data(), lab.data(), &ioff, &lo, &hi, &hi, &hi, list, list, list,
+          field().data(), &ier, 16, 64, 16, 16, 16, 16);
+  check(ier);
+  vnucls_(&fid, &ier);
+  check(ier);
+}
+
+void read_uf3(std::string path, std::vector<float>& out) {
+  int32_t ier = 0, status = 0, count = 0, den = 1;
+  int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
+  vnsdsp_(&fid, &den, &ier);
+  const int32_t mode = 0, small = 0, blocks = 1, cap = kCount;
+  int32_t ia, nb, nx, ny, nz, sp[5], gexp, loc, cnt, dexp;
+  float x0, dx, y0, dy, z0, dz;
+  char tl[16], cm[64], lx[16], ly[16], lz[16], lb[16];
+  vnruf3_(&fid, &mode, &small, &blocks, &cap, &ia, tl, cm, &nb, &nx, &ny, &nz, sp, &x0, &dx, &y0,
+          &dy, &z0, &dz, &gexp, lx, ly, lz, lb, &loc, &cnt, out.data(), &dexp, &ier, 16, 64, 16, 16,
+          16, 16);
+  check(ier);
+  if (cnt != kCount) std::abort();
+  vnucls_(&fid, &ier);
+  check(ier);
+}
+
+void BM_Uf3Write(benchmark::State& state) {
+  const std::string path = path_for("_bench_uf3_w.vnf");
+  for (auto _ : state) write_uf3(path, static_cast<int32_t>(state.range(0)));
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+void BM_Uf3Read(benchmark::State& state) {
+  const std::string path = path_for("_bench_uf3_r.vnf");
+  write_uf3(path, static_cast<int32_t>(state.range(0)));
+  std::vector<float> back(static_cast<size_t>(kCount));
+  for (auto _ : state) {
+    read_uf3(path, back);
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_Uf3Write)
+    ->Arg(-3)
+    ->Arg(-6)
+    ->ArgName("precision")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Uf3Read)
+    ->Arg(-3)
+    ->Arg(-6)
+    ->ArgName("precision")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef HAVE_HDF5
+
+// mode 0: contiguous float32; mode 1: chunked 64^3 with 16-bit scale-offset.
+void write_hdf5(const std::string& path, int mode) {
+  const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  const hsize_t dims[3] = {kSide, kSide, kSide};
+  const hid_t space = H5Screate_simple(3, dims, nullptr);
+  const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+  if (mode == 1) {
+    const hsize_t chunk[3] = {64, 64, 64};
+    H5Pset_chunk(dcpl, 3, chunk);
+    H5Pset_scaleoffset(dcpl, H5Z_SO_FLOAT_DSCALE, 4);
+  }
+  const hid_t set = H5Dcreate2(file, "a", H5T_NATIVE_FLOAT, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+  if (H5Dwrite(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, field().data()) < 0)
+    std::abort();
+  H5Dclose(set);
+  H5Pclose(dcpl);
+  H5Sclose(space);
+  H5Fclose(file);
+}
+
+void BM_Hdf5Write(benchmark::State& state) {
+  const std::string path = path_for("_bench_uf3_w.h5");
+  for (auto _ : state) write_hdf5(path, static_cast<int>(state.range(0)));
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+void BM_Hdf5Read(benchmark::State& state) {
+  const std::string path = path_for("_bench_uf3_r.h5");
+  write_hdf5(path, static_cast<int>(state.range(0)));
+  std::vector<float> back(static_cast<size_t>(kCount));
+  for (auto _ : state) {
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t set = H5Dopen2(file, "a", H5P_DEFAULT);
+    if (H5Dread(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()) < 0)
+      std::abort();
+    H5Dclose(set);
+    H5Fclose(file);
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+  std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_Hdf5Write)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scaleoffset")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Hdf5Read)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("scaleoffset")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  field();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
