@@ -4,6 +4,8 @@
 // an I/O unit; the entry points open that unit (always unit 4), and pass the
 // lines on to IDL or leave them in the file the caller named.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "fio/format.h"
@@ -24,6 +26,11 @@ namespace {
 constexpr int32_t kListingUnit = 4;
 constexpr int32_t kMaxHits = 500;
 constexpr size_t kPatternLen = 64;
+
+int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 int32_t open_files() {
   int32_t ier = 0;
@@ -144,7 +151,7 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
   if (!with_pattern) {
     if (first < 0) {
       first = den + first;
-      last = 2 * den - first;
+      last = tivlo::clamp32(2 * int64_t{den} - first);
     }
     if (first < 1) first = 1;
     if (last < 1) last = count;
@@ -194,30 +201,33 @@ TIVLO_API void vnf_dirp_(int32_t* dataset, int32_t* ufid, int32_t* lines, const 
     *lines = 0;
     return;
   }
-  const int32_t n = count + 1;
-  const int32_t half = *lines / 2;
-  const int32_t span = *lines - 1;
-  const int32_t top = count - half + 1;
+  // The page arithmetic runs in 64 bits: the line count is the caller's.
+  const int64_t n = int64_t{count} + 1;
+  const int64_t half = *lines / 2;
+  const int64_t span = int64_t{*lines} - 1;
+  const int64_t top = count - half + 1;
   if (*dataset == 0) *dataset = den;
-  int32_t direction = 1, first = 0, last = 0;
-  if (*dataset > half && *dataset < top) {
-    first = *dataset - half;
-    last = *dataset + span - half;
-  } else if (*dataset > half) {
+  const int64_t d = *dataset;
+  int32_t direction = 1;
+  int64_t first = 0, last = 0;
+  if (d > half && d < top) {
+    first = d - half;
+    last = d + span - half;
+  } else if (d > half) {
     last = n;
     first = n - span;
-    *dataset = top;
+    *dataset = tivlo::clamp32(top);
     direction = -1;
   } else {
     first = 1;
     last = *lines;
-    *dataset = half;
+    *dataset = tivlo::clamp32(half);
   }
-  first = std::max(first, 1);
-  last = std::min(last, n);
-  tivlo::list_datasets(*unit, fid, 80, first, &last);
+  const int32_t from = tivlo::clamp32(std::max<int64_t>(first, 1));
+  const int32_t to = tivlo::clamp32(std::min(last, n));
+  tivlo::list_datasets(*unit, fid, 80, from, &to);
   *ufid = fid;
-  *lines = direction * n;
+  *lines = tivlo::clamp32(direction * n);
 }
 
 // ---- IDL entry points --------------------------------------------------

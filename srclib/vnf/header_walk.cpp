@@ -143,7 +143,14 @@ struct Totals {
     nx += x;
     ny += y;
     nz += z;
-    values += static_cast<int64_t>(x) * y * z;
+    // Sizes come from the file: a product too large for the summary is
+    // held at its limit instead of overflowing.
+    int64_t xy = 0, xyz = 0;
+    if (__builtin_mul_overflow(int64_t{x}, int64_t{y}, &xy) ||
+        __builtin_mul_overflow(xy, int64_t{z}, &xyz))
+      xyz = ((x < 0) != (y < 0)) != (z < 0) ? std::numeric_limits<int32_t>::min()
+                                            : std::numeric_limits<int32_t>::max();
+    values += clamp32(xyz);
   }
 };
 

@@ -1,6 +1,7 @@
 // The header walk: summaries of every dataset type from the size words
 // alone, the kept strings of the 4-argument call, and refusals.
 #include <array>
+#include <limits>
 
 #include "idl_files_fixture.h"
 #include "vnf_lists.h"
@@ -312,6 +313,37 @@ TEST_F(HeaderWalk, EntryPointKeepsTheTexts) {
   idl_recorder::clear();
   vnf_slgethdr_(5, again);
   EXPECT_EQ(idl_recorder::texts(), Lines{"VNF_SLGETHDR - Number of variables is  5"});
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes in a file may be anything a long integer holds; their product is
+// held at the summary's limit instead of overflowing (checked under UBSan).
+TEST_F(HeaderWalk, HugeBlockSizesSaturate) {
+  append();
+  int32_t ier = 0, type = 3, ia = 0, version = -3, length = -3, rfu[10], address = 0;
+  std::fill(std::begin(rfu), std::end(rfu), -3);
+  const std::string tl = pad("", 16), cm = pad("huge", 64);
+  vnwhed_(&fid_, &type, &ia, &version, &length, rfu, tl.data(), cm.data(), &address, &ier, 16, 64);
+  std::vector<int32_t> body = {1};
+  for (int k = 0; k < 3; ++k) {
+    int32_t w[3], big = 1 << 30;
+    vnul2i_(&big, w, &ier);
+    body.insert(body.end(), w, w + 3);
+  }
+  body.insert(body.end(), {0, 0, 0, 0, 0, 0});  // five spares, then a grid's first word
+  int32_t op = 1, n = static_cast<int32_t>(body.size());
+  vnusio_(&fid_, &op, &n, body.data(), &ier);
+  int32_t len = 0;
+  vnwlds_(&fid_, &address, &len, &ier);
+  vndput_(&fid_, &type, &ia, &len, &address, tl.data(), cm.data(), &ier, 16, 64);
+  ASSERT_EQ(ier, 0);
+  const Header h = walk(1);
+  ASSERT_EQ(h.status, 0);
+  EXPECT_EQ(first(h, 6), (std::vector<int32_t>{1, 1 << 30, 1 << 30, 1 << 30,
+                                               std::numeric_limits<int32_t>::max(), 5}));
 }
 
 }  // namespace

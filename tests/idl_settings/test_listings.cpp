@@ -2,6 +2,7 @@
 // returns, and where its lines go.
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "fio/units.h"
 #include "idl_files_fixture.h"
@@ -253,6 +254,28 @@ TEST_F(Listings, ScrollByFid) {
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(l[0], " % VNF-VNDPRT-002:  File NOT open");
   EXPECT_TRUE(rows_of(l).dens.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Counts at the ends of the integer range come from the caller; the page
+// and window arithmetic stays defined (checked under UBSan) and lists
+// within the file.
+TEST_F(Listings, ExtremeCountsStayDefined) {
+  fill(3);
+  const int32_t lowest = std::numeric_limits<int32_t>::min();
+  const int32_t highest = std::numeric_limits<int32_t>::max();
+  DirResult r = dir({lowest});
+  EXPECT_EQ(rows_of(r.lines).dens, range(1, 4));
+  for (int32_t lines : {lowest, highest, 0, -1}) {
+    const PageResult p = page(2, lines);
+    for (int32_t den : rows_of(p.sent).dens) {
+      EXPECT_GE(den, 1) << lines;
+      EXPECT_LE(den, 4) << lines;
+    }
+  }
 }
 
 }  // namespace
