@@ -9,15 +9,19 @@ gdl_exe="$1"
 pro="$2"
 dir=$(dirname "$pro")
 name=$(basename "$pro" .pro)
+# Each run keeps its transcript in a directory of its own, so that runs in
+# parallel (also of the same procedure) do not meet.
+out=$(mktemp -d "${TMPDIR:-/tmp}/gdl_$name.XXXXXX")
+trap 'rm -rf "$out"' EXIT
 export GDL_PATH="+$dir"
 export GDL_STARTUP=
 # The procedure ends the session itself with its own status.  A procedure
 # that does not compile, or stops on an error, falls through to the next
 # command, which ends the session with status 3.
-printf '%s\nexit, status=3\n' "$name" | "$gdl_exe" -quiet > gdl_$name.stdout 2> gdl_$name.stderr
+printf '%s\nexit, status=3\n' "$name" | "$gdl_exe" -quiet > "$out/stdout" 2> "$out/stderr"
 rc=$?
-cat gdl_$name.stdout
-grep -v -i -e 'gtk' -e 'wx' -e 'Compiled module' gdl_$name.stderr >&2
+cat "$out/stdout"
+grep -v -i -e 'gtk' -e 'wx' -e 'Compiled module' "$out/stderr" >&2
 if [ $rc -ne 0 ]; then
   echo "GDL procedure $name failed with status $rc" >&2
   exit $rc
@@ -28,6 +32,6 @@ if [ -f "$dir/$name.expected" ]; then
     BEGIN { n = 0; while ((getline line < expfile) > 0) want[n++] = line; i = 0 }
     { if (i < n && $0 == want[i]) i++ }
     END { if (i < n) { print "missing expected line: [" want[i] "]" > "/dev/stderr"; exit 1 } }
-  ' gdl_$name.stdout || exit 1
+  ' "$out/stdout" || exit 1
 fi
 exit 0
