@@ -161,7 +161,7 @@ TIVLO_API void vnrchr_(const int32_t* fid, char* str, int32_t* delivered, int32_
                        int32_t* ier, size_t str_len);
 
 /* vnwia: write *n integers, one word each, or two each (after a -6 marker)
-   when any value is outside -32768..32767. */
+   when any value is outside -32768..32767.  *n < 0 writes an empty array. */
 TIVLO_API void vnwia_(const int32_t* fid, const int32_t* n, const int32_t* values, int32_t* ier);
 
 /* vnria: read an integer array; *count gets the stored count, values at most
@@ -172,14 +172,19 @@ TIVLO_API void vnria_(const int32_t* fid, const int32_t* dim, int32_t* count, in
 
 /* vnwfa: write *n floats standing for value x 10^*dexp, in the file's
    precision: reduced (offset, step, one word per value) or full (-6, *dexp,
-   two words per value). */
+   two words per value).  In reduced precision NaNs take no part in the
+   range and are stored as the offset; an infinite value (or a range beyond
+   the float range) is error 1 "Float Out of Range" of VNUF2I, and nothing
+   is written. */
 TIVLO_API void vnwfa_(const int32_t* fid, const int32_t* n, const float* values,
                       const int32_t* dexp, int32_t* ier);
 
 /* vnrfa: read a float array of either precision; true value = values[i] x
    10^*dexp.  *small as for vnui2f_.  *count gets the stored count, values at
-   most *dim of them.  scratch: *dim integers (may be values itself).
-   Error 1 "Array dimension exceeded -- array truncated" (rest skipped). */
+   most *dim of them.  scratch: *dim integers, or values itself; the words
+   are converted as they are read, so it is left untouched (may be null).
+   Error 1 "Array dimension exceeded -- array truncated" (the first *dim
+   values delivered, the rest skipped; the file stands after the array). */
 TIVLO_API void vnrfa_(const int32_t* fid, const int32_t* dim, const int32_t* small, int32_t* count,
                       float* values, int32_t* dexp, int32_t* scratch, int32_t* ier);
 

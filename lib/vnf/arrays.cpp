@@ -20,6 +20,10 @@
 #include <span>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fio/fstring.h"
 #include "vnf/bufio.h"
 #include "vnf/encode.h"
@@ -312,12 +316,66 @@ Reduced reduced_for(float min, float max) {
 // clamp is done in double so no conversion ever leaves the int range.  A
 // NaN value maps to 0, the offset.
 inline int32_t quantize(float v, float offset, float scale) {
-  const float p = (v - offset) * scale;
-  double d = p;
-  d = d < -32768.0 ? -32768.0 : d;
-  d = d > 32767.0 ? 32767.0 : d;
-  d = d == d ? d : 0.0;
-  return static_cast<int32_t>(d + (d < 0.0 ? -0.5 : 0.5));
+  float p = (v - offset) * scale;
+  p = p < -32768.0f ? -32768.0f : p;
+  p = p > 32767.0f ? 32767.0f : p;
+  p = p == p ? p : 0.0f;
+  // Half away from zero, exactly: p - trunc(p) is exact in single.
+  auto t = static_cast<int32_t>(p);
+  const float fraction = p - static_cast<float>(t);
+  return t + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0);
+}
+
+// The two loops that carry a reduced-precision write of a plain array, in
+// SSE2 (the compiler keeps float compares scalar under trapping math).  They
+// give exactly what the scalar forms above give.
+void min_max(const float* v, int64_t n, float& min, float& max) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  __m128 lo = _mm_set1_ps(min), hi = _mm_set1_ps(max);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 x = _mm_loadu_ps(v + i);
+    lo = _mm_min_ps(x, lo);  // x < lo ? x : lo, so a NaN x leaves lo
+    hi = _mm_max_ps(x, hi);
+  }
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  for (int k = 0; k < 4; ++k) {
+    min = l[k] < min ? l[k] : min;
+    max = h[k] > max ? h[k] : max;
+  }
+#endif
+  for (; i < n; ++i) {
+    min = v[i] < min ? v[i] : min;
+    max = v[i] > max ? v[i] : max;
+  }
+}
+
+void quantize_to_disk(const float* v, size_t n, float offset, float scale, DiskWord* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m128 o = _mm_set1_ps(offset), s = _mm_set1_ps(scale);
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    const __m128 half = _mm_set1_ps(0.5f), minus_half = _mm_set1_ps(-0.5f);
+    auto words = [&](const float* at) {
+      __m128 p = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(at), o), s);
+      p = _mm_and_ps(p, _mm_cmpord_ps(p, p));  // NaN to 0
+      p = _mm_min_ps(_mm_max_ps(p, lo), hi);
+      __m128i t = _mm_cvttps_epi32(p);
+      const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(t));
+      t = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmpge_ps(fraction, half)));
+      return _mm_add_epi32(t, _mm_castps_si128(_mm_cmple_ps(fraction, minus_half)));
+    };
+    for (; i + 8 <= n; i += 8) {
+      __m128i w = _mm_packs_epi32(words(v + i), words(v + i + 4));
+      w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = to_disk(quantize(v[i], offset, scale));
 }
 
 struct PlainFloats {
@@ -346,10 +404,8 @@ struct QuantizedSource final : WordSource {
   }
   void disk(std::span<DiskWord> dst) override {
     if constexpr (std::is_same_v<Seq, PlainFloats>) {
-      const float* in = values.p;
-      const size_t n = dst.size();
-      for (size_t i = 0; i < n; ++i) dst[i] = to_disk(quantize(in[i], offset, scale));
-      values.p += n;
+      quantize_to_disk(values.p, dst.size(), offset, scale, dst.data());
+      values.p += dst.size();
     } else {
       for (DiskWord& w : dst) w = to_disk(quantize(values.next(), offset, scale));
     }
@@ -370,11 +426,15 @@ void write_float_array(int fid, int64_t n, Seq values, int32_t dexp, int32_t* ie
   } else {
     // Min and max over the values; NaNs take no part.
     float min = std::numeric_limits<float>::infinity(), max = -min;
-    Seq scan = values;
-    for (int64_t i = 0; i < n; ++i) {
-      const float v = scan.next();
-      min = v < min ? v : min;
-      max = v > max ? v : max;
+    if constexpr (std::is_same_v<Seq, PlainFloats>) {
+      min_max(values.p, n, min, max);
+    } else {
+      Seq scan = values;
+      for (int64_t i = 0; i < n; ++i) {
+        const float v = scan.next();
+        min = v < min ? v : min;
+        max = v > max ? v : max;
+      }
     }
     if (min > max) min = max = 0.0f;  // empty, or nothing but NaNs
     r = reduced_for(min, max);
@@ -590,7 +650,7 @@ TIVLO_API void vnwia_(const int32_t* fid, const int32_t* n, const int32_t* value
     vnf::write_words(*fid, std::span(&marker, 1), ier);
     if (*ier != 0) return;
   }
-  vnf::write_long(*fid, *n, ier);
+  vnf::write_long(*fid, static_cast<int32_t>(count), ier);  // a negative count writes none
   if (*ier != 0) return;
   if (!wide) {
     vnf::write_words(*fid, std::span(values, static_cast<size_t>(count)), ier);

@@ -408,3 +408,27 @@ TEST(DoLists, IntegerBitFields) {
   EXPECT_EQ(written(at), (W{0, 0, 3, 0, 0, 0}));
   EXPECT_EQ(ier, 0);
 }
+
+TEST(FloatArrays, ReducedWordsOfALongArrayMatchTheFormula) {
+  // Long enough for whole records; includes NaNs and exact min and max.
+  std::vector<float> v(6000);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(0.37f * static_cast<float>(i)) * 7.25f;
+  v[17] = std::nanf("");
+  v[4001] = -7.5f;
+  v[4002] = 7.5f;
+  write_then_reopen("reduced-long.vnf", -3, [&](int32_t* ier) { write_floats(v, 0, ier); });
+  const float offset = -7.5f * 0.49999237060546875f + 7.5f * 0.5000076293945312f;
+  const float scale = 1.0f / ((7.5f - -7.5f) * 1.5259021893143654e-05f);
+  int32_t ier = 0;
+  const W head = read(2, 9, &ier);
+  EXPECT_EQ(slice(head, 6, 3), (W{0, 0, 6000}));
+  const W words = read(2, 6000, &ier);
+  ASSERT_EQ(ier, 0);
+  for (size_t i = 0; i < v.size(); ++i) {
+    float p = (v[i] - offset) * scale;
+    p = std::isnan(p) ? 0.0f : std::clamp(p, -32768.0f, 32767.0f);
+    ASSERT_EQ(words[i], static_cast<int32_t>(std::lround(p))) << i;
+  }
+  EXPECT_EQ(words[4001], -32768);
+  EXPECT_EQ(words[4002], 32767);
+}
