@@ -14,6 +14,10 @@
  * "          Use SHOWVNF to see opened files and file ids." (code 0); they
  * are called "the bad-id lines" below.
  *
+ * The workers with a status return -12 when memory for a message line or a
+ * name could not be had; the call then ends where it stood.  Nothing thrown
+ * inside leaves any routine here.
+ *
  * IDL entry points take the argument count by value and the vector of
  * argument addresses; a count they do not accept sends the entry's
  * wrong-count line and touches no argument.  Strings cross as byte arrays

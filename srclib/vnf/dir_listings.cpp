@@ -14,6 +14,7 @@
 #include "tivlo_export.h"
 #include "vnf/file_table.h"
 #include "vnf/idl_frame.h"
+#include "vnf/no_throw.h"
 #include "vnf/state.h"
 #include "vnf/vnf_data.h"
 #include "vnf_idl_settings.h"
@@ -109,125 +110,129 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
                         const int32_t* pattern_length, const char* pattern, int32_t* current_den,
                         const int32_t* unit, int32_t* listed, const int32_t* width, char* file_name,
                         size_t pattern_len, size_t file_name_len) {
-  *listed = 0;
-  if (tivlo::open_files() == 0) {
-    idl_write("VNF_DIR: No VNF files are opened; a DIRECTORY is not possible.", 1);
-    return;
-  }
-  const bool with_pattern = *pattern_length >= 1;
-  int32_t ufid = 0, first = 0, last = 0;
-  const int32_t n = *number_count;
-  if (!with_pattern) {
-    if (n == 1) {
-      (numbers[0] > 0 ? ufid : first) = numbers[0];
-    } else if (n == 2) {
-      if (numbers[1] > 0) {
-        first = numbers[0];
-        last = numbers[1];
-      } else {
+  tivlo::no_throw(nullptr, [&] {
+    *listed = 0;
+    if (tivlo::open_files() == 0) {
+      idl_write("VNF_DIR: No VNF files are opened; a DIRECTORY is not possible.", 1);
+      return;
+    }
+    const bool with_pattern = *pattern_length >= 1;
+    int32_t ufid = 0, first = 0, last = 0;
+    const int32_t n = *number_count;
+    if (!with_pattern) {
+      if (n == 1) {
+        (numbers[0] > 0 ? ufid : first) = numbers[0];
+      } else if (n == 2) {
+        if (numbers[1] > 0) {
+          first = numbers[0];
+          last = numbers[1];
+        } else {
+          ufid = numbers[0];
+          first = numbers[1];
+        }
+      } else if (n == 3) {
         ufid = numbers[0];
         first = numbers[1];
+        last = numbers[2];
       }
-    } else if (n == 3) {
+    } else if (n > 0) {
       ufid = numbers[0];
-      first = numbers[1];
-      last = numbers[2];
     }
-  } else if (n > 0) {
-    ufid = numbers[0];
-  }
-  const int32_t fid = tivlo::listing_fid("VNF_DIR", ufid);
-  if (fid == 0) return;
-  const auto& table_name = tivlo::vnf_data().name[fid];
-  fstr::store(file_name, file_name_len, std::string_view(table_name.data(), table_name.size()));
-  int32_t access = 0, count = 0, den = 0, ier = 0;
-  char lib_name[vnf::kNameLen];
-  vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
-  if (ier != 0) return;
-  *number_count = access;
-  *listed = count;
-  *current_den = den;
+    const int32_t fid = tivlo::listing_fid("VNF_DIR", ufid);
+    if (fid == 0) return;
+    const auto& table_name = tivlo::vnf_data().name[fid];
+    fstr::store(file_name, file_name_len, std::string_view(table_name.data(), table_name.size()));
+    int32_t access = 0, count = 0, den = 0, ier = 0;
+    char lib_name[vnf::kNameLen];
+    vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
+    if (ier != 0) return;
+    *number_count = access;
+    *listed = count;
+    *current_den = den;
 
-  if (!with_pattern) {
-    if (first < 0) {
-      first = den + first;
-      last = tivlo::clamp32(2 * int64_t{den} - first);
+    if (!with_pattern) {
+      if (first < 0) {
+        first = den + first;
+        last = tivlo::clamp32(2 * int64_t{den} - first);
+      }
+      if (first < 1) first = 1;
+      if (last < 1) last = count;
+      if (last >= count) last = count + 1;
+      *listed = last - first + 1;
+      tivlo::list_datasets(*unit, fid, *width, first, &last);
+      return;
     }
-    if (first < 1) first = 1;
-    if (last < 1) last = count;
-    if (last >= count) last = count + 1;
-    *listed = last - first + 1;
-    tivlo::list_datasets(*unit, fid, *width, first, &last);
-    return;
-  }
 
-  const size_t plen =
-      std::min({static_cast<size_t>(*pattern_length), pattern_len, tivlo::kPatternLen});
-  const std::string text(fstr::view(pattern, plen));
-  static int32_t hits[tivlo::kMaxHits];
-  int32_t zero = 0, max_hits = tivlo::kMaxHits, keep = 1, exact = 0, nhits = 0;
-  const int32_t length = static_cast<int32_t>(plen);
-  vnuscn_(&fid, &zero, &zero, &zero, &zero, &zero, text.data(), &length, &max_hits, &keep, &exact,
-          hits, &nhits, &ier, text.size());
-  if (nhits == 0) {
-    if (fstr::trim_right(text).size() > 24) {
-      idl_write("VNF_DIR: No dataset comments contained the string-", 1);
-      idl_write(std::string(7, ' ') + text, 0);
-    } else {
-      idl_write("VNF_DIR: No dataset comments contained the string- " + text, 1);
+    const size_t plen =
+        std::min({static_cast<size_t>(*pattern_length), pattern_len, tivlo::kPatternLen});
+    const std::string text(fstr::view(pattern, plen));
+    static int32_t hits[tivlo::kMaxHits];
+    int32_t zero = 0, max_hits = tivlo::kMaxHits, keep = 1, exact = 0, nhits = 0;
+    const int32_t length = static_cast<int32_t>(plen);
+    vnuscn_(&fid, &zero, &zero, &zero, &zero, &zero, text.data(), &length, &max_hits, &keep, &exact,
+            hits, &nhits, &ier, text.size());
+    if (nhits == 0) {
+      if (fstr::trim_right(text).size() > 24) {
+        idl_write("VNF_DIR: No dataset comments contained the string-", 1);
+        idl_write(std::string(7, ' ') + text, 0);
+      } else {
+        idl_write("VNF_DIR: No dataset comments contained the string- " + text, 1);
+      }
+      *listed = 0;
+      return;
     }
-    *listed = 0;
-    return;
-  }
-  *listed = nhits;
-  tivlo::list_datasets(*unit, fid, *width, -nhits, hits);
+    *listed = nhits;
+    tivlo::list_datasets(*unit, fid, *width, -nhits, hits);
+  });
 }
 
 TIVLO_API void vnf_dirp_(int32_t* dataset, int32_t* ufid, int32_t* lines, const int32_t* unit) {
-  if (tivlo::open_files() == 0) {
-    idl_write("VNF_DIRP: No VNF files are opened; a DIRECTORY is not possible.", 1);
-    *lines = 0;
-    return;
-  }
-  const int32_t fid = tivlo::listing_fid("VNF_DIRP", *ufid);
-  if (fid == 0) {
-    *lines = 0;
-    return;
-  }
-  int32_t access = 0, count = 0, den = 0, ier = 0;
-  char lib_name[vnf::kNameLen];
-  vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
-  if (ier != 0) {
-    *lines = 0;
-    return;
-  }
-  // The page arithmetic runs in 64 bits: the line count is the caller's.
-  const int64_t n = int64_t{count} + 1;
-  const int64_t half = *lines / 2;
-  const int64_t span = int64_t{*lines} - 1;
-  const int64_t top = count - half + 1;
-  if (*dataset == 0) *dataset = den;
-  const int64_t d = *dataset;
-  int32_t direction = 1;
-  int64_t first = 0, last = 0;
-  if (d > half && d < top) {
-    first = d - half;
-    last = d + span - half;
-  } else if (d > half) {
-    last = n;
-    first = n - span;
-    *dataset = tivlo::clamp32(top);
-    direction = -1;
-  } else {
-    first = 1;
-    last = *lines;
-    *dataset = tivlo::clamp32(half);
-  }
-  const int32_t from = tivlo::clamp32(std::max<int64_t>(first, 1));
-  const int32_t to = tivlo::clamp32(std::min(last, n));
-  tivlo::list_datasets(*unit, fid, 80, from, &to);
-  *ufid = fid;
-  *lines = tivlo::clamp32(direction * n);
+  tivlo::no_throw(nullptr, [&] {
+    if (tivlo::open_files() == 0) {
+      idl_write("VNF_DIRP: No VNF files are opened; a DIRECTORY is not possible.", 1);
+      *lines = 0;
+      return;
+    }
+    const int32_t fid = tivlo::listing_fid("VNF_DIRP", *ufid);
+    if (fid == 0) {
+      *lines = 0;
+      return;
+    }
+    int32_t access = 0, count = 0, den = 0, ier = 0;
+    char lib_name[vnf::kNameLen];
+    vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
+    if (ier != 0) {
+      *lines = 0;
+      return;
+    }
+    // The page arithmetic runs in 64 bits: the line count is the caller's.
+    const int64_t n = int64_t{count} + 1;
+    const int64_t half = *lines / 2;
+    const int64_t span = int64_t{*lines} - 1;
+    const int64_t top = count - half + 1;
+    if (*dataset == 0) *dataset = den;
+    const int64_t d = *dataset;
+    int32_t direction = 1;
+    int64_t first = 0, last = 0;
+    if (d > half && d < top) {
+      first = d - half;
+      last = d + span - half;
+    } else if (d > half) {
+      last = n;
+      first = n - span;
+      *dataset = tivlo::clamp32(top);
+      direction = -1;
+    } else {
+      first = 1;
+      last = *lines;
+      *dataset = tivlo::clamp32(half);
+    }
+    const int32_t from = tivlo::clamp32(std::max<int64_t>(first, 1));
+    const int32_t to = tivlo::clamp32(std::min(last, n));
+    tivlo::list_datasets(*unit, fid, 80, from, &to);
+    *ufid = fid;
+    *lines = tivlo::clamp32(direction * n);
+  });
 }
 
 // ---- IDL entry points --------------------------------------------------
@@ -241,48 +246,54 @@ int32_t* arg(void** argv, int i) {
 }  // namespace
 
 IDL_ENTRY(vnf_sldir) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_sldir, argc)) return;
-  static char pattern[tivlo::kPatternLen];
-  static char file_name[tivlo::kUfidNameLen];
-  tivlo::byt2char(argv[3], arg(argv, 4), pattern, sizeof pattern);
-  // With 11 arguments argv 5 names the listing file, and argv 10 is the
-  // length of both that name and the file name handed back.
-  const bool named = argc == 11;
-  const int o = named ? 1 : 0;
-  const std::string listing =
-      named ? tivlo::name_from_bytes(argv[5], arg(argv, 10), tivlo::kUfidNameLen) : std::string();
-  if (named && listing.empty()) {
-    idl_write("VNF_SLDIR: Unable to open the listing file (no name given)", 1);
-    return;
-  }
-  if (!tivlo::open_listing("VNF_SLDIR", listing)) return;
-  const int32_t unit = tivlo::kListingUnit;
-  vnf_dir_(arg(argv, 0), arg(argv, 1), arg(argv, 2), pattern, arg(argv, 5 + o), &unit,
-           arg(argv, 6 + o), arg(argv, 7 + o), file_name, sizeof pattern, sizeof file_name);
-  tivlo::close_listing(!named, 80);
-  tivlo::char2byt(argv[8 + o], arg(argv, 9 + o), file_name, sizeof file_name);
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_sldir, argc)) return;
+    static char pattern[tivlo::kPatternLen];
+    static char file_name[tivlo::kUfidNameLen];
+    tivlo::byt2char(argv[3], arg(argv, 4), pattern, sizeof pattern);
+    // With 11 arguments argv 5 names the listing file, and argv 10 is the
+    // length of both that name and the file name handed back.
+    const bool named = argc == 11;
+    const int o = named ? 1 : 0;
+    const std::string listing =
+        named ? tivlo::name_from_bytes(argv[5], arg(argv, 10), tivlo::kUfidNameLen) : std::string();
+    if (named && listing.empty()) {
+      idl_write("VNF_SLDIR: Unable to open the listing file (no name given)", 1);
+      return;
+    }
+    if (!tivlo::open_listing("VNF_SLDIR", listing)) return;
+    const int32_t unit = tivlo::kListingUnit;
+    vnf_dir_(arg(argv, 0), arg(argv, 1), arg(argv, 2), pattern, arg(argv, 5 + o), &unit,
+             arg(argv, 6 + o), arg(argv, 7 + o), file_name, sizeof pattern, sizeof file_name);
+    tivlo::close_listing(!named, 80);
+    tivlo::char2byt(argv[8 + o], arg(argv, 9 + o), file_name, sizeof file_name);
+  });
 }
 
 IDL_ENTRY(vnf_sldirp) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_sldirp, argc)) return;
-  const bool named = argc == 5;
-  const std::string listing = named ? tivlo::name_from_bytes(argv[3], arg(argv, 4), 128) : "";
-  if (named && listing.empty()) {
-    idl_write("VNF_SLDIRP: Unable to open the listing file (no name given)", 1);
-    return;
-  }
-  if (!tivlo::open_listing("VNF_SLDIRP", listing)) return;
-  const int32_t unit = tivlo::kListingUnit;
-  vnf_dirp_(arg(argv, 0), arg(argv, 1), arg(argv, 2), &unit);
-  tivlo::close_listing(!named, 80);
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_sldirp, argc)) return;
+    const bool named = argc == 5;
+    const std::string listing = named ? tivlo::name_from_bytes(argv[3], arg(argv, 4), 128) : "";
+    if (named && listing.empty()) {
+      idl_write("VNF_SLDIRP: Unable to open the listing file (no name given)", 1);
+      return;
+    }
+    if (!tivlo::open_listing("VNF_SLDIRP", listing)) return;
+    const int32_t unit = tivlo::kListingUnit;
+    vnf_dirp_(arg(argv, 0), arg(argv, 1), arg(argv, 2), &unit);
+    tivlo::close_listing(!named, 80);
+  });
 }
 
 IDL_ENTRY(vnf_dscrol) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_dscrol, argc)) return;
-  if (!tivlo::open_listing("VNF_DSCROL", "")) return;
-  // A negative first DEN would turn vndprt to its list mode and make it read
-  // a list where the caller passed one number.
-  const int32_t first = std::max(*arg(argv, 1), 1);
-  tivlo::list_datasets(tivlo::kListingUnit, *arg(argv, 0), 80, first, arg(argv, 2));
-  tivlo::close_listing(true, 88);
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_dscrol, argc)) return;
+    if (!tivlo::open_listing("VNF_DSCROL", "")) return;
+    // A negative first DEN would turn vndprt to its list mode and make it read
+    // a list where the caller passed one number.
+    const int32_t first = std::max(*arg(argv, 1), 1);
+    tivlo::list_datasets(tivlo::kListingUnit, *arg(argv, 0), 80, first, arg(argv, 2));
+    tivlo::close_listing(true, 88);
+  });
 }

@@ -11,6 +11,7 @@
 #include "tivlo_export.h"
 #include "vnf/file_table.h"
 #include "vnf/idl_frame.h"
+#include "vnf/no_throw.h"
 #include "vnf/state.h"
 #include "vnf/vnf_data.h"
 #include "vnf_dir.h"
@@ -156,190 +157,198 @@ void toggle_debug(std::string_view name, int32_t& status) {
 using tivlo::idl_write;
 
 TIVLO_API void vnf_setdir_(int32_t* dataset, const int32_t* ufid, int32_t* status) {
-  *status = 0;
-  if (tivlo::open_files() == 0) {
-    idl_write("VNF_SETDIR: No VNF files are open.", 1);
-    *status = tivlo::kNoFileOpen;
-    return;
-  }
-  int32_t ier = 0;
-  int32_t fid = 0;
-  if (*ufid != 0) {
-    fid = tivlo::fid_of_ufid(*ufid);
-    if (fid == 0) {
-      tivlo::bad_ufid_lines("VNF_SETDIR", *ufid);
-      *status = tivlo::kBadUfid;
+  tivlo::no_throw(status, [&] {
+    *status = 0;
+    if (tivlo::open_files() == 0) {
+      idl_write("VNF_SETDIR: No VNF files are open.", 1);
+      *status = tivlo::kNoFileOpen;
       return;
     }
-  } else {
-    fid = tivlo::current_fid(ier);
-    ier = 0;
-  }
-  const int32_t count = tivlo::dataset_count(fid, ier);
-  if (ier != 0) {
-    idl_write("VNF_SETDIR: Error in VNGFIN =" + ftn::I(ier, 4), 1);
-    *status = tivlo::kInfoFailed;
-    return;
-  }
-  if (*dataset <= 0) {
-    *dataset = count;
-    return;
-  }
-  if (*dataset > count) *dataset = count;
-  if (*ufid != 0) {
-    if (const int32_t s = tivlo::set_current(fid); s != 0) {
-      idl_write("VNF_SETDIR: Error setting the current file pointer", 1);
-      *status = s;
-      return;
-    }
-  }
-  vnsdsp_(&fid, dataset, status);
-  if (*status != 0) idl_write("VNF_SETDIR: Error in VNSDSP =" + ftn::I(*status, 3), 1);
-}
-
-TIVLO_API void vnf_precision_(const int32_t* ufid, const int32_t* precision, const int32_t* mode,
-                              int32_t* pairs, const int32_t* capacity, int32_t* count) {
-  *count = 10;
-  const int32_t request = *precision;
-  int32_t value = 0;
-  if (*mode == 0) {
+    int32_t ier = 0;
     int32_t fid = 0;
     if (*ufid != 0) {
       fid = tivlo::fid_of_ufid(*ufid);
       if (fid == 0) {
-        tivlo::bad_ufid_lines("VNF_PRECISION", *ufid);
+        tivlo::bad_ufid_lines("VNF_SETDIR", *ufid);
+        *status = tivlo::kBadUfid;
         return;
       }
     } else {
-      int32_t ier = 0;
       fid = tivlo::current_fid(ier);
+      ier = 0;
     }
-    if (!tivlo::query_or_set(fid, request, value)) return;
-    int32_t n = 0;
-    tivlo::store_pair(pairs, *capacity, n, tivlo::vnf_data().ufid[fid], value);
-    *count = n;
-    return;
-  }
-  int32_t n = 0;
-  if ((*mode & 1) != 0) {
-    if (!tivlo::query_or_set(0, request, value)) return;
-    tivlo::store_pair(pairs, *capacity, n, 0, value);
-    *count = n;
-  }
-  if ((*mode & 2) != 0) {
-    for (int fid = 1; fid <= vnf::kMaxFiles; ++fid) {
-      const int32_t id = tivlo::vnf_data().ufid[fid];
-      if (id == 0) continue;
+    const int32_t count = tivlo::dataset_count(fid, ier);
+    if (ier != 0) {
+      idl_write("VNF_SETDIR: Error in VNGFIN =" + ftn::I(ier, 4), 1);
+      *status = tivlo::kInfoFailed;
+      return;
+    }
+    if (*dataset <= 0) {
+      *dataset = count;
+      return;
+    }
+    if (*dataset > count) *dataset = count;
+    if (*ufid != 0) {
+      if (const int32_t s = tivlo::set_current(fid); s != 0) {
+        idl_write("VNF_SETDIR: Error setting the current file pointer", 1);
+        *status = s;
+        return;
+      }
+    }
+    vnsdsp_(&fid, dataset, status);
+    if (*status != 0) idl_write("VNF_SETDIR: Error in VNSDSP =" + ftn::I(*status, 3), 1);
+  });
+}
+
+TIVLO_API void vnf_precision_(const int32_t* ufid, const int32_t* precision, const int32_t* mode,
+                              int32_t* pairs, const int32_t* capacity, int32_t* count) {
+  tivlo::no_throw(nullptr, [&] {
+    *count = 10;
+    const int32_t request = *precision;
+    int32_t value = 0;
+    if (*mode == 0) {
+      int32_t fid = 0;
+      if (*ufid != 0) {
+        fid = tivlo::fid_of_ufid(*ufid);
+        if (fid == 0) {
+          tivlo::bad_ufid_lines("VNF_PRECISION", *ufid);
+          return;
+        }
+      } else {
+        int32_t ier = 0;
+        fid = tivlo::current_fid(ier);
+      }
       if (!tivlo::query_or_set(fid, request, value)) return;
-      tivlo::store_pair(pairs, *capacity, n, id, value);
+      int32_t n = 0;
+      tivlo::store_pair(pairs, *capacity, n, tivlo::vnf_data().ufid[fid], value);
+      *count = n;
+      return;
+    }
+    int32_t n = 0;
+    if ((*mode & 1) != 0) {
+      if (!tivlo::query_or_set(0, request, value)) return;
+      tivlo::store_pair(pairs, *capacity, n, 0, value);
       *count = n;
     }
-  }
-  *count = n;
+    if ((*mode & 2) != 0) {
+      for (int fid = 1; fid <= vnf::kMaxFiles; ++fid) {
+        const int32_t id = tivlo::vnf_data().ufid[fid];
+        if (id == 0) continue;
+        if (!tivlo::query_or_set(fid, request, value)) return;
+        tivlo::store_pair(pairs, *capacity, n, id, value);
+        *count = n;
+      }
+    }
+    *count = n;
+  });
 }
 
 TIVLO_API void vnf_svrb_(const int32_t* which, int32_t* verbose, int32_t* debug, const char* name,
                          int32_t* status, size_t name_len) {
-  *status = 0;
-  if (*which == 1 || *which == 3) tivlo::toggle_verbose(*status);
-  if (*which == 2 || *which == 3) {
-    std::string path(fstr::view(name, name_len));
-    const int32_t len = tivlo::strtrim(path.data(), path.size());
-    tivlo::toggle_debug(std::string_view(path).substr(0, static_cast<size_t>(len)), *status);
-  }
-  *verbose = vnf::vnerrs().verbose_unit > 0 ? 1 : 0;
-  *debug = vnf::vnerrs().debug_unit > 0 ? 1 : 0;
+  tivlo::no_throw(status, [&] {
+    *status = 0;
+    if (*which == 1 || *which == 3) tivlo::toggle_verbose(*status);
+    if (*which == 2 || *which == 3) {
+      std::string path(fstr::view(name, name_len));
+      const int32_t len = tivlo::strtrim(path.data(), path.size());
+      tivlo::toggle_debug(std::string_view(path).substr(0, static_cast<size_t>(len)), *status);
+    }
+    *verbose = vnf::vnerrs().verbose_unit > 0 ? 1 : 0;
+    *debug = vnf::vnerrs().debug_unit > 0 ? 1 : 0;
+  });
 }
 
 TIVLO_API void vnf_copy_(const int32_t* in_ufid, const int32_t* out_ufid, const int32_t* list,
                          const int32_t* mode, const int32_t* last, const int32_t* stride,
                          int32_t* status) {
-  *status = 0;
-  if (tivlo::open_files() < 2) {
-    idl_write("VNF_COPY: Copy is not possible.  Less than 2 VNF files are open!", 1);
-    *status = tivlo::kNoFileOpen;
-    return;
-  }
-  auto resolve = [&](int32_t ufid, int32_t& fid) {
-    if (ufid != 0) {
-      fid = tivlo::fid_of_ufid(ufid);
-      if (fid != 0) return true;
-      tivlo::bad_ufid_lines("VNF_COPY", ufid);
-      *status = tivlo::kBadUfid;
-      return false;
-    }
-    int32_t ier = 0;
-    fid = tivlo::current_fid(ier);
-    if (ier == 0) return true;
-    idl_write("VNF_COPY: Error getting current file id. IER =" + ftn::I(ier, 5), 1);
-    *status = ier;
-    return false;
-  };
-  int32_t in = 0, out = 0;
-  if (!resolve(*in_ufid, in) || !resolve(*out_ufid, out)) return;
-  // A file copied onto itself would take each dataset over data still to be
-  // copied.
-  if (in == out) {
-    idl_write("VNF_COPY: Input and output files are the same; nothing is copied", 1);
-    *status = tivlo::kCopySameFile;
-    return;
-  }
-  int32_t ier = 0;
-  int32_t n = tivlo::dataset_count(out, ier);
-  if (ier != 0) {
-    idl_write("VNF_COPY: Error in VNGFIN =" + ftn::I(ier, 4), 1);
-    *status = tivlo::kInfoFailed;
-    return;
-  }
-  const int32_t in_count = tivlo::dataset_count(in, ier);
-  if (ier != 0) {
-    idl_write("VNF_COPY: Error in VNGFIN =" + ftn::I(ier, 4), 1);
-    *status = tivlo::kInfoFailed;
-    return;
-  }
-  if (*mode < 1) return;
-  // Every dataset named must exist before anything is copied, so that a bad
-  // entry never leaves a list half copied.
-  const int32_t entries = *mode == 1 ? 1 : *mode;
-  for (int32_t i = 0; i < entries; ++i) {
-    if (list[i] < 1 || list[i] > in_count) {
-      idl_write("VNF_COPY: Dataset" + ftn::I(list[i], 5) + " is not in the input file of" +
-                    ftn::I(in_count, 5) + " datasets",
-                1);
-      *status = tivlo::kCopyBadDataset;
+  tivlo::no_throw(status, [&] {
+    *status = 0;
+    if (tivlo::open_files() < 2) {
+      idl_write("VNF_COPY: Copy is not possible.  Less than 2 VNF files are open!", 1);
+      *status = tivlo::kNoFileOpen;
       return;
     }
-  }
-  auto copy = [&](int32_t first, int32_t to, int32_t step) {
-    int32_t end = n + 1;
-    vnsdsp_(&out, &end, &ier);
-    if (ier != 0) {
-      idl_write("VNF_COPY: Error in VNSDSP" + ftn::I(ier, 3), 1);
-      *status = tivlo::kPositionFailed;
+    auto resolve = [&](int32_t ufid, int32_t& fid) {
+      if (ufid != 0) {
+        fid = tivlo::fid_of_ufid(ufid);
+        if (fid != 0) return true;
+        tivlo::bad_ufid_lines("VNF_COPY", ufid);
+        *status = tivlo::kBadUfid;
+        return false;
+      }
+      int32_t ier = 0;
+      fid = tivlo::current_fid(ier);
+      if (ier == 0) return true;
+      idl_write("VNF_COPY: Error getting current file id. IER =" + ftn::I(ier, 5), 1);
+      *status = ier;
       return false;
+    };
+    int32_t in = 0, out = 0;
+    if (!resolve(*in_ufid, in) || !resolve(*out_ufid, out)) return;
+    // A file copied onto itself would take each dataset over data still to be
+    // copied.
+    if (in == out) {
+      idl_write("VNF_COPY: Input and output files are the same; nothing is copied", 1);
+      *status = tivlo::kCopySameFile;
+      return;
     }
-    vnucpy_(&in, &out, &first, &to, &step, &ier);
-    if (ier != 0) {
-      idl_write("VNF_COPY: Error in VNUCPY" + ftn::I(ier, 3), 1);
-      *status = tivlo::kCopyFailed;
-      return false;
-    }
-    // The output's own count, so the next copy lands after this one.
-    n = tivlo::dataset_count(out, ier);
+    int32_t ier = 0;
+    int32_t n = tivlo::dataset_count(out, ier);
     if (ier != 0) {
       idl_write("VNF_COPY: Error in VNGFIN =" + ftn::I(ier, 4), 1);
       *status = tivlo::kInfoFailed;
-      return false;
+      return;
     }
-    return true;
-  };
-  if (*mode == 1) {
-    if (!copy(list[0], *last, *stride)) return;
-  } else {
-    for (int32_t i = 0; i < *mode; ++i)
-      if (!copy(list[i], list[i], 1)) return;
-  }
-  vnuflu_(&out, status);
+    const int32_t in_count = tivlo::dataset_count(in, ier);
+    if (ier != 0) {
+      idl_write("VNF_COPY: Error in VNGFIN =" + ftn::I(ier, 4), 1);
+      *status = tivlo::kInfoFailed;
+      return;
+    }
+    if (*mode < 1) return;
+    // Every dataset named must exist before anything is copied, so that a bad
+    // entry never leaves a list half copied.
+    const int32_t entries = *mode == 1 ? 1 : *mode;
+    for (int32_t i = 0; i < entries; ++i) {
+      if (list[i] < 1 || list[i] > in_count) {
+        idl_write("VNF_COPY: Dataset" + ftn::I(list[i], 5) + " is not in the input file of" +
+                      ftn::I(in_count, 5) + " datasets",
+                  1);
+        *status = tivlo::kCopyBadDataset;
+        return;
+      }
+    }
+    auto copy = [&](int32_t first, int32_t to, int32_t step) {
+      int32_t end = n + 1;
+      vnsdsp_(&out, &end, &ier);
+      if (ier != 0) {
+        idl_write("VNF_COPY: Error in VNSDSP" + ftn::I(ier, 3), 1);
+        *status = tivlo::kPositionFailed;
+        return false;
+      }
+      vnucpy_(&in, &out, &first, &to, &step, &ier);
+      if (ier != 0) {
+        idl_write("VNF_COPY: Error in VNUCPY" + ftn::I(ier, 3), 1);
+        *status = tivlo::kCopyFailed;
+        return false;
+      }
+      // The output's own count, so the next copy lands after this one.
+      n = tivlo::dataset_count(out, ier);
+      if (ier != 0) {
+        idl_write("VNF_COPY: Error in VNGFIN =" + ftn::I(ier, 4), 1);
+        *status = tivlo::kInfoFailed;
+        return false;
+      }
+      return true;
+    };
+    if (*mode == 1) {
+      if (!copy(list[0], *last, *stride)) return;
+    } else {
+      for (int32_t i = 0; i < *mode; ++i)
+        if (!copy(list[i], list[i], 1)) return;
+    }
+    vnuflu_(&out, status);
+  });
 }
 
 // ---- IDL entry points --------------------------------------------------
@@ -353,32 +362,42 @@ int32_t* arg(void** argv, int i) {
 }  // namespace
 
 IDL_ENTRY(vnf_slsetdir) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slsetdir, argc)) return;
-  vnf_setdir_(arg(argv, 0), arg(argv, 1), arg(argv, 2));
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_slsetdir, argc)) return;
+    vnf_setdir_(arg(argv, 0), arg(argv, 1), arg(argv, 2));
+  });
 }
 
 IDL_ENTRY(vnf_slprecision) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slprecision, argc)) return;
-  vnf_precision_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4),
-                 arg(argv, 5));
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_slprecision, argc)) return;
+    vnf_precision_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4),
+                   arg(argv, 5));
+  });
 }
 
 IDL_ENTRY(vnf_slsvrb) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slsvrb, argc)) return;
-  static char name[tivlo::kUfidNameLen];
-  tivlo::byt2char(argv[3], arg(argv, 4), name, sizeof name);
-  vnf_svrb_(arg(argv, 0), arg(argv, 1), arg(argv, 2), name, arg(argv, 5), sizeof name);
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_slsvrb, argc)) return;
+    static char name[tivlo::kUfidNameLen];
+    tivlo::byt2char(argv[3], arg(argv, 4), name, sizeof name);
+    vnf_svrb_(arg(argv, 0), arg(argv, 1), arg(argv, 2), name, arg(argv, 5), sizeof name);
+  });
 }
 
 IDL_ENTRY(vnf_slcopy) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slcopy, argc)) return;
-  vnf_copy_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4), arg(argv, 5),
-            arg(argv, 6));
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_slcopy, argc)) return;
+    vnf_copy_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4), arg(argv, 5),
+              arg(argv, 6));
+  });
 }
 
 IDL_ENTRY(vnf_slrepair) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slrepair, argc)) return;
-  static char name[tivlo::kUfidNameLen];
-  tivlo::byt2char(argv[0], arg(argv, 1), name, sizeof name);
-  vnurep_(name, arg(argv, 3), arg(argv, 2), sizeof name);
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_slrepair, argc)) return;
+    static char name[tivlo::kUfidNameLen];
+    tivlo::byt2char(argv[0], arg(argv, 1), name, sizeof name);
+    vnurep_(name, arg(argv, 3), arg(argv, 2), sizeof name);
+  });
 }

@@ -14,6 +14,7 @@
 #include "tivlo_export.h"
 #include "vnf/file_table.h"
 #include "vnf/idl_frame.h"
+#include "vnf/no_throw.h"
 #include "vnf/state.h"
 #include "vnf/vnf_data.h"
 #include "vnf_dir.h"
@@ -331,89 +332,91 @@ TIVLO_API void vnf_gethdr_(int32_t* dataset, const int32_t* ufid, int32_t* statu
                            int32_t* comment_chars, char* file_name, int32_t* precision,
                            int32_t* summary, size_t tlabel_len, size_t comment_len,
                            size_t file_name_len) {
-  *status = 0;
-  int32_t ier = 0;
-  if (vngnof_(&ier) == 0) {
-    idl_write("VNF_GETHDR: No VNF files are opened; a READHDR is not possible.", 1);
-    *status = tivlo::kNoFileOpen;
-    return;
-  }
-  int32_t fid = 0;
-  if (*ufid != 0) {
-    fid = tivlo::fid_of_ufid(*ufid);
-    if (fid == 0) {
-      idl_write("VNF_GETHDR:" + ftn::I(*ufid, 5) + " is not a valid file id." +
-                    "  Please enter the correct file id.",
-                1);
-      fstr::store(tlabel, tlabel_len, "");
-      fstr::store(comment, comment_len, "");
-      *status = tivlo::kBadUfid;
+  tivlo::no_throw(status, [&] {
+    *status = 0;
+    int32_t ier = 0;
+    if (vngnof_(&ier) == 0) {
+      idl_write("VNF_GETHDR: No VNF files are opened; a READHDR is not possible.", 1);
+      *status = tivlo::kNoFileOpen;
       return;
     }
-  } else {
-    fid = tivlo::current_file(ier);
-    ier = 0;
-  }
-  int32_t access = 0, count = 0, den = 0;
-  char lib_name[vnf::kNameLen];
-  vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
-  if (ier != 0) {
-    idl_write("VNF_GETHDR: Error in VNGFIN =" + ftn::I(ier, 4), 1);
-    *status = tivlo::kInfoFailed;
-    return;
-  }
-  if (*dataset == 0) *dataset = den;
-  if (*dataset > count) *dataset = count;
-  if (const int32_t s = tivlo::set_current(fid); s != 0) {
-    idl_write("VNF_GETHDR: Error in VNF_SET_FIL", 1);
-    *status = s;
-    return;
-  }
-  vnsdsp_(&fid, dataset, status);
-  if (*status != 0) {
-    idl_write("VNF_GETHDR: Error in VNSDSP" + ftn::I(*status, 3), 1);
-    return;
-  }
-  const auto& table_name = tivlo::vnf_data().name[fid];
-  fstr::store(file_name, file_name_len, std::string_view(table_name.data(), table_name.size()));
-  int32_t address = 0, tlabel_lost = 0, comment_lost = 0;
-  vnrhed_(&fid, &address, type, iatype, version, length, rfu_count, tlabel, tlabel_chars,
-          &tlabel_lost, comment, comment_chars, &comment_lost, status, tlabel_len, comment_len);
-  if (*status != 0) {
-    idl_write("VNF_GETHDR: Error reading header from file id" + ftn::I(*ufid, 5) + " and dataset" +
-                  ftn::I(*dataset, 4),
-              1);
-    return;
-  }
-  const int32_t body = vnutel_(&fid, status);
-  tivlo::BodyWalk walk(fid, status);
-  *precision = 0;
-  switch (*type) {
-    case tivlo::kUF3:
-    case tivlo::kNF3:
-    case tivlo::kNV3:
-    case tivlo::kNG3:
-    case tivlo::kNI3:
-      tivlo::walk_blocks(walk, *type, precision, summary);
-      break;
-    case tivlo::kUF1:
-      tivlo::walk_uf1(walk, precision, summary);
-      break;
-    case tivlo::kVTX:
-      tivlo::walk_vtx(walk, precision, summary);
-      break;
-    case tivlo::kIFL:
-      tivlo::walk_ifl(walk, precision, summary);
-      break;
-    case tivlo::kNGD:
-      tivlo::walk_ngd(walk, *version, *dataset, precision, summary, status);
-      break;
-    default:  // only the header is described
-      break;
-  }
-  // The file is left at the first word of the body, as the header read left
-  // it, for a reader that follows.
-  if (*status == 0) vnusek_(&fid, &body, status);
+    int32_t fid = 0;
+    if (*ufid != 0) {
+      fid = tivlo::fid_of_ufid(*ufid);
+      if (fid == 0) {
+        idl_write("VNF_GETHDR:" + ftn::I(*ufid, 5) + " is not a valid file id." +
+                      "  Please enter the correct file id.",
+                  1);
+        fstr::store(tlabel, tlabel_len, "");
+        fstr::store(comment, comment_len, "");
+        *status = tivlo::kBadUfid;
+        return;
+      }
+    } else {
+      fid = tivlo::current_file(ier);
+      ier = 0;
+    }
+    int32_t access = 0, count = 0, den = 0;
+    char lib_name[vnf::kNameLen];
+    vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
+    if (ier != 0) {
+      idl_write("VNF_GETHDR: Error in VNGFIN =" + ftn::I(ier, 4), 1);
+      *status = tivlo::kInfoFailed;
+      return;
+    }
+    if (*dataset == 0) *dataset = den;
+    if (*dataset > count) *dataset = count;
+    if (const int32_t s = tivlo::set_current(fid); s != 0) {
+      idl_write("VNF_GETHDR: Error in VNF_SET_FIL", 1);
+      *status = s;
+      return;
+    }
+    vnsdsp_(&fid, dataset, status);
+    if (*status != 0) {
+      idl_write("VNF_GETHDR: Error in VNSDSP" + ftn::I(*status, 3), 1);
+      return;
+    }
+    const auto& table_name = tivlo::vnf_data().name[fid];
+    fstr::store(file_name, file_name_len, std::string_view(table_name.data(), table_name.size()));
+    int32_t address = 0, tlabel_lost = 0, comment_lost = 0;
+    vnrhed_(&fid, &address, type, iatype, version, length, rfu_count, tlabel, tlabel_chars,
+            &tlabel_lost, comment, comment_chars, &comment_lost, status, tlabel_len, comment_len);
+    if (*status != 0) {
+      idl_write("VNF_GETHDR: Error reading header from file id" + ftn::I(*ufid, 5) +
+                    " and dataset" + ftn::I(*dataset, 4),
+                1);
+      return;
+    }
+    const int32_t body = vnutel_(&fid, status);
+    tivlo::BodyWalk walk(fid, status);
+    *precision = 0;
+    switch (*type) {
+      case tivlo::kUF3:
+      case tivlo::kNF3:
+      case tivlo::kNV3:
+      case tivlo::kNG3:
+      case tivlo::kNI3:
+        tivlo::walk_blocks(walk, *type, precision, summary);
+        break;
+      case tivlo::kUF1:
+        tivlo::walk_uf1(walk, precision, summary);
+        break;
+      case tivlo::kVTX:
+        tivlo::walk_vtx(walk, precision, summary);
+        break;
+      case tivlo::kIFL:
+        tivlo::walk_ifl(walk, precision, summary);
+        break;
+      case tivlo::kNGD:
+        tivlo::walk_ngd(walk, *version, *dataset, precision, summary, status);
+        break;
+      default:  // only the header is described
+        break;
+    }
+    // The file is left at the first word of the body, as the header read left
+    // it, for a reader that follows.
+    if (*status == 0) vnusek_(&fid, &body, status);
+  });
 }
 
 // ---- IDL entry point ---------------------------------------------------
@@ -427,22 +430,24 @@ int32_t* arg(void** argv, int i) {
 }  // namespace
 
 IDL_ENTRY(vnf_slgethdr) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slgethdr, argc)) return;
-  auto& k = tivlo::kept();
-  if (argc == 4) {
-    tivlo::char2byt(argv[0], arg(argv, 2), k.tlabel.data(), k.tlabel.size());
-    tivlo::char2byt(argv[1], arg(argv, 3), k.comment.data(), k.comment.size());
-    return;
-  }
-  static char file_name[tivlo::kUfidNameLen];
-  vnf_gethdr_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4), arg(argv, 5),
-              arg(argv, 6), arg(argv, 7), k.tlabel.data(), arg(argv, 9), k.comment.data(),
-              arg(argv, 11), file_name, arg(argv, 13), arg(argv, 14), k.tlabel.size(),
-              k.comment.size(), sizeof file_name);
-  int32_t n = 0;
-  vnf_minvalu_(arg(argv, 15), arg(argv, 9), &n);
-  tivlo::char2byt(argv[8], &n, k.tlabel.data(), k.tlabel.size());
-  vnf_minvalu_(arg(argv, 16), arg(argv, 11), &n);
-  tivlo::char2byt(argv[10], &n, k.comment.data(), k.comment.size());
-  tivlo::char2byt(argv[12], arg(argv, 17), file_name, sizeof file_name);
+  tivlo::no_throw(nullptr, [&] {
+    if (!tivlo::check_argc(tivlo::Entry::vnf_slgethdr, argc)) return;
+    auto& k = tivlo::kept();
+    if (argc == 4) {
+      tivlo::char2byt(argv[0], arg(argv, 2), k.tlabel.data(), k.tlabel.size());
+      tivlo::char2byt(argv[1], arg(argv, 3), k.comment.data(), k.comment.size());
+      return;
+    }
+    static char file_name[tivlo::kUfidNameLen];
+    vnf_gethdr_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4), arg(argv, 5),
+                arg(argv, 6), arg(argv, 7), k.tlabel.data(), arg(argv, 9), k.comment.data(),
+                arg(argv, 11), file_name, arg(argv, 13), arg(argv, 14), k.tlabel.size(),
+                k.comment.size(), sizeof file_name);
+    int32_t n = 0;
+    vnf_minvalu_(arg(argv, 15), arg(argv, 9), &n);
+    tivlo::char2byt(argv[8], &n, k.tlabel.data(), k.tlabel.size());
+    vnf_minvalu_(arg(argv, 16), arg(argv, 11), &n);
+    tivlo::char2byt(argv[10], &n, k.comment.data(), k.comment.size());
+    tivlo::char2byt(argv[12], arg(argv, 17), file_name, sizeof file_name);
+  });
 }
