@@ -81,16 +81,18 @@ bool open_listing(std::string_view entry, std::string_view name) {
   return false;
 }
 
-// Sends the listing's lines to IDL (at most `width` characters each) and
-// closes the scratch file, or closes the named file with its lines kept.
-void close_listing(bool to_idl, size_t width) {
-  if (to_idl) {
-    fio::rewind(kListingUnit);
-    std::string line;
-    while (fio::read_line(kListingUnit, line) == fio::IoStatus::Ok)
-      idl_write(std::string_view(line).substr(0, width), 0);
-  }
-  fio::close(kListingUnit);
+// Closes the listing unit however the entry point leaves, so that the next
+// listing finds unit 4 free; a named file keeps its lines.
+struct ListingUnitCloser {
+  ~ListingUnitCloser() { fio::close(kListingUnit); }
+};
+
+// Sends the scratch listing's lines to IDL, at most `width` characters each.
+void send_listing(size_t width) {
+  fio::rewind(kListingUnit);
+  std::string line;
+  while (fio::read_line(kListingUnit, line) == fio::IoStatus::Ok)
+    idl_write(std::string_view(line).substr(0, width), 0);
 }
 
 // The trimmed name from an IDL byte array, empty for none.
@@ -262,10 +264,11 @@ IDL_ENTRY(vnf_sldir) {
       return;
     }
     if (!tivlo::open_listing("VNF_SLDIR", listing)) return;
+    const tivlo::ListingUnitCloser closer;
     const int32_t unit = tivlo::kListingUnit;
     vnf_dir_(arg(argv, 0), arg(argv, 1), arg(argv, 2), pattern, arg(argv, 5 + o), &unit,
              arg(argv, 6 + o), arg(argv, 7 + o), file_name, sizeof pattern, sizeof file_name);
-    tivlo::close_listing(!named, 80);
+    if (!named) tivlo::send_listing(80);
     tivlo::char2byt(argv[8 + o], arg(argv, 9 + o), file_name, sizeof file_name);
   });
 }
@@ -280,9 +283,10 @@ IDL_ENTRY(vnf_sldirp) {
       return;
     }
     if (!tivlo::open_listing("VNF_SLDIRP", listing)) return;
+    const tivlo::ListingUnitCloser closer;
     const int32_t unit = tivlo::kListingUnit;
     vnf_dirp_(arg(argv, 0), arg(argv, 1), arg(argv, 2), &unit);
-    tivlo::close_listing(!named, 80);
+    if (!named) tivlo::send_listing(80);
   });
 }
 
@@ -290,10 +294,11 @@ IDL_ENTRY(vnf_dscrol) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_dscrol, argc)) return;
     if (!tivlo::open_listing("VNF_DSCROL", "")) return;
+    const tivlo::ListingUnitCloser closer;
     // A negative first DEN would turn vndprt to its list mode and make it read
     // a list where the caller passed one number.
     const int32_t first = std::max(*arg(argv, 1), 1);
     tivlo::list_datasets(tivlo::kListingUnit, *arg(argv, 0), 80, first, arg(argv, 2));
-    tivlo::close_listing(true, 88);
+    tivlo::send_listing(88);
   });
 }
