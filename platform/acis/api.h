@@ -21,7 +21,8 @@ namespace acis {
 // per top-level entity in list order, then one per attribute of those
 // entities and of their parts (owners named by record and part key), then an
 // end line.  A body's record carries its transform and its shape as kernel
-// BREP text.
+// BREP text with a checksum (a damaged shape is refused before the kernel
+// reads it).
 class FileInfo {
  public:
   void set_product_id(const char* id) { product_id_ = id != nullptr ? id : ""; }

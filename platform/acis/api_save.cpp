@@ -6,6 +6,9 @@
 //   <top-level count> <record count>
 //   -<record> <identifier chain> <data ...> #        one line per record
 //   End-of-save
+// A body's data: T and its transform (nine matrix elements by rows, the
+// translation, the scale) or F, then its shape as kernel BREP text and the
+// FNV-1a checksum of that text.
 // Records 0 to top-level count - 1 are the listed entities in order; the
 // attribute records follow.  An attribute names its owner as "$<record>
 // <key>": the key -1 for the record's entity itself, else the part key of a
@@ -155,6 +158,8 @@ outcome api_restore_entity_list(FILE* fp, bool text_mode, ENTITY_LIST& list) {
       if (def == nullptr || def->function() == nullptr) sys_error(kDamagedSave);
       ENTITY* e = def->function()();
       restored.items.push_back(e);
+      // Only attributes follow the listed entities.
+      if (r >= ntop && dynamic_cast<ATTRIB*>(e) == nullptr) sys_error(kDamagedSave);
       if (depth < static_cast<int>(chain.size())) {
         ctx.skip_to_record_end();  // a class derived further than we know
       } else if (ctx.next_token() != "#") {
@@ -164,6 +169,12 @@ outcome api_restore_entity_list(FILE* fp, bool text_mode, ENTITY_LIST& list) {
     if (ctx.next_token() != kEnd) sys_error(kDamagedSave);
     for (ENTITY* e : restored.items) e->fix_pointers(restored.items, SCAN_RESTORE);
 
+    // A listed entity belongs to the caller; an attribute with an owner
+    // belongs to its owner and cannot be both.
+    for (int i = 0; i < ntop; ++i) {
+      auto* a = dynamic_cast<ATTRIB*>(restored.items[static_cast<std::size_t>(i)]);
+      if (a != nullptr && a->entity() != nullptr) sys_error(kDamagedSave);
+    }
     // Attributes left without an owner have nothing to describe.
     for (std::size_t i = static_cast<std::size_t>(ntop); i < restored.items.size(); ++i) {
       auto* a = dynamic_cast<ATTRIB*>(restored.items[i]);

@@ -345,7 +345,8 @@ void ATTRIB::fix_common(std::span<ENTITY* const> array, SCAN_TYPE reason) {
     sys_error(kDamagedSave);
   ENTITY* owner = array[record];
   if (key >= 0) owner = owner->subentity(key);
-  if (owner == nullptr) sys_error(kDamagedSave);
+  // Attributes describe entities, not other attributes (nor themselves).
+  if (owner == nullptr || dynamic_cast<ATTRIB*>(owner) != nullptr) sys_error(kDamagedSave);
   move(owner);
 }
 

@@ -62,6 +62,16 @@ int level1_identity(int level, int own) {
   return -1;
 }
 
+// FNV-1a over the bytes of a body's shape text.
+unsigned long long text_checksum(const std::string& text) {
+  unsigned long long h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 int find_in(const std::vector<int>& v, int x) {
   auto it = std::find(v.begin(), v.end(), x);
   return it == v.end() ? -1 : static_cast<int>(it - v.begin());
@@ -517,6 +527,7 @@ void BODY::save_common() const {
     text = os.str();
   }
   write_string(text.c_str());
+  write_int(static_cast<long long>(text_checksum(text)));
 }
 
 void BODY::restore_common() {
@@ -535,6 +546,9 @@ void BODY::restore_common() {
   }
   const std::optional<std::string> text = read_string();
   if (!text.has_value()) sys_error(kDamagedSave);
+  // The kernel's BREP reader trusts its input (damaged numbers can make it
+  // loop for ever), so a shape text must be the one that was written.
+  if (static_cast<unsigned long long>(read_int()) != text_checksum(*text)) sys_error(kDamagedSave);
   if (text->empty()) return;
   // BREP text opens with this banner; anything else is not a shape.
   const std::size_t start = text->find_first_not_of(" \n\r\t");

@@ -267,3 +267,29 @@ TEST_F(SaveFiles, UnknownSubclassRestoresAsItsBase) {
   EXPECT_EQ(get_option(list[0]), nullptr);
   delete list[0];
 }
+
+TEST_F(SaveFiles, DamagedBytesNeverCrash) {
+  BODY* cube = acis_test::cuboid_at(0, 0, 0, 1, 1, 1);
+  BODY* ball = acis_test::sphere_at(3, 0, 0, 1);
+  set_name(cube, "cube");
+  acis_test::save_bodies("good.sat", {cube, ball});
+  const std::string good = acis_test::read_text("good.sat");
+  const std::size_t before = acis_live_bytes();
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  const char replacements[] = {'0', '9', '-', ' ', '\n', '#', '@', '$', 'x', '.'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 1 + round % 3; ++k)
+      bad[next() % bad.size()] = replacements[next() % sizeof replacements];
+    acis_test::write_text("bad.sat", bad);
+    ENTITY_LIST list;
+    const outcome o = acis_test::restore("bad.sat", list);
+    if (o.ok()) {
+      for (int i = 0; i < list.count(); ++i) delete list[i];
+    } else {
+      EXPECT_EQ(list.count(), 0);
+    }
+  }
+  EXPECT_EQ(acis_live_bytes(), before);
+}
