@@ -48,7 +48,8 @@ TIVLO_API void vnmio_(const int32_t* op, const int32_t* unit, const int32_t* rec
                       int32_t* ier);
 
 /* vnmcls: close *unit, keeping the file.  fid and size are not used.
-   Error 1 "Error Closing File". */
+   Error 1 "Error Closing File" (also when a write to the unit had failed
+   since its last flush). */
 TIVLO_API void vnmcls_(const int32_t* fid, const int32_t* unit, const int32_t* size, int32_t* ier);
 
 /* vnmflu: push the unit's buffered output to the operating system.

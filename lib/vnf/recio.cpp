@@ -156,6 +156,8 @@ bool status_from_word(std::string_view word, fio::OpenStatus& status) {
 // Direct-access open as the run time does it without an ACTION: read and
 // write when allowed, else read only.
 int open_direct_any(int unit, const std::string& path, fio::OpenStatus status) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fio::kSystemError;
   const int rc = fio::open_direct(unit, path, status, false);
   if (rc != fio::kSystemError || status == fio::OpenStatus::Scratch) return rc;
   return fio::open_direct(unit, path, status, true);

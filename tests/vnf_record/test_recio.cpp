@@ -91,6 +91,11 @@ TEST(Recio, OpenStatusErrors) {
   EXPECT_FALSE(fio::connected(32));
 
   ier = 0;
+  open_unit(32, 2, std::filesystem::path(path).parent_path().string(), &ier);
+  EXPECT_EQ(ier, 1);  // a folder is no record file
+  EXPECT_FALSE(fio::connected(32));
+
+  ier = 0;
   open_unit(32, 0, path, &ier);
   ASSERT_EQ(ier, 0);
   open_unit(33, 2, path, &ier);  // already connected to unit 32
