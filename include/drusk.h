@@ -102,4 +102,14 @@ TIVLO_API int acis_clear(int argc, void* argv[]);
 /* f_acis_clear_(): deletes every registered part with its body.  Returns 0. */
 TIVLO_API int f_acis_clear_(void);
 
+/* ---- persistent classes ------------------------------------------------------ */
+
+/* Empty routines that a host references to force the module's persistent
+   attribute and entity classes (registered for save files when the library
+   loads) into its link. */
+TIVLO_API void ATTRIB_KVQ_FORCE_LINK(void);
+TIVLO_API void ATTRIB_NAME_FORCE_LINK(void);
+TIVLO_API void ATTRIB_XJR_FORCE_LINK(void);
+TIVLO_API void ENTITY_XJR_FORCE_LINK(void);
+
 #endif

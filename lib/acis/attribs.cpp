@@ -77,10 +77,10 @@ bool is_ENTITY_XJR(const ENTITY* e) {
   return e != nullptr && e->identity(1) == ENTITY_XJR_TYPE;
 }
 
-void ATTRIB_KVQ_FORCE_LINK(void) {}
-void ATTRIB_NAME_FORCE_LINK(void) {}
-void ATTRIB_XJR_FORCE_LINK(void) {}
-void ENTITY_XJR_FORCE_LINK(void) {}
+TIVLO_API void ATTRIB_KVQ_FORCE_LINK(void) {}
+TIVLO_API void ATTRIB_NAME_FORCE_LINK(void) {}
+TIVLO_API void ATTRIB_XJR_FORCE_LINK(void) {}
+TIVLO_API void ENTITY_XJR_FORCE_LINK(void) {}
 
 // ---- ATTRIB_KVQ ------------------------------------------------------------------
 ENTITY* ATTRIB_KVQ_restore_data() {
