@@ -244,9 +244,13 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
     if (d.intersector == nullptr) {
       d.intersector = std::make_unique<IntCurvesFace_ShapeIntersector>();
       d.intersector->Load(d.world, SPAresabs);
+      BRepBndLib::Add(d.world, d.ray_box, false);
+      d.ray_box.Enlarge(std::fmax(tol, 10 * SPAresabs));
     }
     const gp_Lin line(to_gp(ray_point),
                       gp_Dir(ray_direction.x(), ray_direction.y(), ray_direction.z()));
+    // A line that misses the body's box meets none of its faces.
+    if (d.ray_box.IsOut(line)) return;
     d.intersector->Perform(line, -tol, Precision::Infinite());
     load_solids(d);
     if (!d.intersector->IsDone()) sys_error(kKernelFailure);

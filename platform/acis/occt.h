@@ -79,6 +79,7 @@ struct BodyData {
   TopoDS_Shape world;
   TopTools_IndexedMapOfShape world_map;
   std::unique_ptr<IntCurvesFace_ShapeIntersector> intersector;
+  Bnd_Box ray_box;  // the world box, enlarged by the loading tolerance
   bool solids_loaded = false;
   std::vector<SolidTester> solids;
   std::vector<TopoDS_Shape> sheet_faces;  // faces outside every solid

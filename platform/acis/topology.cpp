@@ -233,6 +233,7 @@ void BodyData::build_world() {
   if (world_valid) return;
   world_map.Clear();
   intersector.reset();
+  ray_box.SetVoid();
   solids.clear();
   sheet_faces.clear();
   solids_loaded = false;
@@ -349,6 +350,7 @@ void BodyData::set_transform(std::unique_ptr<TRANSFORM> t) {
 void BodyData::drop_world() {
   world_valid = false;
   intersector.reset();
+  ray_box.SetVoid();
   solids.clear();
   sheet_faces.clear();
   solids_loaded = false;
