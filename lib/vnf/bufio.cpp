@@ -20,7 +20,7 @@ constexpr int32_t kEndOfData = -2;
 // Whole records on their way between a caller and the file, and the record
 // vnuwbk patches outside the buffer.
 struct BufioScratch {
-  static constexpr int kRunRecords = 256;
+  static constexpr int kRunRecords = 512;
   std::array<DiskWord, kRunRecords * kRecordWords> run{};
   std::array<int32_t, kRecordWords> overwrite{};
 };
@@ -119,6 +119,7 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
     write_record(unit, b.record[fid], buf, ier);
     if (*ier != 0) return;
     // The records the request covers whole go straight to disk.
+    const RunScope runs(unit);
     auto& run = bufio_scratch().run;
     for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
       const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
@@ -178,6 +179,7 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
     call.fail(5, fid, "EOF Encountered While Trying to Read Data");
   };
   // The records the request covers whole come straight from disk.
+  const RunScope runs(unit);
   auto& run = bufio_scratch().run;
   for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
     const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));

@@ -53,6 +53,9 @@ struct RunChannel {
 
 struct RecioChannels {
   std::map<int, RunChannel> by_unit;
+  // The channel checked at the start of the current request (RunScope).
+  int checked_unit = -1;
+  RunChannel* checked = nullptr;
   ~RecioChannels() {
     for (auto& [unit, c] : by_unit) ::close(c.fd);
   }
@@ -65,6 +68,8 @@ RecioChannels& channels() {
 
 // Forgets the unit's channel; returns false when a run write had failed.
 bool drop_channel(int unit) {
+  channels().checked_unit = -1;
+  channels().checked = nullptr;
   auto& map = channels().by_unit;
   const auto it = map.find(unit);
   if (it == map.end()) return true;
@@ -90,6 +95,7 @@ void open_channel(int unit, const std::string& path) {
 
 // The unit's channel when it still names the unit's file, else null.
 RunChannel* channel_of(int unit) noexcept try {
+  if (channels().checked_unit == unit) return channels().checked;
   auto& map = channels().by_unit;
   const auto it = map.find(unit);
   if (it == map.end()) return nullptr;
@@ -196,6 +202,18 @@ void open_file(Call& call, int unit, int status, std::string_view name) {
 }
 
 }  // namespace
+
+RunScope::RunScope(int unit) {
+  RecioChannels& c = channels();
+  c.checked_unit = -1;
+  c.checked = channel_of(unit);
+  c.checked_unit = unit;
+}
+
+RunScope::~RunScope() {
+  channels().checked_unit = -1;
+  channels().checked = nullptr;
+}
 
 void read_record(int unit, int recno, RecordWords words, int32_t* ier) {
   Call call("VNMIO ", ier);
