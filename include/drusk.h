@@ -112,4 +112,126 @@ TIVLO_API void ATTRIB_NAME_FORCE_LINK(void);
 TIVLO_API void ATTRIB_XJR_FORCE_LINK(void);
 TIVLO_API void ENTITY_XJR_FORCE_LINK(void);
 
+/* ==== voxelizing, primitive parts, slicing, boxes ============================ */
+
+/* acis_2_qem(argc, argv): 15 arguments (wrong count: status 1), each the
+   address of IDL's data: argv[0] coordinate system (int32: 0 Cartesian,
+   1 cylindrical r, theta, z); argv[1..3] nx, ny, nz (int32); argv[4..6] the
+   x, y, z cell centres (float32, nx, ny, nz values); argv[7..9] the cell
+   boundaries (float32, nx + 1, ny + 1, nz + 1 values); argv[10] part-list
+   length (int32), argv[11] part numbers (int32); argv[12] material-list
+   length (int32), argv[13] materials (int32); argv[14] the material map of
+   nx * ny * nz int32 cells, x fastest, in and out.
+   Returns f_acis_2_qem_'s status. */
+TIVLO_API int acis_2_qem(int argc, void* argv[]);
+
+/* f_acis_2_qem_(csys, nx, ny, nz, xc, yc, zc, xb, yb, zb, nparts, parts,
+   nmats, mats, map): every argument by address, as acis_2_qem's slots.
+   A part-list length below 1 selects every registered part.  The i-th
+   selected part's material is mats[i] when i < nmats, else i + 1.  For each
+   selected part (in registry order, so a later part wins where parts
+   overlap) rays along the three grid directions find the cells whose centre
+   lies inside; a cell found by all three directions, by two, or by fewer
+   with the matching thin-object records, takes the part's material; other
+   cells keep their values.  Statuses:
+     0  done; part numbers no registered part has are reported, each as
+        "Error in voxels - Part Number Too Big: <n>" at error level; cells
+        found by one or two directions only are reported (informational)
+        as "voxels: Ambiguous polling at (i,j,k).\n  Only one direction
+        found material: <dirs>" (or "two directions"); a cell found by two
+        directions takes the material all the same, one by one does not.
+     1  "Spherical coordinates not yet supported" (csys 2) or "Error in
+        coordinate system value" (any other but 0, 1); or a modeller error.
+     3  bad grid: a count below 1, a zero first boundary step or boundaries
+        or centres out of order: "Error- fx grid is bad", " Error- fx grid
+        is bad", " Error- hx grid is bad" and the same for y and z.
+   map is unchanged unless the status is 0. */
+TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
+                            const int32_t* nz, const float* xc, const float* yc, const float* zc,
+                            const float* xb, const float* yb, const float* zb,
+                            const int32_t* nparts, const int32_t* parts, const int32_t* nmats,
+                            const int32_t* mats, int32_t* map);
+
+/* Primitive parts.  Entry points (4 arguments; 8 for acis_poly; wrong
+   count: status 0): argv[0] the values, then the name and the material
+   (bytes with a zero byte), then the part count out; each returns its
+   worker's status.
+   Workers: the part is built, registered as the last part with name and
+   material, and *count receives the number of registered parts (the new
+   part's number); status 0.  When the modeller refuses a step ("ERROR:
+   <text>" on standard output) nothing is registered, *count receives 0 and
+   the status is 1; a modeller error ending the work leaves *count as it was
+   and gives 1. */
+
+/* acis_cylinder / f_acis_cylinder_(values, name, material, count): eight
+   float64: base centre x, y, z, top centre x, y, z, base radius, top radius
+   (a cone frustum; a cylinder when the radii are equal). */
+TIVLO_API int acis_cylinder(int argc, void* argv[]);
+TIVLO_API int f_acis_cylinder_(const double* values, const char* name, const char* material,
+                               int32_t* count);
+
+/* acis_sphere / f_acis_sphere_(values, name, material, count): four float64:
+   centre x, y, z, radius. */
+TIVLO_API int acis_sphere(int argc, void* argv[]);
+TIVLO_API int f_acis_sphere_(const double* values, const char* name, const char* material,
+                             int32_t* count);
+
+/* acis_poly / f_acis_poly_(axis, nvert, first, second, range, name,
+   material, count): a prism along axis (int32 1 x, 2 y, 3 z) from
+   min(range[0], range[1]) to the max; its cross-section is the polygon of
+   nvert vertices whose coordinates on the next two axes in cyclic order
+   (y, z for x; z, x for y; x, y for z) are first[i], second[i] (float64).
+   Another axis flag: "% POLY: Z-Axis flag must be 1,2,or 3; <axis> passed"
+   at error level, nothing registered, *count 0, status 0. */
+TIVLO_API int acis_poly(int argc, void* argv[]);
+TIVLO_API int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const double* first,
+                           const double* second, const double* range, const char* name,
+                           const char* material, int32_t* count);
+
+/* acis_box / f_acis_box_(values, name, material, mode_count): *mode_count
+   -1: twelve float64, four points P1, P2, P3, P4 (x, y, z each), the
+   parallelepiped with corner P1, base edges P1-P2 and P1-P3 and side edge
+   P1-P4; any other mode: six float64, the low and the high corner of an
+   axis-aligned box.  *mode_count then receives the part count. */
+TIVLO_API int acis_box(int argc, void* argv[]);
+TIVLO_API int f_acis_box_(const double* values, const char* name, const char* material,
+                          int32_t* mode_count);
+
+/* acis_slice(argc, argv): 15 arguments (wrong count: status 0), as
+   f_acis_slice_'s, each the address of IDL's data.  Returns its status. */
+TIVLO_API int acis_slice(int argc, void* argv[]);
+
+/* f_acis_slice_(part, px, py, pz, nx, ny, nz, ends, x, y, z, max_ends,
+   max_points, nlines, npoints): cuts registered part *part (1-based) with
+   the plane through (px, py, pz) with normal (nx, ny, nz) (float64) into
+   polylines; straight pieces give their end points, curved ones points at
+   most 4 degrees of turn apart; a closed polyline repeats its first point.
+   *nlines receives the polyline count, *npoints the total point count (full
+   counts even when the copies are cut); ends[l] (int32, at most *max_ends
+   entries) the number of points in polylines 0 to l; x, y, z (float32, at
+   most *max_points) the points.  Statuses:
+     0  done (0 and 0 when the plane misses the part);
+     1  no registered part has that number ("Error in Slice- part number <n>
+        too big\n  max part number = <count>" at error level; *nlines -4,
+        *npoints 0); the normal has zero length, or a modeller error (both
+        counts 0).  The arrays are untouched on status 1. */
+TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double* py,
+                            const double* pz, const double* nx, const double* ny,
+                            const double* nz, int32_t* ends, float* x, float* y, float* z,
+                            const int32_t* max_ends, const int32_t* max_points, int32_t* nlines,
+                            int32_t* npoints);
+
+/* get_part_box_(name): the box of the first registered part named name
+   (exactly): a new array (malloc; release with free()) of six float64, low
+   x, y, z then high x, y, z, in world coordinates; null when no part has
+   that name. */
+TIVLO_API double* get_part_box_(const char* name);
+
+/* acis_bounding_box(argc, argv): 6 arguments, each the address of a float64
+   receiving low x, y, z, high x, y, z of the box around every registered
+   part.  Wrong count: "% ACIS_BOUNDING_BOX: Expected 6 arguments; <count>
+   passed" at error level, nothing written, status 0.  An empty registry or
+   a box the modeller cannot give: status 1, nothing written.  Else 0. */
+TIVLO_API int acis_bounding_box(int argc, void* argv[]);
+
 #endif
