@@ -119,7 +119,6 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
     write_record(unit, b.record[fid], buf, ier);
     if (*ier != 0) return;
     // The records the request covers whole go straight to disk.
-    const RunScope runs(unit);
     auto& run = bufio_scratch().run;
     for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
       const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
@@ -179,7 +178,6 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
     call.fail(5, fid, "EOF Encountered While Trying to Read Data");
   };
   // The records the request covers whole come straight from disk.
-  const RunScope runs(unit);
   auto& run = bufio_scratch().run;
   for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
     const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));

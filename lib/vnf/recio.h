@@ -73,16 +73,6 @@ void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier);
 // beyond the end of the file; no flag is set for them), or -1 after a read
 // error (vnmio error 1).  write_disk_records returns false after a write
 // error (vnmio error 2).
-// Within one request nothing can reconnect a unit behind its back, so the
-// check that the unit's second descriptor still names its file is made once
-// for all the runs of the request, while a RunScope lives.
-class RunScope {
- public:
-  explicit RunScope(int unit);
-  ~RunScope();
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
-};
 
 int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int32_t* ier);
 bool write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier);

@@ -72,7 +72,9 @@ void record_identity(Unit& u) {
 
 }  // namespace
 
-bool connected(int unit) { return find(unit) != nullptr; }
+bool connected(int unit) {
+  return find(unit) != nullptr;
+}
 
 int unit_of(const std::string& path) {
   struct stat st {};
@@ -120,6 +122,46 @@ int open_direct(int unit, const std::string& path, OpenStatus status, bool read_
   record_identity(u);
   table().units[unit] = u;
   return kOpenOk;
+}
+
+int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  const size_t bytes = static_cast<size_t>(n) * kRecordBytes;
+  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  size_t got = 0;
+  while (got < bytes) {
+    ssize_t r = ::pread(u->fd, out + got, bytes - got, offset + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  const size_t records = (got + kRecordBytes - 1) / kRecordBytes;
+  std::memset(out + got, 0, records * kRecordBytes - got);
+  return static_cast<int64_t>(records);
+}
+
+bool write_records(int unit, int64_t recno, int64_t n, const void* buffer) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return false;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  const size_t bytes = static_cast<size_t>(n) * kRecordBytes;
+  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  size_t put = 0;
+  while (put < bytes) {
+    ssize_t r = ::pwrite(u->fd, in + put, bytes - put, offset + static_cast<off_t>(put));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      u->write_failed = true;
+      return false;
+    }
+    put += static_cast<size_t>(r);
+  }
+  return true;
 }
 
 IoStatus read_record(int unit, int64_t recno, void* buffer) {

@@ -52,6 +52,11 @@ int open_direct(int unit, const std::string& path, OpenStatus status, bool read_
 // of the file; a partial last record is read with zeros after the data.
 IoStatus read_record(int unit, int64_t recno, void* buffer);
 bool write_record(int unit, int64_t recno, const void* buffer);
+// Runs of n whole records from recno on, in one system call where the
+// system allows.  read_records returns how many of the n records exist (a
+// partial last one is read with zeros after the data), or -1 on an error.
+int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer);
+bool write_records(int unit, int64_t recno, int64_t n, const void* buffer);
 // Number of whole or partial records in the file.
 int64_t record_count(int unit);
 // False when a write since the last flush failed, or the data cannot be
