@@ -24,7 +24,9 @@ inline constexpr int kPrecFull = -6;
 enum AccessMode : int32_t { kClosed = -1, kRead = 0, kWrite = 1, kReadWrite = 2 };
 
 // Flags are true when -1 and false when 0; only the low bit counts.
-inline bool flag(int32_t v) { return (v & 1) != 0; }
+inline bool flag(int32_t v) {
+  return (v & 1) != 0;
+}
 inline constexpr int32_t kTrue = -1;
 inline constexpr int32_t kFalse = 0;
 
@@ -36,7 +38,9 @@ struct PerFid {
   void fill(const T& x) { v.fill(x); }
 };
 
-inline bool valid_fid(int fid) { return fid >= 1 && fid <= kMaxFiles; }
+inline bool valid_fid(int fid) {
+  return fid >= 1 && fid <= kMaxFiles;
+}
 
 // Last error and output settings.
 struct VnErrs {

@@ -9,7 +9,9 @@
 namespace ftn {
 namespace {
 
-std::string stars(int w) { return std::string(w > 0 ? static_cast<size_t>(w) : 0, '*'); }
+std::string stars(int w) {
+  return std::string(w > 0 ? static_cast<size_t>(w) : 0, '*');
+}
 
 std::string right_justify(const std::string& body, int w) {
   if (w <= 0) return {};
@@ -70,7 +72,8 @@ std::string exponent_field(int exp, int e) {
     if (e == 2 && digits.size() == 3) return std::string(1, sign) + digits;
     return {};
   }
-  return std::string("E") + sign + std::string(static_cast<size_t>(e) - digits.size(), '0') + digits;
+  return std::string("E") + sign + std::string(static_cast<size_t>(e) - digits.size(), '0') +
+         digits;
 }
 
 // List-directed real: gfortran's 1PG(w).(d)E(e) with blanks for the
@@ -101,7 +104,8 @@ std::string I(long long value, int w, int m) {
   std::string digits = std::to_string(value < 0 ? -static_cast<unsigned long long>(value)
                                                 : static_cast<unsigned long long>(value));
   if (m == 0 && value == 0) return std::string(static_cast<size_t>(w), ' ');
-  if (static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
+  if (static_cast<int>(digits.size()) < m)
+    digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
   if (value < 0) digits.insert(0, 1, '-');
   return right_justify(digits, w);
 }
@@ -139,13 +143,18 @@ std::string E(double value, int w, int d, int e) {
 
 std::string A(std::string_view text, int w) {
   if (w <= 0) return {};
-  if (static_cast<int>(text.size()) >= w) return std::string(text.substr(0, static_cast<size_t>(w)));
+  if (static_cast<int>(text.size()) >= w)
+    return std::string(text.substr(0, static_cast<size_t>(w)));
   return std::string(static_cast<size_t>(w) - text.size(), ' ') + std::string(text);
 }
 
-std::string A(std::string_view text) { return std::string(text); }
+std::string A(std::string_view text) {
+  return std::string(text);
+}
 
-std::string X(int n) { return std::string(n > 0 ? static_cast<size_t>(n) : 0, ' '); }
+std::string X(int n) {
+  return std::string(n > 0 ? static_cast<size_t>(n) : 0, ' ');
+}
 
 std::string_view trim_right(std::string_view text) {
   size_t n = text.size();

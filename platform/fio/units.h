@@ -28,12 +28,12 @@ enum class IoStatus { Ok, End, Error };
 // Open results: 0 on success, otherwise one of these.
 enum OpenError : int {
   kOpenOk = 0,
-  kUnitInUse = 1,      // the unit is already connected
-  kFileInUse = 2,      // the file is connected to another unit
-  kNoSuchFile = 3,     // status old and the file does not exist
-  kFileExists = 4,     // status new and the file exists
-  kSystemError = 5,    // the operating system refused
-  kBadUnit = 6,        // a negative unit, or a preconnected one
+  kUnitInUse = 1,    // the unit is already connected
+  kFileInUse = 2,    // the file is connected to another unit
+  kNoSuchFile = 3,   // status old and the file does not exist
+  kFileExists = 4,   // status new and the file exists
+  kSystemError = 5,  // the operating system refused
+  kBadUnit = 6,      // a negative unit, or a preconnected one
 };
 
 bool connected(int unit);

@@ -36,6 +36,8 @@ void message(int action, const char* text) {
   std::fflush(stdout);
 }
 
-void reset_message_lookup() { g_lookup = MessageLookup{}; }
+void reset_message_lookup() {
+  g_lookup = MessageLookup{};
+}
 
 }  // namespace idl

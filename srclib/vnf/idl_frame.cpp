@@ -30,7 +30,8 @@ struct EntryRow {
 
 template <typename... T>
 constexpr EntryRow row(const char* name, const char* line, int width, Channel channel, T... c) {
-  return EntryRow{name, line, width, channel, {static_cast<int>(c)...}, static_cast<int>(sizeof...(c))};
+  return EntryRow{
+      name, line, width, channel, {static_cast<int>(c)...}, static_cast<int>(sizeof...(c))};
 }
 
 constexpr EntryRow kEntries[] = {
@@ -49,7 +50,9 @@ ConversionBuffers g_conv;
 
 ReadWriteStr g_read_write_str;
 
-bool printable(unsigned char c) { return c >= 33 && c <= 126; }
+bool printable(unsigned char c) {
+  return c >= 33 && c <= 126;
+}
 
 }  // namespace
 
@@ -127,8 +130,8 @@ void bytarr2char(const void* bytes, int32_t* count, const int32_t* bytes_per_str
   const size_t stride = 4 * static_cast<size_t>(std::max(per, 0) / 4);
   const auto* base = static_cast<const unsigned char*>(bytes);
   for (int32_t i = 0; i < *count; ++i) {
-    byt2char(base + static_cast<size_t>(i) * stride, &per, texts + static_cast<size_t>(i) * text_len,
-             text_len);
+    byt2char(base + static_cast<size_t>(i) * stride, &per,
+             texts + static_cast<size_t>(i) * text_len, text_len);
   }
 }
 
@@ -140,7 +143,8 @@ void chararr2byt(void* bytes, const int32_t* bytes_per_string, const int32_t* co
   const bool too_long = 4 * words > static_cast<int32_t>(buf.size());
   if (per % 4 != 0 || too_long) {
     idl_write("% CHARARR2BYT: Warning-- Error in converting array ", 1);
-    idl_write("      String Length-" + ftn::I(per, 5) + ", Buffer Length-" + ftn::I(4 * words, 5), 0);
+    idl_write("      String Length-" + ftn::I(per, 5) + ", Buffer Length-" + ftn::I(4 * words, 5),
+              0);
   }
   // A string wider than the 128-byte buffer cannot be converted whole, and
   // the caller's array is laid out for that width: refuse the conversion.
@@ -179,7 +183,9 @@ void lowcase(char* text, size_t len) {
     if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
 }
 
-ReadWriteStr& read_write_str() { return g_read_write_str; }
+ReadWriteStr& read_write_str() {
+  return g_read_write_str;
+}
 
 }  // namespace tivlo
 
@@ -210,6 +216,10 @@ TIVLO_API void vnf_strtrim_(char* text, int32_t* length, size_t text_len) {
   *length = tivlo::strtrim(text, text_len);
 }
 
-TIVLO_API void vnf_upcase_(char* text, size_t text_len) { tivlo::upcase(text, text_len); }
+TIVLO_API void vnf_upcase_(char* text, size_t text_len) {
+  tivlo::upcase(text, text_len);
+}
 
-TIVLO_API void vnf_lowcase_(char* text, size_t text_len) { tivlo::lowcase(text, text_len); }
+TIVLO_API void vnf_lowcase_(char* text, size_t text_len) {
+  tivlo::lowcase(text, text_len);
+}

@@ -21,7 +21,8 @@ TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
   auto& d = tivlo::vnf_data();
   d.ufid.fill(0);
   for (auto& n : d.name.v) n.fill(' ');
-  tivlo::idl_write("VNF_INIT: VNF initiated with maximum of " + ftn::I(vnf::kMaxFiles, 2) + " files.", 1);
+  tivlo::idl_write(
+      "VNF_INIT: VNF initiated with maximum of " + ftn::I(vnf::kMaxFiles, 2) + " files.", 1);
 
   int32_t ier = 0, first = 8, last = 99;
   const int32_t unit = vng1lu_(&first, &last, &ier);
@@ -41,4 +42,3 @@ TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
   fio::close(unit);
   tivlo::idl_write("VNF Verbose Mode Set", 1);
 }
-

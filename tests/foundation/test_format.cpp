@@ -46,7 +46,8 @@ TEST(Format, ListDirectedLinesMatchGfortran) {
   EXPECT_EQ(ftn::ListLine().r(123456789.0f).r(-0.5f).text(), "   123456792.     -0.500000000    ");
   EXPECT_EQ(ftn::ListLine().d(1.0).str("q").text(), "   1.0000000000000000      q");
   EXPECT_EQ(ftn::ListLine().i(2).i(3).text(), "           2           3");
-  EXPECT_EQ(ftn::ListLine().str("E").r(1.0e20f).r(0.0f).text(), " E   1.00000002E+20   0.00000000    ");
+  EXPECT_EQ(ftn::ListLine().str("E").r(1.0e20f).r(0.0f).text(),
+            " E   1.00000002E+20   0.00000000    ");
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ TEST(EntryFrame, StdoutLinesDoNotReachIdl) {
   EXPECT_FALSE(tivlo::check_argc(tivlo::Entry::vnf_dscrol, 2));
   EXPECT_FALSE(tivlo::check_argc(tivlo::Entry::sl_foil_stopping, 12));
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, " Error in VNF_DSCROL\n %Error: SL_FOIL_STOPPING - # of parameters =          12\n");
+  EXPECT_EQ(out,
+            " Error in VNF_DSCROL\n %Error: SL_FOIL_STOPPING - # of parameters =          12\n");
   EXPECT_TRUE(idl_recorder::lines().empty());
 }
 
@@ -92,9 +93,9 @@ TEST(Byt2Char, OverlongLengthWarnsAndKeeps2048Bytes) {
   EXPECT_EQ(len, 2049);
   EXPECT_EQ(std::string(text.data(), 2048), std::string(2048, 'q'));
   EXPECT_EQ(text[2048], ' ');
-  EXPECT_EQ(recorded(), (std::vector<std::string>{
-                            "BYT2CHAR: Warning -- Error in converting character string",
-                            "           Maximum length =2048, Length =  2049"}));
+  EXPECT_EQ(recorded(),
+            (std::vector<std::string>{"BYT2CHAR: Warning -- Error in converting character string",
+                                      "           Maximum length =2048, Length =  2049"}));
 }
 
 TEST(Char2Byt, WritesExactlyLengthBytesAndCapsAt5120) {
@@ -132,7 +133,8 @@ TEST(BytArr2Char, CountAboveMaximumIsReduced) {
   int32_t count = 600, per = 4, maximum = 512;
   tivlo::bytarr2char(bytes.data(), &count, &per, texts.data(), &maximum, 64);
   EXPECT_EQ(count, 512);
-  EXPECT_EQ(recorded(), std::vector<std::string>{"BYTARR2CHAR: Present version can only write512 values"});
+  EXPECT_EQ(recorded(),
+            std::vector<std::string>{"BYTARR2CHAR: Present version can only write512 values"});
 }
 
 TEST(CharArr2Byt, WholeWordsPerStringAndWarningForOddWidths) {
@@ -149,8 +151,9 @@ TEST(CharArr2Byt, WholeWordsPerStringAndWarningForOddWidths) {
   per = 6;
   tivlo::chararr2byt(out, &per, &count, &texts[0][0], 16);
   EXPECT_EQ(std::string(out, 9), "firsseco#");
-  EXPECT_EQ(recorded(), (std::vector<std::string>{"% CHARARR2BYT: Warning-- Error in converting array",
-                                                  "      String Length-    6, Buffer Length-    4"}));
+  EXPECT_EQ(recorded(),
+            (std::vector<std::string>{"% CHARARR2BYT: Warning-- Error in converting array",
+                                      "      String Length-    6, Buffer Length-    4"}));
 }
 
 TEST(StringUtilities, TrimAndCase) {

@@ -81,7 +81,8 @@ TEST(ErrorFlag, NonZeroOnEntryDoesNothingAndKeepsTheFlag) {
 }
 
 TEST(Trace, EntryAndExitLinesOnTheDebugUnit) {
-  const std::string path = (fs::temp_directory_path() / ("trace-" + std::to_string(getpid()))).string();
+  const std::string path =
+      (fs::temp_directory_path() / ("trace-" + std::to_string(getpid()))).string();
   ASSERT_EQ(fio::open_text(9, path, fio::OpenStatus::Replace), fio::kOpenOk);
   int32_t ier = 0, unit = 9;
   vnsdbg_(&unit, &ier);
@@ -174,7 +175,8 @@ TEST(Queries, PrecisionDefaultsAndErrors) {
 }
 
 TEST(Queries, FirstFreeUnit) {
-  const std::string path = (fs::temp_directory_path() / ("lu-" + std::to_string(getpid()))).string();
+  const std::string path =
+      (fs::temp_directory_path() / ("lu-" + std::to_string(getpid()))).string();
   ASSERT_EQ(fio::open_direct(20, path, fio::OpenStatus::Replace, false), fio::kOpenOk);
   int32_t ier = 0, first = 20, last = 90;
   EXPECT_EQ(vng1lu_(&first, &last, &ier), 21);
@@ -213,9 +215,10 @@ TEST(Reporter, RecordsAndShowsFileDetails) {
   fake_open(2, "shot.vnf");
   int32_t number = 4, fid = 2;
   vnserr_("VNUSEK", &number, &fid, "Seek beyond EOD", 6, 15);
-  EXPECT_EQ(idl_recorder::texts(),
-            (std::vector<std::string>{" % VNF-VNUSEK-004:  Seek beyond EOD", " %%  File(002)=shot.vnf",
-                                      " %%  Status=  2  Rec. #=         7  Buf-Loc=   12  Unit=   22"}));
+  EXPECT_EQ(
+      idl_recorder::texts(),
+      (std::vector<std::string>{" % VNF-VNUSEK-004:  Seek beyond EOD", " %%  File(002)=shot.vnf",
+                                " %%  Status=  2  Rec. #=         7  Buf-Loc=   12  Unit=   22"}));
   for (const auto& l : idl_recorder::lines()) EXPECT_EQ(l.action, 0x40000);
   LastError e = last_error(true);
   EXPECT_EQ(e.name, "VNUSEK");
@@ -269,7 +272,8 @@ TEST(Reporter, TableOfCases) {
 }
 
 TEST(Reporter, DebugUnitGetsTheLinesWhenSeparate) {
-  const std::string path = (fs::temp_directory_path() / ("dbg-" + std::to_string(getpid()))).string();
+  const std::string path =
+      (fs::temp_directory_path() / ("dbg-" + std::to_string(getpid()))).string();
   ASSERT_EQ(fio::open_text(9, path, fio::OpenStatus::Replace), fio::kOpenOk);
   int32_t ier = 0, unit = 9;
   vnsdbg_(&unit, &ier);
