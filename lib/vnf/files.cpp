@@ -415,7 +415,9 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
     if (buffer[1] != vnf::kUnsetWord) {
       vnui2l_(&buffer[1], &dir_address, ier);
       if (*ier != 0) return vnf::abandon(fid, unit), 0;
-      has_directory = true;
+      // A directory can only start after the file header; any other
+      // address is damage, and the datasets are scanned instead.
+      has_directory = dir_address > vnf::kFirstDatasetAddress;
     }
   } else {
     // A new file's header: -4 and fifteen words of -3.
@@ -537,7 +539,7 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
   bool has_directory = false;
   if (buffer[1] != vnf::kUnsetWord) {
     vnui2l_(&buffer[1], &dir_address, ier);
-    has_directory = *ier == 0;
+    has_directory = *ier == 0 && dir_address > vnf::kFirstDatasetAddress;
     *ier = 0;
   }
   vnf::set_up_slot(fid, unit, vnf::kReadWrite);
