@@ -167,6 +167,12 @@ double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
     x0 = fixed * std::cos(ends[0]), y0 = fixed * std::sin(ends[0]);
     x1 = fixed * std::cos(ends[1]), y1 = fixed * std::sin(ends[1]);
   }
+  std::ostream* dout = ACIS_Reader::dout();
+  if (dout != nullptr) {
+    *dout << "set_start cyl: " << fixed << ' ' << ends[0] << ' ' << ends[1] << ' '
+          << static_cast<int>(dir) << '\n';
+    *dout << (dir == DIRX ? "r1,r0: " : "phi1,phi0: ") << ends[1] << ' ' << ends[0] << '\n';
+  }
   const double dx = x1 - x0, dy = y1 - y0;
   const double len = std::sqrt(dx * dx + dy * dy);
   // A segment of no length (a circle of radius 0) has no direction: a miss.
@@ -177,6 +183,11 @@ double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
   }
   direction = SPAunit_vector(dx / len, dy / len, 0.0);
   length = len;
+  if (dout != nullptr) {
+    *dout << "dx,dy,length: " << dx << ' ' << dy << ' ' << len << '\n';
+    *dout << "uv_x,uv_y: " << direction.x() << ' ' << direction.y() << '\n';
+    *dout << "xo,yo,x1,y1: " << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1 << '\n';
+  }
   if (keep != 0) {
     start.set_x(x0);
     start.set_y(y0);
@@ -184,26 +195,32 @@ double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
   }
   const double ux = direction.x(), uy = direction.y();
   double best = 3.4028234663852886e38, bx = x0, by = y0;
-  auto try_x_plane = [&](double X) {
+  auto trace = [&](const char* label, double slope, double plane, double along, double d2) {
+    if (dout != nullptr)
+      *dout << label << slope << ' ' << plane << ' ' << along << ' ' << d2 << ' ' << bx << ' ' << by
+            << '\n';
+  };
+  auto try_x_plane = [&](const char* label, double X) {
     const double slope = uy / ux;
     const double d2 = (slope * slope + 1.0) * (X - x0) * (X - x0);
     if (d2 < best) best = d2, bx = X, by = y0 + slope * (X - x0);
+    trace(label, slope, X, X - x0, d2);
   };
-  auto try_y_plane = [&](double Y) {
+  auto try_y_plane = [&](const char* label, double Y) {
     const double slope = ux / uy;
     const double d2 = (slope * slope + 1.0) * (Y - y0) * (Y - y0);
     if (d2 < best) best = d2, by = Y, bx = x0 + slope * (Y - y0);
+    trace(label, slope, Y, Y - y0, d2);
   };
-  if (ux > 0.01) try_x_plane(box.low().x() - margin);
-  if (ux < -0.01) try_x_plane(box.high().x() + margin);
-  if (uy > 0.01) try_y_plane(box.low().y() - margin);
-  if (uy < -0.01) try_y_plane(box.high().y() + margin);
+  if (ux > 0.01) try_x_plane("uv_x > 0.01: ", box.low().x() - margin);
+  if (ux < -0.01) try_x_plane("uv_x < -0.01: ", box.high().x() + margin);
+  if (uy > 0.01) try_y_plane("uv_y > 0.01: ", box.low().y() - margin);
+  if (uy < -0.01) try_y_plane("uv_y < -0.01: ", box.high().y() + margin);
   start.set_x(bx);
   start.set_y(by);
-  if (std::ostream* dout = ACIS_Reader::dout())
-    *dout << "Final: " << bx << ' ' << by << ' '
-          << (dir == DIRX ? bx * ux + by * uy : (bx - x0) * ux + (by - y0) * uy) << '\n';
-  return dir == DIRX ? bx * ux + by * uy : (bx - x0) * ux + (by - y0) * uy;
+  const double result = dir == DIRX ? bx * ux + by * uy : (bx - x0) * ux + (by - y0) * uy;
+  if (dout != nullptr) *dout << "Final: " << bx << ' ' << by << ' ' << result << '\n';
+  return result;
 }
 
 int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* body, Direction dir,
@@ -231,6 +248,11 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
       s0 = set_start(CYLINDRICAL, DIRX, ends, g.hy[j], nullptr, offset, box, start, direction,
                      length, 0);
       if (length < 0.0) continue;
+      if (dout != nullptr) {
+        *dout << "UV[j]: " << direction.x() << ' ' << direction.y() << ' ' << direction.z() << ' '
+              << length << '\n';
+        *dout << "START[j]: " << start.x() << ' ' << start.y() << ' ' << s0 << '\n';
+      }
     }
     for (int32_t k = 0; k < nk; ++k) {
       if (!cyl) {
@@ -252,6 +274,9 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
         if (!within(box.x_range(), x) || !within(box.y_range(), y)) continue;
         start.set_x(x);
         start.set_y(y);
+        if (dout != nullptr)
+          *dout << "START[k]: " << start.x() << ' ' << start.y() << ' ' << start.z() << ' ' << s0
+                << '\n';
       }
       if (dout != nullptr) *dout << static_cast<int>(dir) << ' ' << j << ' ' << k << " \n";
       HitList hits{cast(start, direction, body)};
@@ -271,6 +296,7 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
         bool touch = false;
         const SPAposition at = start + direction * (p * scale);
         if (switches(h, inside, at, direction, body, idx, j, k, dir, touch)) {
+          if (dout != nullptr) *dout << "Found face: " << (inside ? 1 : 0) << '\n';
           if (!inside) {
             inside = true;
           } else if (idx == -1) {
@@ -279,11 +305,13 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
             int32_t e = idx == -2 ? n : idx;
             if (iprev == idx && idx >= 0) {
               const double mid = 0.5 * scale * (pprev + p) + s0;
+              if (dout != nullptr) *dout << "iprev == iii " << iprev << ' ' << mid << '\n';
               if (a.f[idx] > mid) {
                 if (iprev > 0) --iprev;
               } else if (idx < n) {
                 e = idx + 1;
               }
+              if (dout != nullptr) *dout << "iprev == iii: (new) " << iprev << ' ' << e << '\n';
               if (iprev < e && flag[static_cast<std::size_t>(iprev)] == 0)
                 ThinObject::Add(dir, iprev, j, k);
             }
@@ -356,6 +384,7 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
         bool entered = false, maybe = false;
         double entry = 0.0;
         auto thin_candidate = [&](double mid) {
+          if (dout != nullptr) *dout << "Is Thin: " << t << ' ' << mid << ' ' << length << '\n';
           if (mid < length / 2) {
             if (t > 0 && flag[static_cast<std::size_t>(t) - 1] == 0) {
               flag[static_cast<std::size_t>(t) - 1] = 1;
@@ -363,6 +392,7 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
             }
           } else if (t < ny) {
             maybe = true;
+            if (dout != nullptr) *dout << "  maybe: " << t << '\n';
           }
         };
         for (const acis::hit* h = hits.head; h != nullptr; h = h->next) {
@@ -373,10 +403,14 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
           const bool sw = switches(h, inside, at, direction, body, t, i, k, dir, touch);
           if (dout != nullptr) *dout << "hit specs: " << t << ' ' << pos << '\n';
           if (pos <= -SPAresabs) {
+            if (dout != nullptr) *dout << "Found low overlap: " << t << ' ' << pos << '\n';
             if (sw) inside = !inside;
             continue;
           }
-          if (pos > length + SPAresabs) break;
+          if (pos > length + SPAresabs) {
+            if (dout != nullptr) *dout << "Found high overlap: " << t << ' ' << pos << '\n';
+            break;
+          }
           if (sw && std::fabs(pos) < SPAresabs && remembered != nullptr &&
               h->entity_hit == remembered) {
             inside = inside_before;  // the crossing at the previous chord's end, again

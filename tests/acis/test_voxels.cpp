@@ -2,6 +2,8 @@
 // selection, overlapping parts, the thin-object vote, cylindrical grids,
 // and the ray helpers nearest and set_start.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -307,4 +309,23 @@ TEST_F(Voxels, CylinderOnACylindricalGrid) {
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(g.count(3), 100);
   EXPECT_GT(g.count(4), 0);
+}
+
+TEST_F(Voxels, DebugTraceFollowsTheRays) {
+  // A cylinder off the axis of a cylindrical grid: radial, theta and z rays,
+  // set_start's crossings and the chord hits all leave their trace lines.
+  make_cylinder(1.5, 0, 0.2, 1.5, 0, 0.8, 0.4, 0.4, "can", "m");
+  GridMap g(6, 0, 2.4, 12, -std::numbers::pi, std::numbers::pi, 3, 0, 1);
+  drusk_state().dout = std::make_unique<std::ofstream>("trace.txt");
+  EXPECT_EQ(g.run(CYLINDRICAL), 0);
+  drusk_state().dout.reset();
+  std::ifstream in("trace.txt");
+  const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* label :
+       {"Entering Voxels: 1 6 12 3 0 1 ", "calculating material 1 along x axis", "UV[j]: ",
+        "START[j]: ", "START[k]: ", "return nearest: ", "Found face: ", "inside: ", "RAY2C: 1 1",
+        "hit specs: ", "set_start cyl: ", "r1,r0: ", "phi1,phi0: ", "dx,dy,length: ", "uv_x,uv_y: ",
+        "xo,yo,x1,y1: ", "Final: ", "end ray2d ray 2"})
+    EXPECT_NE(trace.find(label), std::string::npos) << label;
+  EXPECT_GT(g.count(1), 0);
 }
