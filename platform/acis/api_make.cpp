@@ -7,6 +7,7 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -17,6 +18,7 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -243,6 +245,10 @@ outcome api_cover_wires(BODY* body, const surface* surf, ENTITY_LIST& new_faces)
       if (!BRep_Tool::IsClosed(wire)) sys_error(kCoverFailed);
       BRepBuilderAPI_MakeFace make(wire, true);
       if (!make.IsDone()) sys_error(kCoverFailed);
+      // A wire whose points are collinear bounds no area: no face to cover.
+      GProp_GProps props;
+      BRepGProp::SurfaceProperties(make.Face(), props);
+      if (!(std::fabs(props.Mass()) > SPAresabs * SPAresabs)) sys_error(kCoverFailed);
       faces.push_back(make.Face());
     }
     if (faces.empty()) sys_error(kCoverFailed);

@@ -114,7 +114,8 @@ TEST_F(Builders, RefusedPrimitiveIsNotRegistered) {
   EXPECT_EQ(conformal(0, 0, 0, 0, 1, 1, "flat", "m"), 0);
   EXPECT_EQ(make_cylinder(1, 1, 1, 1, 1, 1, 1, 1, "none", "m"), 0);
   const double line[] = {0, 1, 2}, same[] = {0, 1, 2};
-  EXPECT_EQ(poly(3, 0, line, same, 0, 1, "empty", "m"), 0);  // no vertices
+  EXPECT_EQ(poly(3, 0, line, same, 0, 1, "empty", "m"), 0);      // no vertices
+  EXPECT_EQ(poly(3, 3, line, same, 0, 1, "collinear", "m"), 0);  // bounds no area
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("ERROR: dimension must be positive\n"), std::string::npos);
   for (tevpart* t = tevpart::reset(); t != nullptr; t = t->stepAndGet())
