@@ -12,6 +12,13 @@ namespace {
 
 class Messages : public ScratchDir {
  protected:
+  // Each test starts with messages going to IDL, whatever the last one set.
+  void TearDown() override {
+    drusk_state().logout.reset();
+    drusk_state().logerr.reset();
+    drusk_state().quiet = false;
+    ScratchDir::TearDown();
+  }
   static int logging(int32_t mode, const char* text) {
     drusk::IdlString s{static_cast<int32_t>(std::strlen(text)), 0, const_cast<char*>(text)};
     void* argv[] = {&mode, &s};
