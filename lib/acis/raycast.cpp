@@ -10,6 +10,8 @@
 // left in interval b covers the centres of cells a to b - 1.
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -86,9 +88,12 @@ bool switches(const acis::hit* h, bool inside, const SPAposition& at, const SPAu
 }
 
 // Runs one ray test; null (after the failure is printed) when it fails.
-acis::hit* cast(const SPAposition& start, const SPAunit_vector& dir, acis::BODY* body) {
+// Hits farther than max_distance from the start may be left out.
+acis::hit* cast(const SPAposition& start, const SPAunit_vector& dir, acis::BODY* body,
+                double max_distance = std::numeric_limits<double>::infinity()) {
   acis::hit* hits = nullptr;
-  if (!handle_outcome(acis::api_raytest_body(start, dir, SPAresabs, 0, body, hits))) return nullptr;
+  if (!handle_outcome(acis::api_raytest_body(start, dir, SPAresabs, 0, body, hits, max_distance)))
+    return nullptr;
   return hits;
 }
 
@@ -102,6 +107,35 @@ struct HitList {
 constexpr double kBoxSlack = 1e3 * SPAresabs;
 bool within(const acis::SPAinterval& r, double v) {
   return !r.empty() && v >= r.start_pt() - kBoxSlack && v <= r.end_pt() + kBoxSlack;
+}
+
+// Every chord of a circle of radius r lies between r * inner and r from the
+// axis (inner the cosine of the widest chord's half angle).  A circle whose
+// chords all keep away from the part's box in x and y cannot meet the part,
+// so none of its chords is cast.
+struct Annulus {
+  double inner;
+  bool meets(const acis::SPAbox& box, double r) const {
+    const double xl = box.low().x() - kBoxSlack, xh = box.high().x() + kBoxSlack;
+    const double yl = box.low().y() - kBoxSlack, yh = box.high().y() + kBoxSlack;
+    if (!(xl <= xh) || !(yl <= yh)) return true;  // no usable box: cast as usual
+    const double dx = std::fmax(std::fmax(xl, -xh), 0.0), dy = std::fmax(std::fmax(yl, -yh), 0.0);
+    const double fx = std::fmax(std::fabs(xl), std::fabs(xh));
+    const double fy = std::fmax(std::fabs(yl), std::fabs(yh));
+    const double rr = std::fabs(r);
+    return rr >= std::hypot(dx, dy) && rr * inner <= std::hypot(fx, fy);
+  }
+};
+
+Annulus chord_reach(const Grid& g) {
+  const int32_t ny = g.ny;
+  double widest = 0.0;
+  for (int32_t t = 0; t <= ny; ++t) {
+    const double a0 = t == 0 ? 2.0 * g.fy[0] - g.hy[0] : g.hy[t - 1];
+    const double a1 = t == ny ? 2.0 * g.fy[ny] - g.hy[ny - 1] : g.hy[t];
+    widest = std::fmax(widest, std::fabs(a1 - a0) / 2);
+  }
+  return {widest < std::numbers::pi / 2 ? std::cos(widest) : 0.0};
 }
 
 }  // namespace
@@ -362,9 +396,29 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
   std::vector<uint8_t> flag(static_cast<std::size_t>(ny));
   SPAposition start = box.low();
   SPAunit_vector direction;
+  const Annulus reach = chord_reach(g);
+  // The chord ends' angles: the first centre reflected in the first
+  // boundary, the centres, the last centre reflected in the last boundary.
+  std::vector<double> ends_cos(static_cast<std::size_t>(ny) + 2), ends_sin(ends_cos.size());
+  for (int32_t t = 0; t <= ny + 1; ++t) {
+    const double a = t == 0    ? 2.0 * g.fy[0] - g.hy[0]
+                     : t <= ny ? g.hy[t - 1]
+                               : 2.0 * g.fy[ny] - g.hy[ny - 1];
+    ends_cos[static_cast<std::size_t>(t)] = std::cos(a);
+    ends_sin[static_cast<std::size_t>(t)] = std::sin(a);
+  }
+  // The test set_start makes first: a chord whose x or y extent misses the
+  // box is skipped (without a trace, set_start is not even asked).
+  auto chord_misses = [&](double r, int32_t t) {
+    if (dout != nullptr) return false;
+    const std::size_t u = static_cast<std::size_t>(t);
+    return !acis::SPAinterval(r * ends_cos[u], r * ends_cos[u + 1]).overlaps(box.x_range()) ||
+           !acis::SPAinterval(r * ends_sin[u], r * ends_sin[u + 1]).overlaps(box.y_range());
+  };
   for (int32_t i = 0; i < g.nx; ++i) {
     const double r = g.hx[i];
     const double margin = 0.1 * r * (g.fy[1] - g.fy[0]);
+    if (!reach.meets(box, r)) continue;
     for (int32_t k = 0; k < g.nz; ++k) {
       if (!box.z_range().contains(g.hz[k])) continue;
       start.set_z(g.hz[k]);
@@ -375,12 +429,14 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
         const double ends[2] = {t == 0 ? 2.0 * g.fy[0] - g.hy[0] : g.hy[t - 1],
                                 t == ny ? 2.0 * g.fy[ny] - g.hy[ny - 1] : g.hy[t]};
         if (t < ny) flag[static_cast<std::size_t>(t)] = 0;
+        if (chord_misses(r, t)) continue;
         double length = 0.0;
         const double s = set_start(CYLINDRICAL, DIRY, ends, r, nullptr, margin, box, start,
                                    direction, length, t);
         if (length < 0.0) continue;
         if (dout != nullptr) *dout << t << ' ' << i << ' ' << k << ' ' << inside_before << '\n';
-        HitList hits{cast(start, direction, body)};
+        // Hits past the chord's end (pos > length + SPAresabs) are dropped.
+        HitList hits{cast(start, direction, body, length + SPAresabs - s)};
         bool entered = false, maybe = false;
         double entry = 0.0;
         auto thin_candidate = [&](double mid) {

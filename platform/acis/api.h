@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "acis/entity.h"
@@ -123,9 +124,12 @@ void delete_hit_list(hit* list);
 // the caller probes whether it crosses); a face hit crosses (hit_thru);
 // tangent touches of a face are dropped; seams and poles of closed surfaces
 // are face hits.  The body's part views given as entity_hit stay valid until
-// its shape changes.
+// its shape changes.  A caller that needs only the hits within some distance
+// of the ray point may say so with max_distance (in world units): hits well
+// beyond it (more than ten ray radii) are then not looked for.
 outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray_direction,
-                         double ray_radius, int hits_wanted, BODY* body, hit*& hits);
+                         double ray_radius, int hits_wanted, BODY* body, hit*& hits,
+                         double max_distance = std::numeric_limits<double>::infinity());
 
 enum point_containment { point_unknown, point_inside, point_boundary, point_outside };
 // Containment of a point in a body's solids (within SPAresabs of a face:

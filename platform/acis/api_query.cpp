@@ -1,12 +1,13 @@
 // Questions put to bodies: boxes, ray tests and point containment.
 //
 // Ray tests start from the kernel's raw line-face intersections (one
-// intersector per body, loaded once) and clean them: raw hits closer than
-// the ray radius along the ray form one crossing; a crossing within the ray
-// radius of a vertex or an edge (other than a seam or a degenerate pole
-// edge) names that vertex or edge once, whichever faces reported it; other
-// crossings name their face, once per face; a face touched only
-// tangentially is dropped.
+// intersector per face, loaded once per body and asked only when the ray can
+// meet the face) and clean them: raw hits closer than the ray radius along
+// the ray form one crossing; a crossing within the ray radius of a vertex or
+// an edge (other than a seam or a degenerate pole edge) names that vertex or
+// edge once, whichever faces reported it; other crossings name their face,
+// once per face; a face touched only tangentially is dropped.
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -19,6 +20,7 @@
 #include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
+#include <gp.hxx>
 #include <gp_Lin.hxx>
 
 #include "acis/api.h"
@@ -161,6 +163,33 @@ struct RawHit {
   gp_Pnt point;
 };
 
+// Distance from c to the segment a-b.
+double segment_distance(const gp_XYZ& a, const gp_XYZ& b, const gp_XYZ& c) {
+  const gp_XYZ ab = b - a;
+  const double len2 = ab.SquareModulus();
+  const double t = len2 > 0.0 ? std::clamp((c - a).Dot(ab) / len2, 0.0, 1.0) : 0.0;
+  return (a + ab * t - c).Modulus();
+}
+
+// True when the segment a-b cannot meet the face's sphere or cylinder: it
+// stays inside it (both ends inside; the solid is convex) or keeps farther
+// than tol from it.
+bool segment_misses(const detail::BodyData::FaceRay& r, const gp_Pnt& a, const gp_Pnt& b,
+                    double tol) {
+  using Round = detail::BodyData::FaceRay::Round;
+  if (r.round == Round::none) return false;
+  const gp_XYZ c = r.axis.Location().XYZ();
+  gp_XYZ pa = a.XYZ() - c, pb = b.XYZ() - c;
+  if (r.round == Round::cylinder) {  // distances from the axis: drop the axial part
+    const gp_XYZ dir = r.axis.Direction().XYZ();
+    pa -= dir * pa.Dot(dir);
+    pb -= dir * pb.Dot(dir);
+  }
+  const double inner = r.radius - tol;
+  if (pa.Modulus() < inner && pb.Modulus() < inner) return true;
+  return segment_distance(pa, pb, gp_XYZ(0, 0, 0)) > r.radius + tol;
+}
+
 void load_ancestors(detail::BodyData& d) {
   if (d.ancestors_loaded) return;
   TopExp::MapShapesAndAncestors(d.world, TopAbs_EDGE, TopAbs_FACE, d.edge_faces);
@@ -230,7 +259,8 @@ TopoDS_Shape boundary_entity(detail::BodyData& d, const std::vector<TopoDS_Face>
 }  // namespace
 
 outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray_direction,
-                         double ray_radius, int hits_wanted, BODY* body, hit*& hits) {
+                         double ray_radius, int hits_wanted, BODY* body, hit*& hits,
+                         double max_distance) {
   hits = nullptr;
   if (body == nullptr) return outcome(kNullEntity);
   if (!(ray_direction.len() > 0.5)) return outcome(kZeroDirection);
@@ -241,23 +271,61 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
     if (d.world.IsNull()) return;
     const double tol =
         std::fmax(std::isfinite(ray_radius) ? ray_radius : 0.0, Precision::Confusion());
-    if (d.intersector == nullptr) {
-      d.intersector = std::make_unique<IntCurvesFace_ShapeIntersector>();
-      d.intersector->Load(d.world, SPAresabs);
+    const double slack = std::fmax(tol, 10 * SPAresabs);
+    if (!d.rays_loaded) {
+      for (TopExp_Explorer f(d.world, TopAbs_FACE); f.More(); f.Next()) {
+        detail::BodyData::FaceRay r;
+        r.intersector =
+            std::make_unique<IntCurvesFace_Intersector>(TopoDS::Face(f.Current()), SPAresabs);
+        BRepBndLib::Add(f.Current(), r.box, false);
+        r.box.Enlarge(slack);
+        const BRepAdaptor_Surface surface(TopoDS::Face(f.Current()));
+        if (surface.GetType() == GeomAbs_Sphere) {
+          r.round = detail::BodyData::FaceRay::Round::sphere;
+          r.axis = gp_Ax1(surface.Sphere().Location(), gp::DZ());
+          r.radius = surface.Sphere().Radius();
+        } else if (surface.GetType() == GeomAbs_Cylinder) {
+          r.round = detail::BodyData::FaceRay::Round::cylinder;
+          r.axis = surface.Cylinder().Axis();
+          r.radius = surface.Cylinder().Radius();
+        }
+        d.face_rays.push_back(std::move(r));
+      }
       BRepBndLib::Add(d.world, d.ray_box, false);
-      d.ray_box.Enlarge(std::fmax(tol, 10 * SPAresabs));
+      d.ray_box.Enlarge(slack);
+      d.rays_loaded = true;
     }
     const gp_Lin line(to_gp(ray_point),
                       gp_Dir(ray_direction.x(), ray_direction.y(), ray_direction.z()));
     // A line that misses the body's box meets none of its faces.
     if (d.ray_box.IsOut(line)) return;
-    d.intersector->Perform(line, -tol, Precision::Infinite());
     load_solids(d);
-    if (!d.intersector->IsDone()) sys_error(kKernelFailure);
+    // Raw hits a little past max_distance still join the crossings that end
+    // within it.
+    const double reach = std::isnan(max_distance) || max_distance >= Precision::Infinite()
+                             ? Precision::Infinite()
+                             : max_distance + 10 * tol;
+    // A bounded ray also passes over the faces whose box its segment misses
+    // and the round faces it keeps away from.
+    Bnd_Box segment;
+    const gp_Pnt seg_a = line.Location().Translated(gp_Vec(line.Direction()) * -tol);
+    const gp_Pnt seg_b = line.Location().Translated(gp_Vec(line.Direction()) * reach);
+    if (reach < Precision::Infinite()) {
+      segment.Add(seg_a);
+      segment.Add(seg_b);
+      segment.Enlarge(tol);
+    }
     std::vector<RawHit> raw;
-    for (int i = 1; i <= d.intersector->NbPnt(); ++i)
-      raw.push_back({d.intersector->WParameter(i), d.intersector->Face(i), d.intersector->State(i),
-                     d.intersector->Transition(i), d.intersector->Pnt(i)});
+    for (auto& r : d.face_rays) {
+      if (r.box.IsOut(line)) continue;
+      if (!segment.IsVoid() && (r.box.IsOut(segment) || segment_misses(r, seg_a, seg_b, slack)))
+        continue;
+      IntCurvesFace_Intersector& x = *r.intersector;
+      x.Perform(line, -tol, reach);
+      if (!x.IsDone()) sys_error(kKernelFailure);
+      for (int i = 1; i <= x.NbPnt(); ++i)
+        raw.push_back({x.WParameter(i), x.Face(), x.State(i), x.Transition(i), x.Pnt(i)});
+    }
     std::sort(raw.begin(), raw.end(), [](const RawHit& a, const RawHit& b) { return a.w < b.w; });
 
     const double scale =

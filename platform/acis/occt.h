@@ -12,12 +12,14 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <Bnd_Box.hxx>
-#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <IntCurvesFace_Intersector.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
@@ -78,7 +80,20 @@ struct BodyData {
   bool world_valid = false;
   TopoDS_Shape world;
   TopTools_IndexedMapOfShape world_map;
-  std::unique_ptr<IntCurvesFace_ShapeIntersector> intersector;
+  // One line intersector per world face with the face's box, so that a ray
+  // pays only for the faces whose box it meets.
+  struct FaceRay {
+    std::unique_ptr<IntCurvesFace_Intersector> intersector;
+    Bnd_Box box;  // enlarged by the loading tolerance
+    // The face's surface when it is a sphere or a cylinder (radius 0:
+    // neither), which lets a short ray that stays inside or far outside it
+    // pass the face over.
+    enum class Round { none, sphere, cylinder } round = Round::none;
+    gp_Ax1 axis;  // the sphere's centre or the cylinder's axis
+    double radius = 0.0;
+  };
+  bool rays_loaded = false;
+  std::vector<FaceRay> face_rays;
   Bnd_Box ray_box;  // the world box, enlarged by the loading tolerance
   bool solids_loaded = false;
   std::vector<SolidTester> solids;

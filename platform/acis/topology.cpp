@@ -232,7 +232,8 @@ void BodyData::build_topology() {
 void BodyData::build_world() {
   if (world_valid) return;
   world_map.Clear();
-  intersector.reset();
+  face_rays.clear();
+  rays_loaded = false;
   ray_box.SetVoid();
   solids.clear();
   sheet_faces.clear();
@@ -349,7 +350,8 @@ void BodyData::set_transform(std::unique_ptr<TRANSFORM> t) {
 
 void BodyData::drop_world() {
   world_valid = false;
-  intersector.reset();
+  face_rays.clear();
+  rays_loaded = false;
   ray_box.SetVoid();
   solids.clear();
   sheet_faces.clear();

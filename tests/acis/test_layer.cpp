@@ -262,6 +262,47 @@ TEST(RayTest, PlacedBodyIsHitWhereItLies) {
   delete_body(cube);
 }
 
+TEST(RayTest, BoundedRaysFindTheSameHitsWithinTheirReach) {
+  // Short rays inside, across and beside a sphere, a cylinder and a box,
+  // each body moved off the origin: the hits within max_distance are those
+  // of the unbounded ray.
+  BODY* ball = acis_test::sphere_at(0.3, -0.2, 0.1, 1.0);
+  BODY* can = nullptr;
+  ASSERT_TRUE(api_make_frustum(2.0, 0.8, 0.8, 0.8, can).ok());
+  ASSERT_TRUE(api_apply_transf(can, rotate_transf(0.7, SPAvector(1, 1, 0)) *
+                                        translate_transf(SPAvector(0.1, 0.2, -0.3)))
+                  .ok());
+  BODY* cube = acis_test::cuboid_at(-0.9, -0.8, -0.7, 0.6, 0.9, 0.8);
+  uint32_t seed = 12345;
+  auto uniform = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (seed >> 8) / double(1u << 24);
+  };
+  int with_hits = 0;
+  for (BODY* body : {ball, can, cube}) {
+    for (int n = 0; n < 500; ++n) {
+      const SPAposition p(uniform(-1.5, 1.5), uniform(-1.5, 1.5), uniform(-1.5, 1.5));
+      const SPAunit_vector d(SPAvector(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1) + 1e-3));
+      const double reach = uniform(0.02, 0.6);
+      hit* all = nullptr;
+      hit* near = nullptr;
+      ASSERT_TRUE(api_raytest_body(p, d, SPAresabs, 0, body, all).ok());
+      ASSERT_TRUE(api_raytest_body(p, d, SPAresabs, 0, body, near, reach).ok());
+      std::vector<HitView> want, got;
+      for (hit* h = all; h != nullptr; h = h->next)
+        if (h->ray_param <= reach) want.push_back({h->entity_hit->type_name(), h->ray_param});
+      for (hit* h = near; h != nullptr; h = h->next)
+        if (h->ray_param <= reach) got.push_back({h->entity_hit->type_name(), h->ray_param});
+      delete_hit_list(all);
+      delete_hit_list(near);
+      with_hits += !want.empty();
+      expect_hits(got, want);
+    }
+  }
+  EXPECT_GT(with_hits, 80);  // enough rays meet the bodies
+  for (BODY* b : {ball, can, cube}) delete_body(b);
+}
+
 TEST(Containment, InsideOutsideBoundary) {
   BODY* cube = acis_test::cuboid_at(0, 0, 0, 1, 1, 1);
   EXPECT_EQ(contains(cube, {0.5, 0.5, 0.5}), point_inside);
