@@ -328,4 +328,10 @@ TEST_F(Voxels, DebugTraceFollowsTheRays) {
         "xo,yo,x1,y1: ", "Final: ", "end ray2d ray 2"})
     EXPECT_NE(trace.find(label), std::string::npos) << label;
   EXPECT_GT(g.count(1), 0);
+  // Without the trace the same cells are found (chords that miss the part's
+  // box are then passed over before set_start is asked).
+  const std::vector<int32_t> traced = g.map;
+  std::fill(g.map.begin(), g.map.end(), 0);
+  EXPECT_EQ(g.run(CYLINDRICAL), 0);
+  EXPECT_EQ(g.map, traced);
 }
