@@ -209,9 +209,10 @@ double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
   }
   const double dx = x1 - x0, dy = y1 - y0;
   const double len = std::sqrt(dx * dx + dy * dy);
-  // A segment of no length (a circle of radius 0) has no direction: a miss.
+  // A segment of no length (a circle of radius 0) or of no finite length has
+  // no direction: a miss.
   if (!acis::SPAinterval(x0, x1).overlaps(box.x_range()) ||
-      !acis::SPAinterval(y0, y1).overlaps(box.y_range()) || !(len > 0.0)) {
+      !acis::SPAinterval(y0, y1).overlaps(box.y_range()) || !(len > 0.0) || !std::isfinite(len)) {
     length = -1.0;
     return 0.0;
   }

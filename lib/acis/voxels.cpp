@@ -7,6 +7,7 @@
 #include "acis/voxels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <string>
 #include <vector>
@@ -90,21 +91,22 @@ ThinObject* ThinObject::current() {
 namespace {
 
 // One axis of the grid check.  first_text is sent for a count below 1 and
-// for a zero first step, the others for a later step out of order.  The
-// centre check stops at the last centre (n - 1) in both senses.
+// for a zero (or not finite) first step, the others for a later step out
+// of order or a value that is not finite.  The centre check stops at the
+// last centre (n - 1) in both senses.
 bool axis_ok(int32_t n, const double* h, const double* f, const char* first_text,
              const char* f_text, const char* h_text) {
-  if (n < 1 || f[1] - f[0] == 0.0) {
+  if (n < 1 || f[1] - f[0] == 0.0 || !std::isfinite(f[1] - f[0])) {
     ACIS_Reader::Message(first_text, 0);
     return false;
   }
   const bool up = f[1] - f[0] > 0.0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!(up ? f[i] < f[i + 1] : f[i + 1] < f[i])) {
+    if (!(up ? f[i] < f[i + 1] : f[i + 1] < f[i]) || !std::isfinite(f[i + 1])) {
       ACIS_Reader::Message(f_text, 0);
       return false;
     }
-    if (i < n - 1 && !(up ? h[i] < h[i + 1] : h[i + 1] < h[i])) {
+    if (!std::isfinite(h[i]) || (i < n - 1 && !(up ? h[i] < h[i + 1] : h[i + 1] < h[i]))) {
       ACIS_Reader::Message(h_text, 0);
       return false;
     }

@@ -163,6 +163,10 @@ struct RawHit {
   gp_Pnt point;
 };
 
+bool finite(const SPAposition& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
 // Distance from c to the segment a-b.
 double segment_distance(const gp_XYZ& a, const gp_XYZ& b, const gp_XYZ& c) {
   const gp_XYZ ab = b - a;
@@ -264,6 +268,8 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
   hits = nullptr;
   if (body == nullptr) return outcome(kNullEntity);
   if (!(ray_direction.len() > 0.5)) return outcome(kZeroDirection);
+  // The kernel's classifiers do not come back from infinite coordinates.
+  if (!finite(ray_point) || !std::isfinite(ray_direction.len())) return outcome(kNotFinite);
   hit* head = nullptr;
   const outcome result = api_block([&] {
     detail::BodyData& d = body->data();
@@ -406,6 +412,7 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
 outcome api_point_in_body(const SPAposition& point, BODY* body, point_containment& answer,
                           bool use_boxes) {
   if (body == nullptr) return outcome(kNullEntity);
+  if (!finite(point)) return outcome(kNotFinite);
   point_containment found = point_outside;
   const outcome result = api_block([&] {
     detail::BodyData& d = body->data();

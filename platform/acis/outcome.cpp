@@ -17,7 +17,7 @@ struct modeller_error {
   int number;
 };
 
-constexpr std::array<const char*, 18> kErrorTexts = {
+constexpr std::array<const char*, 19> kErrorTexts = {
     "no error",
     "geometry kernel failure",
     "no entity given",
@@ -36,6 +36,7 @@ constexpr std::array<const char*, 18> kErrorTexts = {
     "too few points",
     "shape not supported",
     "interrupted",
+    "coordinate is not a finite number",
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ enum err_mess_type : int {
   kTooFewPoints = 15,   // "too few points"
   kUnsupported = 16,    // "shape not supported"
   kInterrupted = 17,    // "interrupted"
+  kNotFinite = 18,      // "coordinate is not a finite number"
 };
 
 class outcome {

@@ -259,6 +259,15 @@ TEST(RayTest, PlacedBodyIsHitWhereItLies) {
       api_raytest_body({0, 0, 0}, SPAunit_vector(0, 0, 0), SPAresabs, 0, cube, hits).error_number(),
       kZeroDirection);
   EXPECT_EQ(hits, nullptr);
+  // Points that are not finite are refused (the kernel would not come back).
+  EXPECT_EQ(
+      api_raytest_body({-INFINITY, 0.5, 0.5}, SPAunit_vector(1, 0, 0), SPAresabs, 0, cube, hits)
+          .error_number(),
+      kNotFinite);
+  EXPECT_EQ(hits, nullptr);
+  point_containment c = point_inside;
+  EXPECT_EQ(api_point_in_body({NAN, 0.5, 0.5}, cube, c, true).error_number(), kNotFinite);
+  EXPECT_EQ(c, point_inside);  // untouched
   delete_body(cube);
 }
 

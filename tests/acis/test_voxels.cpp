@@ -116,9 +116,16 @@ TEST_F(Voxels, GridChecksRefuseAndLeaveTheMap) {
     const char* text;
   } cases[] = {
       {0, 1, -1.0, false, "Error- fx grid is bad"},  // zero first step
-      {0, 3, -0.2, false, " Error- fx grid is bad"}, {0, 2, -0.5, true, " Error- hx grid is bad"},
-      {1, 1, -1.0, false, " Error- fy grid is bad"}, {1, 3, 0.0, true, " Error- hy grid is bad"},
-      {2, 4, 0.0, false, " Error- fz grid is bad"},  {2, 1, 9.0, true, " Error- hz grid is bad"},
+      {0, 3, -0.2, false, " Error- fx grid is bad"},
+      {0, 2, -0.5, true, " Error- hx grid is bad"},
+      {1, 1, -1.0, false, " Error- fy grid is bad"},
+      {1, 3, 0.0, true, " Error- hy grid is bad"},
+      {2, 4, 0.0, false, " Error- fz grid is bad"},
+      {2, 1, 9.0, true, " Error- hz grid is bad"},
+      // Values that are not finite (rays would start at infinity).
+      {0, 0, -INFINITY, false, "Error- fx grid is bad"},
+      {0, 4, INFINITY, false, " Error- fx grid is bad"},
+      {1, 3, NAN, true, " Error- hy grid is bad"},  // the last centre too
   };
   for (const auto& c : cases) {
     idl_recorder::clear();
