@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> read_csv(const std::string& path) {
 
 TEST(HydrogenCoefficients, EveryValueMatchesThePublishedTable) {
   const auto rows =
-      read_csv(std::string(SHARED_DATA_DIR) + "/hydrogen-stopping-coefficients-1977.csv");
+      read_csv(std::string(TEST_DATA_DIR) + "/hydrogen-stopping-coefficients-1977.csv");
   ASSERT_EQ(rows.size(), 92u);
   for (const auto& row : rows) {
     ASSERT_EQ(row.size(), 13u);
