@@ -21,7 +21,7 @@ program vnf_record_arrays
   call vnuf2i(100.0, 0, words, ier)
   if (any(words /= [18432, 0, 16398])) error stop 'vnuf2i words'
   call vnui2f(.false., words, f, dexp, ier)
-  if (f /= 100.0 .or. dexp /= 0 .or. ier /= 0) error stop 'vnui2f'
+  if (transfer(f, 0) /= transfer(100.0, 0) .or. dexp /= 0 .or. ier /= 0) error stop 'vnui2f'
 
   do k = 0, 1
     do j = 0, 2
@@ -56,9 +56,9 @@ program vnf_record_arrays
   ! The selection reads back in visiting order: (3,1,1) (0,1,1) (3,2,1) (0,2,1).
   call vnrfa(fid, 24, .false., n, back, dexp, scratch, ier)
   if (n /= 4 .or. ier /= 0) error stop 'vnrfa count'
-  if (any(back(1:4) /= [311.0, 11.0, 321.0, 21.0])) error stop 'DO-list order'
+  if (any(transfer(back(1:4), [0]) /= transfer([311.0, 11.0, 321.0, 21.0], [0]))) error stop 'DO-list order'
   call vnrfa(fid, 24, .true., n, back, dexp, scratch, ier)
-  if (dexp /= 5 .or. any(back /= vals)) error stop 'full precision'
+  if (dexp /= 5 .or. any(transfer(back, [0]) /= transfer(vals, [0]))) error stop 'full precision'
   b = -1.0
   idl = [0, 3, 1]
   jdl = [0, 2, 1]
