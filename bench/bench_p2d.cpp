@@ -95,8 +95,8 @@ struct Problem {
         mx.push_back(m1);
         my.push_back(m2);
         off.push_back(pts);
-        xoff.push_back(xo);
-        yoff.push_back(yo);
+        xoff.push_back(xo + 1);  // spacing elements count from 1
+        yoff.push_back(yo + 1);
         gi0.push_back(i0);
         gj0.push_back(j0);
         pts += (m1 + 1) * (m2 + 1);

@@ -9,9 +9,12 @@
    "real" is 4-byte single precision.  Fortran array conventions:
    - point arrays (electrode map, permittivity, source, fields, potential and
      the double work sections) are indexed by point number 0..N;
-   - the spacing and coordinate arrays are indexed from 0: block b uses
-     elements xoff(b) .. xoff(b)+mx(b) (first direction) and yoff(b) ..
-     yoff(b)+my(b) (second direction);
+   - the spacing and coordinate arrays count their elements from 1: block b
+     uses elements xoff(b) .. xoff(b)+mx(b) (first direction) and yoff(b) ..
+     yoff(b)+my(b) (second direction), its line i at element xoff(b)+i, that
+     is C index xoff(b)-1+i; a single block with mx = 4 has xoff = 1 and
+     uses dx elements 1 to 5 (C indices 0 to 4).  off(b) instead is a point
+     number counted from 0;
    - per-block arrays (mx, my, off, xoff, yoff) hold block b in element b-1;
    - BlockConnectivity(i, j) is element (i-1) + S (j-1);
    - SeamStart(k, i, j) and SeamEnd(k, i, j) are element
@@ -47,7 +50,7 @@ enum {
   P2D_NO_BLOCKS = -11,        /* NB below 1 */
   P2D_TOO_MANY_BLOCKS = -12,  /* NB above the block capacity S (or above 65536) */
   P2D_BLOCK_TOO_SMALL = -13,  /* mx(b) or my(b) below 2 */
-  P2D_BLOCK_OUTSIDE = -14,    /* off/xoff/yoff negative, or a block's points beyond N */
+  P2D_BLOCK_OUTSIDE = -14,    /* off negative, xoff/yoff below 1, or points beyond N */
   P2D_BAD_SPACING = -15,      /* a spacing of 0 or less (ghost entries included) */
   P2D_BAD_CHAINS = -16,       /* a block joined to itself, or a cycle of -1 or -2 entries */
   P2D_BAD_NEUMANN_SIDE = -17, /* a Neumann side code of 3 or more */
@@ -78,14 +81,17 @@ extern "C" {
         map (0:N)            ElectrodeMap: 0 free, k > 0 held at electrode k.
         tolerance            convergence: change between passes no more than
                              tolerance x range of the potential.
-        dx, dy               spacings: element i is the distance from line i
-                             to line i+1.
+        dx, dy               spacings: element xoff(b)+i (yoff(b)+j) is the
+                             distance from line i (j) of block b to the next.
         eps                  relative permittivity (see eps_mode).
         source (0:N)         source term; at electrode points it is
                              overwritten with the electrode potential.
         mx, my (NB)          highest line index of each block in each direction.
         maxit                passes 0 to maxit are made.
-        off, xoff, yoff (NB) first point, first spacing/coordinate elements.
+        off (NB)             first point of each block, counted from 0.
+        xoff, yoff (NB)      element, counted from 1, of each block's line 0
+                             in dx and x (xoff) and in dy and y (yoff); below
+                             1 is refused with -14.
         unit                 output unit for warnings; none when negative.
         lwork                length of work in words.
         mwachs               capacity of the Wachspress table minus one.
@@ -103,7 +109,7 @@ extern "C" {
         system               1 x-y, 2 z-r (axis r = 0), 3 r-theta, 4 theta-phi
                              on the unit sphere, 5 r-theta axisymmetric,
                              6 r-phi equatorial plane.
-        x, y                 coordinates of the lines.
+        x, y                 coordinates of the lines, laid out as dx, dy.
    Work: work (lwork words)  needs o + 24 (N+1) + 2 (mwachs+1) + 5 S words,
                              2 (N+1) more when eps_mode is not 0; o is 1 when
                              work is not 8-byte aligned, otherwise 0.

@@ -84,14 +84,15 @@ int32_t check_blocks(const Problem& p) {
   for (int32_t b = 1; b <= p.nb; ++b) {
     const int64_t last = static_cast<int64_t>(p.off[b - 1]) +
                          (static_cast<int64_t>(p.mx[b - 1]) + 1) * (p.my[b - 1] + 1) - 1;
-    if (p.off[b - 1] < 0 || p.xoff[b - 1] < 0 || p.yoff[b - 1] < 0 || last > p.n)
+    // off counts points from 0; xoff and yoff count elements from 1.
+    if (p.off[b - 1] < 0 || p.xoff[b - 1] < 1 || p.yoff[b - 1] < 1 || last > p.n)
       return P2D_BLOCK_OUTSIDE;
   }
   for (int32_t b = 1; b <= p.nb; ++b) {
     for (int32_t i = 0; i <= p.mx[b - 1]; ++i)
-      if (!(p.dx[p.xoff[b - 1] + i] > 0.0f)) return P2D_BAD_SPACING;
+      if (!(p.dx_of(b)[i] > 0.0f)) return P2D_BAD_SPACING;
     for (int32_t j = 0; j <= p.my[b - 1]; ++j)
-      if (!(p.dy[p.yoff[b - 1] + j] > 0.0f)) return P2D_BAD_SPACING;
+      if (!(p.dy_of(b)[j] > 0.0f)) return P2D_BAD_SPACING;
   }
   return 0;
 }
@@ -191,8 +192,8 @@ int32_t check_points(const Problem& p) {
   for (int32_t b = 1; b <= p.nb; ++b) {
     const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
     const int32_t* map = p.map + p.off[b - 1];
-    const float* x = p.x + p.xoff[b - 1];
-    const float* y = p.y + p.yoff[b - 1];
+    const float* x = p.x_of(b);
+    const float* y = p.y_of(b);
     for (int32_t j = 1; j <= my; ++j) {
       for (int32_t i = 1; i <= mx; ++i) {
         const int32_t k = map[at(row, i, j)];
@@ -207,7 +208,7 @@ int32_t check_points(const Problem& p) {
   // grid it lets through can reach the field step.
   if (setup_fails) return 0;
   for (int32_t b = 1; b <= p.nb; ++b) {
-    const float* x = p.x + p.xoff[b - 1];
+    const float* x = p.x_of(b);
     for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
       if (field_refuses(p.system, x[i])) return P2D_SINGULAR_COLUMN;
   }

@@ -155,8 +155,8 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
 
   for (int32_t b = 1; b <= *nb; ++b) {
     const int32_t o = off[b - 1];
-    p2dfld_(&b, map + o, dx + xoff[b - 1], dy + yoff[b - 1], &mx[b - 1], &my[b - 1], nneumann,
-            neumann, qphi + o, system, x + xoff[b - 1], y + yoff[b - 1], field1 + o, field2 + o,
+    p2dfld_(&b, map + o, problem.dx_of(b), problem.dy_of(b), &mx[b - 1], &my[b - 1], nneumann,
+            neumann, qphi + o, system, problem.x_of(b), problem.y_of(b), field1 + o, field2 + o,
             unit, status);
     if (*status != 0) return;
   }

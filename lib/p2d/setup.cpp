@@ -38,10 +38,10 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
                       int32_t mwachs, double* shift_scale, int32_t* nwachs, double* qwachs) {
   SetupBlock& st = solver_state().setup;
   for (int32_t b = 1; b <= p.nb; ++b) {
-    const float* x = p.x + p.xoff[b - 1];
-    const float* y = p.y + p.yoff[b - 1];
-    const float* dx = p.dx + p.xoff[b - 1];
-    const float* dy = p.dy + p.yoff[b - 1];
+    const float* x = p.x_of(b);
+    const float* y = p.y_of(b);
+    const float* dx = p.dx_of(b);
+    const float* dy = p.dy_of(b);
     const int32_t mx = p.mx[b - 1], my = p.my[b - 1];
     if (b == 1) {
       st.xmin = x[1];
@@ -358,13 +358,13 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
     const int32_t o = off[b - 1];
     store_i32(qjoff, b - 1, mx[b - 1] + 1);
     if (*eps_mode == 0) {
-      p2ddif_(map + o, dx + xoff[b - 1], dy + yoff[b - 1], eps, &mx[b - 1], &my[b - 1], unit,
-              unused25, potentials, system, x + xoff[b - 1], y + yoff[b - 1], source + o, qa1 + o,
-              qa2 + o, qb1 + o, qb2 + o, qc1 + o, qc2 + o, &nsys, status);
+      p2ddif_(map + o, p.dx_of(b), p.dy_of(b), eps, &mx[b - 1], &my[b - 1], unit, unused25,
+              potentials, system, p.x_of(b), p.y_of(b), source + o, qa1 + o, qa2 + o, qb1 + o,
+              qb2 + o, qc1 + o, qc2 + o, &nsys, status);
     } else {
-      p2ddi1_(map + o, dx + xoff[b - 1], dy + yoff[b - 1], eps + o, &mx[b - 1], &my[b - 1], unit,
-              unused25, potentials, system, x + xoff[b - 1], y + yoff[b - 1], source + o, qa1 + o,
-              qa2 + o, qb1 + o, qb2 + o, qc1 + o, qc2 + o, effective_eps + o, &nsys, status);
+      p2ddi1_(map + o, p.dx_of(b), p.dy_of(b), eps + o, &mx[b - 1], &my[b - 1], unit, unused25,
+              potentials, system, p.x_of(b), p.y_of(b), source + o, qa1 + o, qa2 + o, qb1 + o,
+              qb2 + o, qc1 + o, qc2 + o, effective_eps + o, &nsys, status);
     }
     if (*status != 0) return;
   }
@@ -372,9 +372,9 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
   for (int32_t r = 1; r <= *nneumann; ++r) {
     const int32_t* seg = &neumann[5 * (r - 1)];
     const int32_t b = seg[4], o = off[b - 1];
-    p2dneu_(map + o, dx + xoff[b - 1], dy + yoff[b - 1], &mx[b - 1], &my[b - 1], unit, system,
-            &nsys, &seg[0], &seg[1], &seg[2], &seg[3], x + xoff[b - 1], y + yoff[b - 1], qa1 + o,
-            qa2 + o, qb1 + o, qb2 + o, qc1 + o, qc2 + o, status);
+    p2dneu_(map + o, p.dx_of(b), p.dy_of(b), &mx[b - 1], &my[b - 1], unit, system, &nsys, &seg[0],
+            &seg[1], &seg[2], &seg[3], p.x_of(b), p.y_of(b), qa1 + o, qa2 + o, qb1 + o, qb2 + o,
+            qc1 + o, qc2 + o, status);
     if (*status != 0) return;
   }
 

@@ -77,6 +77,13 @@ inline int32_t word(const int32_t* records, int n, int32_t r, int w) {
   return records[static_cast<std::ptrdiff_t>(n) * (r - 1) + (w - 1)];
 }
 
+// Block b's entries of a spacing or coordinate array.  Those arrays count
+// their elements from 1, and block b's lines 0..extent are elements
+// first(b) .. first(b)+extent (first is xoff or yoff, at least 1).
+inline const float* block_lines(const float* values, const int32_t* first, int32_t b) {
+  return values + (static_cast<std::ptrdiff_t>(first[b - 1]) - 1);
+}
+
 // Offset of (i, j) inside a block whose rows hold mx+1 points.
 inline std::ptrdiff_t at(int32_t row, int32_t i, int32_t j) {
   return static_cast<std::ptrdiff_t>(j) * row + i;
@@ -173,6 +180,11 @@ struct Problem {
   int32_t system;
   const float* x;
   const float* y;
+
+  const float* dx_of(int32_t b) const { return block_lines(dx, xoff, b); }
+  const float* dy_of(int32_t b) const { return block_lines(dy, yoff, b); }
+  const float* x_of(int32_t b) const { return block_lines(x, xoff, b); }
+  const float* y_of(int32_t b) const { return block_lines(y, yoff, b); }
 };
 
 // 0 when the layout is safe to solve, otherwise the refusal status
