@@ -172,7 +172,10 @@ TIVLO_API void p2dphi_(float* out, const double* in, const int32_t* count);
    sections.  Out: shift_scale, j (number of shift parameters minus one),
    qwachs[0..j], qiord, qjord, qjoff, qperbl and the coefficient sections.
    status: 0, -98 (J > mwachs; warning), -1 to -4 or -10 (from the steps it
-   calls), or -11 to -19 as p2d_ (checked before anything is written). */
+   calls), or -11 to -19 as p2d_ (checked before anything is written).
+   A grid whose extents are less than twice its smallest spacing (R below 2:
+   one own interval across, every block 2 x 2) takes J = 1, both parameters
+   exactly 0.5 and the scale (2/h)^2 from its shorter own interval h. */
 TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
                        const int32_t* n, const int32_t* eps_mode, const int32_t* unused6,
                        const int32_t* unused7, const int32_t* s, const int32_t* map,

@@ -3,7 +3,9 @@
 // systems, and the layouts refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +184,100 @@ TEST(Wachspress, GridBelowTwoSpacingsClampsTheCount) {
   EXPECT_NEAR(p[1], 0.5, 1e-15);
   for (int j = 1; j <= 2; ++j)
     for (int i = 1; i <= 2; ++i) EXPECT_NEAR(ok.phi[ok.point(1, i, j)], 1.0, 1e-6);
+}
+
+// One block of m x m own points, own spacing `own` and ghost spacings
+// `ghost` (elements i = 0 and i = m) in both directions; column i = 1 held
+// at electrode 1 = 1 V, zero normal derivative on the other three sides.
+// Every potential of the solution is 1.
+Solve held_column(int m, float own, float ghost) {
+  Solve sv;
+  sv.s = sv.nb = 1;
+  sv.mx = {m};
+  sv.my = {m};
+  sv.off = {0};
+  sv.xoff = {1};
+  sv.yoff = {1};
+  sv.n = (m + 1) * (m + 1) - 1;
+  float at = -ghost;
+  for (int i = 0; i <= m; ++i) {
+    const float h = i == 0 || i == m ? ghost : own;
+    sv.dx.push_back(h);
+    sv.x.push_back(at);
+    at += h;
+  }
+  sv.dy = sv.dx;
+  sv.y = sv.x;
+  sv.map.assign(static_cast<size_t>(sv.n) + 1, 0);
+  for (int j = 1; j <= m; ++j) sv.map[sv.point(1, 1, j)] = 1;
+  sv.source.assign(static_cast<size_t>(sv.n) + 1, 0.0f);
+  sv.eps = {1.0f};
+  sv.potentials = {1.0f};
+  sv.conn = {0};
+  sv.seam_start = {0, 0};
+  sv.seam_end = {0, 0};
+  sv.add_neumann(1, m, m, -1, 1);
+  sv.add_neumann(1, m, 1, 2, 1);
+  sv.add_neumann(1, m, m, -2, 1);
+  sv.tolerance = 1e-8f;
+  sv.maxit = 2000;
+  sv.mwachs = 1;
+  sv.reset_outputs();
+  return sv;
+}
+
+TEST(Wachspress, GridsOneIntervalAcrossConvergeInAFewPasses) {
+  struct Case {
+    const char* what;
+    float own, ghost;
+    int32_t eps_mode;
+    double ratio, scale;
+  } cases[] = {
+      // The own interval, not the shorter ghost spacing, sets the scale.
+      {"own 0.75, ghosts 0.5", 0.75f, 0.5f, 0, 1.5, (2.0 / 0.75) * (2.0 / 0.75)},
+      {"per cell", 0.75f, 0.5f, 1, 1.5, (2.0 / 0.75) * (2.0 / 0.75)},
+      {"R = 1", 1.0f, 1.0f, 0, 1.0, 4.0},
+      {"ghosts wider", 0.3f, 1.0f, 0, 1.0, (2.0 / 0.3f) * (2.0 / 0.3f)},
+  };
+  for (const auto& c : cases) {
+    Solve sv = held_column(2, c.own, c.ghost);
+    if (c.eps_mode != 0) {
+      sv.eps_mode = c.eps_mode;
+      sv.eps.assign(static_cast<size_t>(sv.n) + 1, 1.0f);
+    }
+    sv.run();
+    EXPECT_EQ(sv.status, 0) << c.what;
+    EXPECT_LE(sv.pass, 5) << c.what;
+    const auto& st = p2d::solver_state();
+    EXPECT_EQ(st.driver.nwachs, 1) << c.what;
+    EXPECT_NEAR(st.setup.ratio, c.ratio, 1e-6) << c.what;
+    EXPECT_NEAR(st.driver.shift_scale, c.scale, 1e-5 * c.scale) << c.what;
+    // One shift, exactly half the scale, for every pass.
+    double p[2];
+    std::memcpy(p, sv.work() + st.driver.qwachs, sizeof p);
+    EXPECT_EQ(p[0], 0.5) << c.what;
+    EXPECT_EQ(p[1], 0.5) << c.what;
+    for (int j = 1; j <= 2; ++j)
+      for (int i = 1; i <= 2; ++i) EXPECT_NEAR(sv.phi[sv.point(1, i, j)], 1.0, 1e-6) << c.what;
+  }
+}
+
+TEST(Wachspress, GridsTwoIntervalsAcrossKeepTheirParameters) {
+  // R = 2: theta = pi/4, J = 1, p(0) = cos^2 and p(1) = sin^2 as computed.
+  Solve sv = held_column(3, 1.0f, 1.0f);
+  sv.run();
+  EXPECT_EQ(sv.status, 0);
+  EXPECT_EQ(sv.pass, 63);
+  const auto& st = p2d::solver_state();
+  EXPECT_EQ(st.driver.nwachs, 1);
+  EXPECT_EQ(st.setup.ratio, 2.0);
+  EXPECT_EQ(st.driver.shift_scale, 4.0);
+  const double theta = 1.570796326794897 / 2.0;
+  double p[2];
+  std::memcpy(p, sv.work() + st.driver.qwachs, sizeof p);
+  EXPECT_EQ(p[0], std::cos(theta) * std::cos(theta));
+  EXPECT_EQ(p[1], std::sin(theta) * std::sin(theta));
+  EXPECT_NE(p[0], p[1]);
 }
 
 TEST(PassLimit, StatusOneStillFillsEveryOutput) {
