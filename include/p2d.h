@@ -20,8 +20,10 @@
    - SeamStart(k, i, j) and SeamEnd(k, i, j) are element
      (k-1) + 2 ((i-1) + S (j-1));
    - NeumannSegment records are 5 integers each, BlockPatch records 10;
-   - electrode k (map value k > 0) holds the potential in element k-1 of the
-     potentials array.
+   - electrode k (map value k > 0) holds the potential in element k of the
+     potentials array (C index k-1); the array must hold every electrode
+     number the map uses at a block's own points, since the solver cannot
+     know its length.
    Point (i, j) of block b is point off(b) + j (mx(b)+1) + i, i = 0..mx(b),
    j = 0..my(b); lines i = 0 and j = 0 are ghost lines filled from the
    neighbouring blocks.
@@ -56,6 +58,8 @@ enum {
   P2D_BAD_NEUMANN_SIDE = -17, /* a Neumann side code of 3 or more */
   P2D_BAD_TABLE = -18,        /* a table entry outside its range (see p2d_) */
   P2D_SINGULAR_COLUMN = -19,  /* a column the field step would reject (see p2d_) */
+  P2D_BAD_VALUE = -20,        /* a permittivity, source, potential or tolerance that
+                                 cannot give a finite solution (see p2d_) */
   P2D_TOO_MANY_SHIFTS = -98,  /* more Wachspress parameters needed than mwachs allows */
   P2D_SHORT_WORK = -99        /* work array too short */
 };
@@ -80,7 +84,8 @@ extern "C" {
         s                    block capacity S (leading dimension of the tables).
         map (0:N)            ElectrodeMap: 0 free, k > 0 held at electrode k.
         tolerance            convergence: change between passes no more than
-                             tolerance x range of the potential.
+                             tolerance x range of the potential; finite, 0 or
+                             more.
         dx, dy               spacings: element xoff(b)+i (yoff(b)+j) is the
                              distance from line i (j) of block b to the next.
         eps                  relative permittivity (see eps_mode).
@@ -105,7 +110,8 @@ extern "C" {
         nneumann, npatch     number of segments and of patches.
         patches (10 x *)     BlockPatch records: words 1-5 half A, 6-10 half B,
                              each laid out as a Neumann segment.
-        potentials           potential of electrode k in element k-1.
+        potentials           potential of electrode k in element k (C index
+                             k-1), for every k the map uses.
         system               1 x-y, 2 z-r (axis r = 0), 3 r-theta, 4 theta-phi
                              on the unit sphere, 5 r-theta axisymmetric,
                              6 r-phi equatorial plane.
@@ -122,7 +128,7 @@ extern "C" {
    Failures:
    -99: nothing is written but the status (and, unit >= 0, a warning showing
         "Needed:" and "Provided:"); the work array is untouched.
-   -11 to -19: refused before anything is written but the status; no warning.
+   -11 to -20: refused before anything is written but the status; no warning.
         -18 covers: a connectivity code outside -2..2; a seam line outside
         1..extent or a seam range reaching outside either block; a Neumann
         segment or patch naming a block outside 1..NB, a line outside
@@ -131,6 +137,12 @@ extern "C" {
         -19: in systems 3, 5, 6 a column with x = 0, in system 4 one with
         |sin x| <= 1e-25, whose points the coefficient step lets through
         (all electrodes, or in system 4 a non-zero angle that small).
+        -20: a value that would make the potential NaN or the change test
+        unreachable: with eps_mode 0 eps[0], otherwise eps at any point of a
+        block, not finite or not above 0; the source at a free own point or
+        the potential of an electrode the map uses at an own point not
+        finite; a tolerance not finite or below 0.  (The source at electrode
+        points is overwritten, not read, and is not checked.)
    -98, -10, -1 to -4 from the set-up: the set-up's partial results stay in
         work; source and eps may already be updated; outputs untouched.
    -1 to -4 from the field step: fields partly written, phi not written.
@@ -172,7 +184,8 @@ TIVLO_API void p2dphi_(float* out, const double* in, const int32_t* count);
    sections.  Out: shift_scale, j (number of shift parameters minus one),
    qwachs[0..j], qiord, qjord, qjoff, qperbl and the coefficient sections.
    status: 0, -98 (J > mwachs; warning), -1 to -4 or -10 (from the steps it
-   calls), or -11 to -19 as p2d_ (checked before anything is written).
+   calls), or -11 to -20 as p2d_ (checked before anything is written; the
+   tolerance is p2d_'s own check).
    A grid whose extents are less than twice its smallest spacing (R below 2:
    one own interval across, every block 2 x 2) takes J = 1, both parameters
    exactly 0.5 and the scale (2/h)^2 from its shorter own interval h. */

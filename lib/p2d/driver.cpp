@@ -14,6 +14,7 @@
 //   qiord, qjord, qjoff             3 x S    integers
 //   qperbl                          2S       integers
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -100,11 +101,18 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
     *status = P2D_SHORT_WORK;
     return;
   }
-  const Problem problem{conn,    seam_start, seam_end, *n,      *s,      *nb,  map,
-                        dx,      dy,         mx,       my,      off,     xoff, yoff,
-                        neumann, *nneumann,  patches,  *npatch, *system, x,    y};
+  const Problem problem{conn,      seam_start, seam_end, *n,        *s,      *nb,  map,
+                        dx,        dy,         mx,       my,        off,     xoff, yoff,
+                        neumann,   *nneumann,  patches,  *npatch,   *system, x,    y,
+                        *eps_mode, eps,        source,   potentials};
   if (const int32_t refused = check_problem(problem); refused != 0) {
     *status = refused;
+    return;
+  }
+  // Neither a NaN nor a negative tolerance can be met by a potential that
+  // still changes: the solve would run to its pass limit for nothing.
+  if (!(std::isfinite(*tolerance) && *tolerance >= 0.0f)) {
+    *status = P2D_BAD_VALUE;
     return;
   }
 

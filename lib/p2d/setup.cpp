@@ -341,9 +341,10 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
                        double* qb1, double* qb2, double* qc1, double* qc2, double* effective_eps,
                        double* shift_scale, void* qiord, void* qjord, int32_t* j, void* qperbl,
                        double* qwachs, int32_t* status) {
-  const Problem p{conn,    seam_start, seam_end, *n,      *s,      *nb,  map,
-                  dx,      dy,         mx,       my,      off,     xoff, yoff,
-                  neumann, *nneumann,  patches,  *npatch, *system, x,    y};
+  const Problem p{conn,      seam_start, seam_end, *n,        *s,      *nb,  map,
+                  dx,        dy,         mx,       my,        off,     xoff, yoff,
+                  neumann,   *nneumann,  patches,  *npatch,   *system, x,    y,
+                  *eps_mode, eps,        source,   potentials};
   *status = check_problem(p);
   if (*status != 0) return;
 

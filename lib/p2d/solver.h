@@ -180,6 +180,11 @@ struct Problem {
   int32_t system;
   const float* x;
   const float* y;
+  // The values the solve reads besides the layout.
+  int32_t eps_mode;
+  const float* eps;
+  const float* source;
+  const float* potentials;
 
   const float* dx_of(int32_t b) const { return block_lines(dx, xoff, b); }
   const float* dy_of(int32_t b) const { return block_lines(dy, yoff, b); }
@@ -187,8 +192,9 @@ struct Problem {
   const float* y_of(int32_t b) const { return block_lines(y, yoff, b); }
 };
 
-// 0 when the layout is safe to solve, otherwise the refusal status
-// (-11 .. -19, see p2d.h).  Reads the caller's arrays only.
+// 0 when the layout is safe to solve and the values it reads are usable,
+// otherwise the refusal status (-11 .. -20, see p2d.h).  Reads the
+// caller's arrays only.
 int32_t check_problem(const Problem& p);
 
 }  // namespace p2d

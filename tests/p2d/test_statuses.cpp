@@ -398,6 +398,24 @@ TEST(CoordinateSystem, InvalidSystemFromTheSetUpAndFromTheFieldStep) {
             Lines{ftn::ListLine().str("p2dfld: Invalid coordinate system: ").i(0).text()});
 }
 
+// A refused problem leaves every output, the source and the work array as
+// they were.
+void expect_refused(Solve& sv, int32_t status, const char* what) {
+  const std::vector<float> source = sv.source;
+  const std::vector<float> eps = sv.eps;
+  sv.size_work(sv.needed() + 100);
+  std::fill(sv.buffer.begin(), sv.buffer.end(), 3.0);
+  const std::vector<double> work = sv.buffer;
+  sv.run();
+  EXPECT_EQ(sv.status, status) << what;
+  EXPECT_EQ(sv.pass, -7) << what;
+  EXPECT_EQ(sv.phi[0], -12345.0f) << what;
+  EXPECT_EQ(sv.field1[0], -12345.0f) << what;
+  EXPECT_EQ(std::memcmp(sv.source.data(), source.data(), source.size() * sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(sv.eps.data(), eps.data(), eps.size() * sizeof(float)), 0) << what;
+  EXPECT_EQ(sv.buffer, work) << what;
+}
+
 // Each layout the solver refuses before writing anything.
 TEST(Refusals, BadLayoutsAreRefusedBeforeAnythingIsWritten) {
   struct Case {
@@ -440,18 +458,61 @@ TEST(Refusals, BadLayoutsAreRefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     Solve sv = two_blocks().build();
     c.spoil(sv);
-    const std::vector<float> source = sv.source;
-    sv.size_work(sv.needed() + 100);
-    std::fill(sv.buffer.begin(), sv.buffer.end(), 3.0);
-    const std::vector<double> work = sv.buffer;
-    sv.run();
-    EXPECT_EQ(sv.status, c.status) << c.what;
-    EXPECT_EQ(sv.pass, -7) << c.what;
-    EXPECT_EQ(sv.phi[0], -12345.0f) << c.what;
-    EXPECT_EQ(sv.field1[0], -12345.0f) << c.what;
-    EXPECT_EQ(sv.source, source) << c.what;
-    EXPECT_EQ(sv.buffer, work) << c.what;
+    expect_refused(sv, c.status, c.what);
   }
+}
+
+// Values that would give NaN potentials reported as converged, or a change
+// test no pass can meet.
+TEST(Refusals, ValuesThatCannotGiveAFiniteSolutionAreRefused) {
+  const float nan = NAN, inf = INFINITY;
+  // Per-cell permittivity of 1 everywhere, one value spoilt.
+  auto per_cell = [](Solve& s, int32_t mode, size_t point, float value) {
+    s.eps_mode = mode;
+    s.eps.assign(static_cast<size_t>(s.n) + 1, 1.0f);
+    s.eps[point] = value;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Solve&)> spoil;
+  } cases[] = {
+      {"uniform permittivity 0", [](Solve& s) { s.eps[0] = 0.0f; }},
+      {"uniform permittivity -0", [](Solve& s) { s.eps[0] = -0.0f; }},
+      {"uniform permittivity negative", [](Solve& s) { s.eps[0] = -2.0f; }},
+      {"uniform permittivity NaN", [&](Solve& s) { s.eps[0] = nan; }},
+      {"uniform permittivity infinite", [&](Solve& s) { s.eps[0] = inf; }},
+      {"cell permittivity NaN", [&](Solve& s) { per_cell(s, 1, s.point(1, 2, 3), nan); }},
+      {"cell permittivity 0 on a ghost line",
+       [&](Solve& s) { per_cell(s, -1, s.point(2, 0, 4), 0.0f); }},
+      {"cell permittivity infinite on the last line",
+       [&](Solve& s) { per_cell(s, 1, s.point(2, 5, 7), inf); }},
+      {"source NaN", [&](Solve& s) { s.source[s.point(1, 3, 3)] = nan; }},
+      {"source infinite", [&](Solve& s) { s.source[s.point(2, 2, 5)] = -inf; }},
+      {"electrode potential infinite", [&](Solve& s) { s.potentials[0] = inf; }},
+      {"electrode potential NaN", [&](Solve& s) { s.potentials.back() = nan; }},
+      {"tolerance NaN", [&](Solve& s) { s.tolerance = nan; }},
+      {"tolerance infinite", [&](Solve& s) { s.tolerance = inf; }},
+      {"tolerance negative", [](Solve& s) { s.tolerance = -1e-6f; }},
+  };
+  for (const auto& c : cases) {
+    Solve sv = two_blocks().build();
+    c.spoil(sv);
+    expect_refused(sv, -20, c.what);
+  }
+
+  // Values the solve never reads are not checked: the source at an
+  // electrode point (overwritten by its potential) and a potential no
+  // point uses.  A tolerance of 0 is a demand, not an error.
+  Solve unread = two_blocks().build();
+  unread.source[unread.point(1, 1, 1)] = nan;
+  unread.potentials.push_back(nan);
+  unread.run();
+  EXPECT_EQ(unread.status, 0);
+  Solve zero = two_blocks().build();
+  zero.tolerance = 0.0f;
+  zero.maxit = 5;
+  zero.run();
+  EXPECT_EQ(zero.status, 1);
 }
 
 // Polar annulus 0 <= r <= 1 whose inner column sits on the axis.
