@@ -39,6 +39,7 @@
 #include <stdint.h>
 
 #include "tivlo_export.h"
+#include "tivlo_traits.h"
 
 /* Statuses of p2d (argument 39). */
 enum {
@@ -121,6 +122,12 @@ extern "C" {
                              work is not 8-byte aligned, otherwise 0.
    Out: field1, field2 (0:N) staggered field: field1(i, j) between lines i and
                              i+1, field2(i, j) between lines j and j+1.
+                             With TIVLO_SEAM_EXCHANGE 1 the normal component
+                             is then exchanged across every seam and patch
+                             (p2dseb), so that each block's interval beyond
+                             its seam line holds its neighbour's value; with
+                             0 the field is p2dfld's alone (0 on those
+                             intervals unless a Neumann segment mirrors them).
         phi (0:N)            potential.
         pass                 number of the last pass made (-1 when maxit < 0).
         status               see the P2D_ values above.
@@ -339,13 +346,16 @@ TIVLO_API void p2dfld_(const int32_t* block, const int32_t* map, const float* dx
                        const float* x, const float* y, float* field1, float* field2,
                        const int32_t* unit, int32_t* status);
 
+#if TIVLO_SEAM_EXCHANGE
 /* p2dseb: exchanges the normal field component across a seam between blocks
-   A and B (direction 1 or 2; any other value does nothing). */
+   A and B (direction 1 or 2; any other value does nothing).  Only in builds
+   with TIVLO_SEAM_EXCHANGE 1. */
 TIVLO_API void p2dseb_(const int32_t* mx_a, const int32_t* mx_b, const int32_t* my_a,
                        const int32_t* my_b, const int32_t* line_a, const int32_t* line_b,
                        const int32_t* first_a, const int32_t* first_b, const int32_t* last_a,
                        const int32_t* direction, float* field1_a, float* field2_a, float* field1_b,
                        float* field2_b);
+#endif
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
 // The solver's driver: carves the caller's single-precision work array into
 // double, integer and single sections, checks the problem, and runs the
 // set-up, the iteration, the field computation with its seam and patch
-// exchange, and the final copy of the potential.
+// exchange (in builds with TIVLO_SEAM_EXCHANGE), and the final copy of the
+// potential.
 //
 // Work array layout, in 4-byte words from its first element (M = N+1, o = 1
 // when the array is not 8-byte aligned so that every double section is):
@@ -169,7 +170,9 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
     if (*status != 0) return;
   }
 
-  // Make the staggered field agree across every seam and patch.
+  // Make the staggered field agree across every seam and patch.  Builds
+  // without the exchange keep the field of each block as p2dfld left it.
+#if TIVLO_SEAM_EXCHANGE
   for (int32_t ib = 1; ib <= *nb; ++ib) {
     for (int32_t jb = ib + 1; jb <= *nb; ++jb) {
       const int32_t c = conn_at(conn, *s, ib, jb);
@@ -192,6 +195,7 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
             &w[3], field1 + off[a - 1], field2 + off[a - 1], field1 + off[b - 1],
             field2 + off[b - 1]);
   }
+#endif
 
   const int32_t m = static_cast<int32_t>(st.m);
   p2dphi_(phi, qphi, &m);

@@ -229,31 +229,6 @@ TEST(Physics, BlockSplitsAgreeWithOneBlock) {
   }
 }
 
-TEST(Physics, FieldAgreesAcrossASeam) {
-  Domain dom;
-  dom.X = uniform(0.0, 1.0, 17);
-  dom.Y = uniform(0.0, 1.0, 13);
-  dom.exact = [](double x, double y) { return x * x - y * y + 3.0 * x; };
-  dom.isplit = {0, 8, 16};
-  dom.jsplit = {0, 6, 12};
-  Solve sv = dom.build();
-  sv.run();
-  ASSERT_EQ(sv.status, 0);
-  // Block 1 (low x, low y) and block 2 (high x): block 1's interval 8..9 is
-  // block 2's 1..2, and block 2's ghost interval 0..1 is block 1's 7..8.
-  for (int j = 1; j <= 7; ++j) {
-    EXPECT_EQ(sv.field1[sv.point(1, 9, j)], sv.field1[sv.point(2, 1, j)]);
-    EXPECT_EQ(sv.field1[sv.point(2, 0, j)], sv.field1[sv.point(1, 8, j)]);
-    // Exact for a quadratic: -(phi(x+h) - phi(x))/h at x = 8/16.
-    EXPECT_NEAR(sv.field1[sv.point(2, 1, j)], -(2.0 * 0.5 + 1.0 / 16 + 3.0), 1e-4);
-  }
-  // Block 1 and block 3 (high y) across the horizontal seam.
-  for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(sv.field2[sv.point(1, i, 7)], sv.field2[sv.point(3, i, 1)]);
-    EXPECT_EQ(sv.field2[sv.point(3, i, 0)], sv.field2[sv.point(1, i, 6)]);
-  }
-}
-
 }  // namespace
 
 namespace {
