@@ -55,6 +55,51 @@ inline void put_pair(double* p, std::ptrdiff_t stride, Pair v) {
   p[stride] = v[1];
 }
 
+// Four values at once: one AVX2 register in the kernels compiled for AVX2,
+// two SSE2 registers in the others.  As for Pair, each lane does exactly
+// the scalar operations.  Loads and stores go through references, so that
+// no 32-byte vector crosses a call in the baseline ABI.
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = int64_t __attribute__((vector_size(32)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+using Float4 = float __attribute__((vector_size(16)));
+
+inline void load(Quad& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+inline void load(Quad& v, const double* p, std::ptrdiff_t stride) {
+  if (stride == 1) {
+    load(v, p);
+  } else {
+    v = Quad{p[0], p[stride], p[2 * stride], p[3 * stride]};
+  }
+}
+inline void store(double* p, const Quad& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline void store(double* p, std::ptrdiff_t stride, const Quad& v) {
+  if (stride == 1) {
+    store(p, v);
+  } else {
+    p[0] = v[0];
+    p[stride] = v[1];
+    p[2 * stride] = v[2];
+    p[3 * stride] = v[3];
+  }
+}
+// Single-precision values widened, exactly as one at a time.
+inline void load_widened(Quad& v, const float* p) {
+  Float4 f;
+  std::memcpy(&f, p, sizeof f);
+  v = __builtin_convertvector(f, Quad);
+}
+// All ones in the lanes whose map value is 0 (free points).
+inline void free_lanes(QuadMask& m, const int32_t* map) {
+  Int4 k;
+  std::memcpy(&k, map, sizeof k);
+  m = __builtin_convertvector(k == 0, QuadMask);
+}
+
 // --- Fortran-ordered tables ------------------------------------------------------
 
 // BlockConnectivity(i, j), S x S.

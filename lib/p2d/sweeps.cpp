@@ -48,20 +48,32 @@ std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, i
                        : static_cast<std::ptrdiff_t>(p) * row + q);
 }
 
+// The two kernels below carry nearly all of a sweep's arithmetic.  Each
+// call advances n lines by one position, four lines to a vector; the lines
+// of one call are independent, so their divisions overlap.  They are built
+// twice, for AVX2 and for the SSE2 baseline, and the processor picks.
+#define P2D_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
+
 // Position p of n lines `stride` apart, from position p+1 (`up` further on),
 // for lines no wrap value reaches: C stays 0 (0 - qa 0 / K is +0).
-void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up, const double* qa,
-                     const double* qb, const double* qc, const double* rhs, double* f, double* e,
-                     double* c) {
-  const Pair zero{0.0, 0.0};
+P2D_VECTOR_KERNEL void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up,
+                                       const double* qa, const double* qb, const double* qc,
+                                       const double* rhs, double* f, double* e, double* c) {
+  const Quad zero{0.0, 0.0, 0.0, 0.0};
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
+  for (; k + 4 <= n; k += 4) {
     const std::ptrdiff_t o = k * stride;
-    const Pair a = pair_at(qa + o, stride);
-    const Pair den = a * pair_at(f + o + up, stride) + pair_at(qb + o, stride);
-    put_pair(c + o, stride, zero);
-    put_pair(f + o, stride, zero - pair_at(qc + o, stride) / den);
-    put_pair(e + o, stride, (pair_at(rhs + o, stride) - a * pair_at(e + o + up, stride)) / den);
+    Quad a, b, cc, r, fu, eu;
+    load(a, qa + o, stride);
+    load(b, qb + o, stride);
+    load(cc, qc + o, stride);
+    load(r, rhs + o, stride);
+    load(fu, f + o + up, stride);
+    load(eu, e + o + up, stride);
+    const Quad den = a * fu + b;
+    store(c + o, stride, zero);
+    store(f + o, stride, zero - cc / den);
+    store(e + o, stride, (r - a * eu) / den);
   }
   for (; k < n; ++k) {
     const std::ptrdiff_t o = k * stride;
@@ -74,14 +86,19 @@ void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up, const 
 
 // phi at position p of n lines `stride` apart from position p-1 (`down`
 // away); wrap holds each line's wrap value (C at its position 0).
-void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down, const double* wrap,
-                      const double* c, const double* f, const double* e, double* phi) {
+P2D_VECTOR_KERNEL void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down,
+                                        const double* wrap, const double* c, const double* f,
+                                        const double* e, double* phi) {
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
+  for (; k + 4 <= n; k += 4) {
     const std::ptrdiff_t o = k * stride;
-    put_pair(phi + o, stride,
-             pair_at(wrap + o, stride) * pair_at(c + o, stride) +
-                 pair_at(phi + o + down, stride) * pair_at(f + o, stride) + pair_at(e + o, stride));
+    Quad w, cc, ff, ee, pd;
+    load(w, wrap + o, stride);
+    load(cc, c + o, stride);
+    load(ff, f + o, stride);
+    load(ee, e + o, stride);
+    load(pd, phi + o + down, stride);
+    store(phi + o, stride, w * cc + pd * ff + ee);
   }
   for (; k < n; ++k) {
     const std::ptrdiff_t o = k * stride;
