@@ -99,6 +99,24 @@ TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
          return sv;
        },
        {0, 30, 0x9abf762206b52441ull, 0x3e8dff2a0415b6a2ull}},
+      {"Cartesian strip in two blocks, periodic in x through a patch",
+       [] {
+         Domain dom;
+         dom.X = uniform(0.0, 1.0, 33);
+         dom.Y = stretched(0.0, 0.5, 21, 1.05);
+         dom.isplit = {0, 10, 32};
+         dom.jsplit = {0, 20};
+         dom.exact = [](double x, double y) {
+           return std::cos(2.0 * M_PI * x) * std::cosh(2.0 * M_PI * y);
+         };
+         dom.electrode = [](int, int gj) { return gj == 0 || gj == 20; };
+         Solve sv = dom.build();
+         sv.patches = {1, sv.my[0], 1, 1, 1, 1, sv.my[1], sv.mx[1], 1, 2};
+         sv.npatch = 1;
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 10, 0x34169cfc248b7e21ull, 0x61c9917ecc8204f0ull}},
   };
   for (const auto& c : cases) {
     Solve sv = c.make();
