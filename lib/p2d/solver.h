@@ -38,26 +38,12 @@ inline void set_ghost(double* section, std::ptrdiff_t point, int32_t value) {
   store_i32(section + point, 0, value);
 }
 
-// --- Two values at once ---------------------------------------------------------
-
-// Lanes are independent and each does exactly the scalar operations, so
-// results are bit for bit those of one value at a time.
-using Pair = double __attribute__((vector_size(16)));
-
-inline Pair pair_at(const double* p, std::ptrdiff_t stride) {
-  return Pair{p[0], p[stride]};
-}
-inline Pair pair_at(const float* p) {
-  return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
-}
-inline void put_pair(double* p, std::ptrdiff_t stride, Pair v) {
-  p[0] = v[0];
-  p[stride] = v[1];
-}
+// --- Several values at once ----------------------------------------------------
 
 // Four values at once: one AVX2 register in the kernels compiled for AVX2,
-// two SSE2 registers in the others.  As for Pair, each lane does exactly
-// the scalar operations.  Loads and stores go through references, so that
+// two SSE2 registers in the others.  Lanes are independent and each does
+// exactly the scalar operations, so results are bit for bit those of one
+// value at a time.  Loads and stores go through references, so that
 // no 32-byte vector crosses a call in the baseline ABI.
 using Quad = double __attribute__((vector_size(32)));
 using QuadMask = int64_t __attribute__((vector_size(32)));

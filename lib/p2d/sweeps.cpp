@@ -11,9 +11,11 @@
 // the running product of elimination factors.
 //
 // Lines are independent, so each loop nest walks the lines of a tile side by
-// side (the recurrence of one line never waits for another's divisions);
-// every line sees exactly the operations, in the order, of a line-by-line
-// sweep.
+// side, four to a vector register (the recurrence of one line never waits
+// for another's divisions); every line sees exactly the operations, in the
+// order, of a line-by-line sweep, so the results are those of one.  Lines
+// that lie across memory (implicit direction 2) load straight into the
+// vectors; lines that are rows are turned across in registers.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +39,7 @@ struct Lines {
 
 Lines lines_of(int32_t d, int32_t mx, int32_t my) {
   const std::ptrdiff_t row = mx + 1;
+  // Rows: sixteen at a time, the four groups of four of eliminate_rows.
   if (d == 1) return Lines{mx, my, 1, row, 16};
   // Lines of constant i lie side by side in memory: one tile of all of them.
   return Lines{my, mx, row, 1, std::max(mx, 1)};
