@@ -7,8 +7,9 @@
 // p2d builds (p2ddif), with the optimal factor from the Jacobi spectral
 // radius, for the number of sweeps that first brings its true error down to
 // p2d's; dpbsv solves the same equations symmetrised by the cell areas.
-// Counters: passes (p2d) or sweeps (SOR), ns per point per pass, the true
-// error, and p2d's lead (time of the other method / time of p2d).
+// Counters: passes (p2d) or sweeps (SOR), ns_pt_pass (nanoseconds per point
+// and pass or sweep, plain numbers), the true error, and p2d's lead (time of
+// the other method / time of p2d).
 //
 // dpbsv at 513 (1 GB band, about a minute with the reference BLAS) runs only
 // when P2D_BENCH_BIG is set.
@@ -95,8 +96,8 @@ struct Problem {
         mx.push_back(m1);
         my.push_back(m2);
         off.push_back(pts);
-        xoff.push_back(xo);
-        yoff.push_back(yo);
+        xoff.push_back(xo + 1);  // spacing elements count from 1
+        yoff.push_back(yo + 1);
         gi0.push_back(i0);
         gj0.push_back(j0);
         pts += (m1 + 1) * (m2 + 1);
@@ -323,15 +324,19 @@ void BM_p2d(benchmark::State& state) {
   const Variant v = static_cast<Variant>(state.range(1));
   Problem p(n, v);
   int32_t passes = 0;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     const int32_t st = p.solve(1e-6f, &passes);
     benchmark::DoNotOptimize(st);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   const double points = static_cast<double>(n) * n;
   state.counters["passes"] = passes + 1;
-  state.counters["ns_pt_pass"] = benchmark::Counter(
-      points * (passes + 1) / 1e9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Nanoseconds per point and pass, the whole solve (set-up included) over
+  // its passes.
+  state.counters["ns_pt_pass"] =
+      1e9 * seconds / (static_cast<double>(state.iterations()) * points * (passes + 1));
   state.counters["true_err"] = p.max_error(p.phi);
 }
 
@@ -342,20 +347,22 @@ void BM_sor(benchmark::State& state) {
   Problem p(n, v);
   Equations q(p);
   std::vector<double> phi;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     phi = q.phi0;
     sor(q, c.omega, c.sor_sweeps, phi);
     benchmark::DoNotOptimize(phi.data());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   const double points = static_cast<double>(n) * n;
+  const double per_solve = seconds / static_cast<double>(state.iterations());
   state.counters["sweeps"] = c.sor_sweeps;
   state.counters["omega"] = c.omega;
-  state.counters["ns_pt_pass"] = benchmark::Counter(
-      points * std::max(c.sor_sweeps, 1) / 1e9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_pt_pass"] = 1e9 * per_solve / (points * std::max(c.sor_sweeps, 1));
   state.counters["true_err"] = c.sor_error;
-  state.counters["p2d_lead"] = benchmark::Counter(
-      c.adi_seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Time of this solve over p2d's, both to the same true error.
+  state.counters["p2d_lead"] = per_solve / c.adi_seconds;
 }
 
 #ifdef HAVE_LAPACK
@@ -370,8 +377,9 @@ void BM_dpbsv(benchmark::State& state) {
   const int nf = q.nx - 2, unknowns = nf * (q.ny - 2), kd = nf, ldab = kd + 1, nrhs = 1;
   auto index = [&](int i, int j) { return (j - 2) * nf + (i - 2); };
   std::vector<double> ab(static_cast<size_t>(ldab) * unknowns), b(static_cast<size_t>(unknowns));
-  double err = 0.0;
+  double err = 0.0, seconds = 0.0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     std::fill(ab.begin(), ab.end(), 0.0);
     for (int j = 2; j < q.ny; ++j) {
       for (int i = 2; i < q.nx; ++i) {
@@ -402,6 +410,7 @@ void BM_dpbsv(benchmark::State& state) {
     int info = 0;
     dpbsv_("U", &unknowns, &kd, &nrhs, ab.data(), &ldab, b.data(), &unknowns, &info, 1);
     benchmark::DoNotOptimize(info);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   std::vector<float> sol(q.phi0.size());
   for (size_t k = 0; k < sol.size(); ++k) sol[k] = static_cast<float>(q.phi0[k]);
@@ -410,8 +419,7 @@ void BM_dpbsv(benchmark::State& state) {
       sol[q.at(i, j)] = static_cast<float>(b[static_cast<size_t>(index(i, j))]);
   err = p.max_error(sol);
   state.counters["true_err"] = err;
-  state.counters["p2d_lead"] = benchmark::Counter(
-      c.adi_seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["p2d_lead"] = seconds / static_cast<double>(state.iterations()) / c.adi_seconds;
 }
 #endif
 

@@ -9,16 +9,21 @@
    "real" is 4-byte single precision.  Fortran array conventions:
    - point arrays (electrode map, permittivity, source, fields, potential and
      the double work sections) are indexed by point number 0..N;
-   - the spacing and coordinate arrays are indexed from 0: block b uses
-     elements xoff(b) .. xoff(b)+mx(b) (first direction) and yoff(b) ..
-     yoff(b)+my(b) (second direction);
+   - the spacing and coordinate arrays count their elements from 1: block b
+     uses elements xoff(b) .. xoff(b)+mx(b) (first direction) and yoff(b) ..
+     yoff(b)+my(b) (second direction), its line i at element xoff(b)+i, that
+     is C index xoff(b)-1+i; a single block with mx = 4 has xoff = 1 and
+     uses dx elements 1 to 5 (C indices 0 to 4).  off(b) instead is a point
+     number counted from 0;
    - per-block arrays (mx, my, off, xoff, yoff) hold block b in element b-1;
    - BlockConnectivity(i, j) is element (i-1) + S (j-1);
    - SeamStart(k, i, j) and SeamEnd(k, i, j) are element
      (k-1) + 2 ((i-1) + S (j-1));
    - NeumannSegment records are 5 integers each, BlockPatch records 10;
-   - electrode k (map value k > 0) holds the potential in element k-1 of the
-     potentials array.
+   - electrode k (map value k > 0) holds the potential in element k of the
+     potentials array (C index k-1); the array must hold every electrode
+     number the map uses at a block's own points, since the solver cannot
+     know its length.
    Point (i, j) of block b is point off(b) + j (mx(b)+1) + i, i = 0..mx(b),
    j = 0..my(b); lines i = 0 and j = 0 are ghost lines filled from the
    neighbouring blocks.
@@ -34,6 +39,7 @@
 #include <stdint.h>
 
 #include "tivlo_export.h"
+#include "tivlo_traits.h"
 
 /* Statuses of p2d (argument 39). */
 enum {
@@ -47,12 +53,14 @@ enum {
   P2D_NO_BLOCKS = -11,        /* NB below 1 */
   P2D_TOO_MANY_BLOCKS = -12,  /* NB above the block capacity S (or above 65536) */
   P2D_BLOCK_TOO_SMALL = -13,  /* mx(b) or my(b) below 2 */
-  P2D_BLOCK_OUTSIDE = -14,    /* off/xoff/yoff negative, or a block's points beyond N */
+  P2D_BLOCK_OUTSIDE = -14,    /* off negative, xoff/yoff below 1, or points beyond N */
   P2D_BAD_SPACING = -15,      /* a spacing of 0 or less (ghost entries included) */
   P2D_BAD_CHAINS = -16,       /* a block joined to itself, or a cycle of -1 or -2 entries */
   P2D_BAD_NEUMANN_SIDE = -17, /* a Neumann side code of 3 or more */
   P2D_BAD_TABLE = -18,        /* a table entry outside its range (see p2d_) */
   P2D_SINGULAR_COLUMN = -19,  /* a column the field step would reject (see p2d_) */
+  P2D_BAD_VALUE = -20,        /* a permittivity, source, potential or tolerance that
+                                 cannot give a finite solution (see p2d_) */
   P2D_TOO_MANY_SHIFTS = -98,  /* more Wachspress parameters needed than mwachs allows */
   P2D_SHORT_WORK = -99        /* work array too short */
 };
@@ -77,15 +85,19 @@ extern "C" {
         s                    block capacity S (leading dimension of the tables).
         map (0:N)            ElectrodeMap: 0 free, k > 0 held at electrode k.
         tolerance            convergence: change between passes no more than
-                             tolerance x range of the potential.
-        dx, dy               spacings: element i is the distance from line i
-                             to line i+1.
+                             tolerance x range of the potential; finite, 0 or
+                             more.
+        dx, dy               spacings: element xoff(b)+i (yoff(b)+j) is the
+                             distance from line i (j) of block b to the next.
         eps                  relative permittivity (see eps_mode).
         source (0:N)         source term; at electrode points it is
                              overwritten with the electrode potential.
         mx, my (NB)          highest line index of each block in each direction.
         maxit                passes 0 to maxit are made.
-        off, xoff, yoff (NB) first point, first spacing/coordinate elements.
+        off (NB)             first point of each block, counted from 0.
+        xoff, yoff (NB)      element, counted from 1, of each block's line 0
+                             in dx and x (xoff) and in dy and y (yoff); below
+                             1 is refused with -14.
         unit                 output unit for warnings; none when negative.
         lwork                length of work in words.
         mwachs               capacity of the Wachspress table minus one.
@@ -99,16 +111,23 @@ extern "C" {
         nneumann, npatch     number of segments and of patches.
         patches (10 x *)     BlockPatch records: words 1-5 half A, 6-10 half B,
                              each laid out as a Neumann segment.
-        potentials           potential of electrode k in element k-1.
+        potentials           potential of electrode k in element k (C index
+                             k-1), for every k the map uses.
         system               1 x-y, 2 z-r (axis r = 0), 3 r-theta, 4 theta-phi
                              on the unit sphere, 5 r-theta axisymmetric,
                              6 r-phi equatorial plane.
-        x, y                 coordinates of the lines.
+        x, y                 coordinates of the lines, laid out as dx, dy.
    Work: work (lwork words)  needs o + 24 (N+1) + 2 (mwachs+1) + 5 S words,
                              2 (N+1) more when eps_mode is not 0; o is 1 when
                              work is not 8-byte aligned, otherwise 0.
    Out: field1, field2 (0:N) staggered field: field1(i, j) between lines i and
                              i+1, field2(i, j) between lines j and j+1.
+                             With TIVLO_SEAM_EXCHANGE 1 the normal component
+                             is then exchanged across every seam and patch
+                             (p2dseb), so that each block's interval beyond
+                             its seam line holds its neighbour's value; with
+                             0 the field is p2dfld's alone (0 on those
+                             intervals unless a Neumann segment mirrors them).
         phi (0:N)            potential.
         pass                 number of the last pass made (-1 when maxit < 0).
         status               see the P2D_ values above.
@@ -116,7 +135,7 @@ extern "C" {
    Failures:
    -99: nothing is written but the status (and, unit >= 0, a warning showing
         "Needed:" and "Provided:"); the work array is untouched.
-   -11 to -19: refused before anything is written but the status; no warning.
+   -11 to -20: refused before anything is written but the status; no warning.
         -18 covers: a connectivity code outside -2..2; a seam line outside
         1..extent or a seam range reaching outside either block; a Neumann
         segment or patch naming a block outside 1..NB, a line outside
@@ -125,6 +144,12 @@ extern "C" {
         -19: in systems 3, 5, 6 a column with x = 0, in system 4 one with
         |sin x| <= 1e-25, whose points the coefficient step lets through
         (all electrodes, or in system 4 a non-zero angle that small).
+        -20: a value that would make the potential NaN or the change test
+        unreachable: with eps_mode 0 eps[0], otherwise eps at any point of a
+        block, not finite or not above 0; the source at a free own point or
+        the potential of an electrode the map uses at an own point not
+        finite; a tolerance not finite or below 0.  (The source at electrode
+        points is overwritten, not read, and is not checked.)
    -98, -10, -1 to -4 from the set-up: the set-up's partial results stay in
         work; source and eps may already be updated; outputs untouched.
    -1 to -4 from the field step: fields partly written, phi not written.
@@ -166,7 +191,11 @@ TIVLO_API void p2dphi_(float* out, const double* in, const int32_t* count);
    sections.  Out: shift_scale, j (number of shift parameters minus one),
    qwachs[0..j], qiord, qjord, qjoff, qperbl and the coefficient sections.
    status: 0, -98 (J > mwachs; warning), -1 to -4 or -10 (from the steps it
-   calls), or -11 to -19 as p2d_ (checked before anything is written). */
+   calls), or -11 to -20 as p2d_ (checked before anything is written; the
+   tolerance is p2d_'s own check).
+   A grid whose extents are less than twice its smallest spacing (R below 2:
+   one own interval across, every block 2 x 2) takes J = 1, both parameters
+   exactly 0.5 and the scale (2/h)^2 from its shorter own interval h. */
 TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
                        const int32_t* n, const int32_t* eps_mode, const int32_t* unused6,
                        const int32_t* unused7, const int32_t* s, const int32_t* map,
@@ -317,13 +346,16 @@ TIVLO_API void p2dfld_(const int32_t* block, const int32_t* map, const float* dx
                        const float* x, const float* y, float* field1, float* field2,
                        const int32_t* unit, int32_t* status);
 
+#if TIVLO_SEAM_EXCHANGE
 /* p2dseb: exchanges the normal field component across a seam between blocks
-   A and B (direction 1 or 2; any other value does nothing). */
+   A and B (direction 1 or 2; any other value does nothing).  Only in builds
+   with TIVLO_SEAM_EXCHANGE 1. */
 TIVLO_API void p2dseb_(const int32_t* mx_a, const int32_t* mx_b, const int32_t* my_a,
                        const int32_t* my_b, const int32_t* line_a, const int32_t* line_b,
                        const int32_t* first_a, const int32_t* first_b, const int32_t* last_a,
                        const int32_t* direction, float* field1_a, float* field2_a, float* field1_b,
                        float* field2_b);
+#endif
 
 #ifdef __cplusplus
 }

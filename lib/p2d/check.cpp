@@ -3,7 +3,10 @@
 // The set-up and the sweeps index the caller's arrays with the block tables
 // as given; a block table that reaches outside its block, a chain that never
 // ends or a column the field step can only reject after the whole iteration
-// is refused here, each with a status of its own.
+// is refused here, each with a status of its own.  So are values that would
+// turn every potential into NaN while the change test still passes: a
+// permittivity not finite or not above 0, a source value or electrode
+// potential not finite.
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -84,14 +87,15 @@ int32_t check_blocks(const Problem& p) {
   for (int32_t b = 1; b <= p.nb; ++b) {
     const int64_t last = static_cast<int64_t>(p.off[b - 1]) +
                          (static_cast<int64_t>(p.mx[b - 1]) + 1) * (p.my[b - 1] + 1) - 1;
-    if (p.off[b - 1] < 0 || p.xoff[b - 1] < 0 || p.yoff[b - 1] < 0 || last > p.n)
+    // off counts points from 0; xoff and yoff count elements from 1.
+    if (p.off[b - 1] < 0 || p.xoff[b - 1] < 1 || p.yoff[b - 1] < 1 || last > p.n)
       return P2D_BLOCK_OUTSIDE;
   }
   for (int32_t b = 1; b <= p.nb; ++b) {
     for (int32_t i = 0; i <= p.mx[b - 1]; ++i)
-      if (!(p.dx[p.xoff[b - 1] + i] > 0.0f)) return P2D_BAD_SPACING;
+      if (!(p.dx_of(b)[i] > 0.0f)) return P2D_BAD_SPACING;
     for (int32_t j = 0; j <= p.my[b - 1]; ++j)
-      if (!(p.dy[p.yoff[b - 1] + j] > 0.0f)) return P2D_BAD_SPACING;
+      if (!(p.dy_of(b)[j] > 0.0f)) return P2D_BAD_SPACING;
   }
   return 0;
 }
@@ -186,28 +190,48 @@ int32_t check_patches(const Problem& p) {
   return 0;
 }
 
+// A permittivity the coefficients can divide by and weight with.
+bool usable_eps(float e) {
+  return std::isfinite(e) && e > 0.0f;
+}
+
 int32_t check_points(const Problem& p) {
   bool setup_fails = false;
+  int32_t bad_value = 0;
   for (int32_t b = 1; b <= p.nb; ++b) {
     const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
     const int32_t* map = p.map + p.off[b - 1];
-    const float* x = p.x + p.xoff[b - 1];
-    const float* y = p.y + p.yoff[b - 1];
+    const float* source = p.source + p.off[b - 1];
+    const float* x = p.x_of(b);
+    const float* y = p.y_of(b);
     for (int32_t j = 1; j <= my; ++j) {
       for (int32_t i = 1; i <= mx; ++i) {
         const int32_t k = map[at(row, i, j)];
         if (k < 0) return P2D_BAD_TABLE;
+        // An electrode point takes its potential in place of the source; a
+        // free point reads its source.
+        const float value = k > 0 ? p.potentials[k - 1] : source[at(row, i, j)];
+        if (!std::isfinite(value)) bad_value = P2D_BAD_VALUE;
         if (k == 0 &&
             (p.system < 1 || p.system > kSystems || coefficients_refuse(p.system, x[i], y[j])))
           setup_fails = true;
       }
     }
+    // Per cell, every point of the block carries the cell whose low corner
+    // it is, ghost lines and the last lines included.
+    if (p.eps_mode != 0) {
+      const float* eps = p.eps + p.off[b - 1];
+      for (int32_t k = 0; k < row * (my + 1); ++k)
+        if (!usable_eps(eps[k])) bad_value = P2D_BAD_VALUE;
+    }
   }
+  if (p.eps_mode == 0 && !usable_eps(p.eps[0])) bad_value = P2D_BAD_VALUE;
+  if (bad_value != 0) return bad_value;
   // The set-up reports its own status for a free point it refuses; only a
   // grid it lets through can reach the field step.
   if (setup_fails) return 0;
   for (int32_t b = 1; b <= p.nb; ++b) {
-    const float* x = p.x + p.xoff[b - 1];
+    const float* x = p.x_of(b);
     for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
       if (field_refuses(p.system, x[i])) return P2D_SINGULAR_COLUMN;
   }

@@ -1,7 +1,8 @@
 // The solver's driver: carves the caller's single-precision work array into
 // double, integer and single sections, checks the problem, and runs the
 // set-up, the iteration, the field computation with its seam and patch
-// exchange, and the final copy of the potential.
+// exchange (in builds with TIVLO_SEAM_EXCHANGE), and the final copy of the
+// potential.
 //
 // Work array layout, in 4-byte words from its first element (M = N+1, o = 1
 // when the array is not 8-byte aligned so that every double section is):
@@ -14,6 +15,7 @@
 //   qiord, qjord, qjoff             3 x S    integers
 //   qperbl                          2S       integers
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -100,11 +102,18 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
     *status = P2D_SHORT_WORK;
     return;
   }
-  const Problem problem{conn,    seam_start, seam_end, *n,      *s,      *nb,  map,
-                        dx,      dy,         mx,       my,      off,     xoff, yoff,
-                        neumann, *nneumann,  patches,  *npatch, *system, x,    y};
+  const Problem problem{conn,      seam_start, seam_end, *n,        *s,      *nb,  map,
+                        dx,        dy,         mx,       my,        off,     xoff, yoff,
+                        neumann,   *nneumann,  patches,  *npatch,   *system, x,    y,
+                        *eps_mode, eps,        source,   potentials};
   if (const int32_t refused = check_problem(problem); refused != 0) {
     *status = refused;
+    return;
+  }
+  // Neither a NaN nor a negative tolerance can be met by a potential that
+  // still changes: the solve would run to its pass limit for nothing.
+  if (!(std::isfinite(*tolerance) && *tolerance >= 0.0f)) {
+    *status = P2D_BAD_VALUE;
     return;
   }
 
@@ -155,13 +164,15 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
 
   for (int32_t b = 1; b <= *nb; ++b) {
     const int32_t o = off[b - 1];
-    p2dfld_(&b, map + o, dx + xoff[b - 1], dy + yoff[b - 1], &mx[b - 1], &my[b - 1], nneumann,
-            neumann, qphi + o, system, x + xoff[b - 1], y + yoff[b - 1], field1 + o, field2 + o,
+    p2dfld_(&b, map + o, problem.dx_of(b), problem.dy_of(b), &mx[b - 1], &my[b - 1], nneumann,
+            neumann, qphi + o, system, problem.x_of(b), problem.y_of(b), field1 + o, field2 + o,
             unit, status);
     if (*status != 0) return;
   }
 
-  // Make the staggered field agree across every seam and patch.
+  // Make the staggered field agree across every seam and patch.  Builds
+  // without the exchange keep the field of each block as p2dfld left it.
+#if TIVLO_SEAM_EXCHANGE
   for (int32_t ib = 1; ib <= *nb; ++ib) {
     for (int32_t jb = ib + 1; jb <= *nb; ++jb) {
       const int32_t c = conn_at(conn, *s, ib, jb);
@@ -184,6 +195,7 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
             &w[3], field1 + off[a - 1], field2 + off[a - 1], field1 + off[b - 1],
             field2 + off[b - 1]);
   }
+#endif
 
   const int32_t m = static_cast<int32_t>(st.m);
   p2dphi_(phi, qphi, &m);

@@ -1,5 +1,6 @@
 // Electric field E = -grad phi of one block on the staggered grid (p2dfld)
-// and the exchange of the normal component across a seam (p2dseb).
+// and, in builds with TIVLO_SEAM_EXCHANGE, the exchange of the normal
+// component across a seam (p2dseb).
 // field1(i, j) belongs to the midpoint between lines i and i+1, field2(i, j)
 // to the midpoint between lines j and j+1.
 #include <cmath>
@@ -98,6 +99,7 @@ TIVLO_API void p2dfld_(const int32_t* block, const int32_t* /*map*/, const float
   }
 }
 
+#if TIVLO_SEAM_EXCHANGE
 TIVLO_API void p2dseb_(const int32_t* mx_a, const int32_t* mx_b, const int32_t* /*my_a*/,
                        const int32_t* /*my_b*/, const int32_t* line_a, const int32_t* line_b,
                        const int32_t* first_a, const int32_t* first_b, const int32_t* last_a,
@@ -131,3 +133,4 @@ TIVLO_API void p2dseb_(const int32_t* mx_a, const int32_t* mx_b, const int32_t* 
     }
   }
 }
+#endif

@@ -16,6 +16,10 @@
 namespace p2d {
 namespace {
 
+// The half-step set-up is built for AVX2 and for the SSE2 baseline; the
+// processor picks.
+#define P2D_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+
 // Everything one pass needs, gathered from the by-reference arguments.
 struct Sweep {
   double* qa1;
@@ -197,6 +201,83 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   *status = 1;
 }
 
+// The half-step set-up of n consecutive points of one row of a block.
+struct RowPoints {
+  const double* qa;  // explicit direction's neighbour coefficients
+  const double* qc;
+  const int32_t* map;
+  const float* source;
+  const double* phi;   // the points themselves
+  const double* up;    // their neighbours at +1 in the explicit direction
+  const double* down;  // and at -1
+  double* qb1;
+  double* qb2;
+  double* rhs;
+};
+struct RowShift {
+  double s1, s2;
+  const double* effective;  // at the row's first point; null: the shifts as they are
+};
+
+// Per point: qb1 += s1 and qb2 += s2 at free points (times the effective
+// permittivity when there is one), then
+//   rhs = s source - qa up - qb phi - qc down    (Full)
+//   rhs = s source - qb phi - qc down            (the last row or column)
+// with qb the explicit direction's (ExplicitDir), and rhs = source at
+// electrode points.  Four points to a vector, each lane exactly the scalar
+// sequence.
+template <bool Full, int ExplicitDir>
+P2D_ROW_KERNEL void shift_and_form_row(int32_t n, const RowPoints& p, const RowShift& sh) {
+  const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
+  const Quad s1{sh.s1, sh.s1, sh.s1, sh.s1}, s2{sh.s2, sh.s2, sh.s2, sh.s2};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    QuadMask free;
+    free_lanes(free, p.map + i);
+    Quad b1, b2, src, c, down, pc;
+    load(b1, p.qb1 + i);
+    load(b2, p.qb2 + i);
+    Quad a1 = s1, a2 = s2;
+    if (sh.effective != nullptr) {
+      Quad eff;
+      load(eff, sh.effective + i);
+      a1 = s1 * eff;
+      a2 = s2 * eff;
+    }
+    b1 = free ? b1 + a1 : b1;
+    b2 = free ? b2 + a2 : b2;
+    store(p.qb1 + i, b1);
+    store(p.qb2 + i, b2);
+    load_widened(src, p.source + i);
+    load(c, p.qc + i);
+    load(down, p.down + i);
+    load(pc, p.phi + i);
+    const Quad b = ExplicitDir == 1 ? b1 : b2;
+    Quad r = k4 * src;
+    if constexpr (Full) {
+      Quad a, up;
+      load(a, p.qa + i);
+      load(up, p.up + i);
+      r = r - a * up;
+    }
+    r = r - b * pc - c * down;
+    store(p.rhs + i, free ? r : src);
+  }
+  for (; i < n; ++i) {
+    const bool is_free = p.map[i] == 0;
+    if (is_free) {
+      p.qb1[i] += sh.effective == nullptr ? sh.s1 : sh.s1 * sh.effective[i];
+      p.qb2[i] += sh.effective == nullptr ? sh.s2 : sh.s2 * sh.effective[i];
+    }
+    const double src = static_cast<double>(p.source[i]);
+    const double b = ExplicitDir == 1 ? p.qb1[i] : p.qb2[i];
+    double r = kInvEps0 * src;
+    if constexpr (Full) r = r - p.qa[i] * p.up[i];
+    r = r - b * p.phi[i] - p.qc[i] * p.down[i];
+    p.rhs[i] = is_free ? r : src;
+  }
+}
+
 }  // namespace
 }  // namespace p2d
 
@@ -209,81 +290,39 @@ TIVLO_API void p2dbhi_(const double* qa, const double* shift1, const double* shi
   p2dbh1_(qa, shift1, shift2, qc, map, nullptr, source, mx, my, d, phi, qb1, qb2, rhs);
 }
 
-TIVLO_API void p2dbh1_(const double* qa_in, const double* shift1, const double* shift2,
-                       const double* qc_in, const int32_t* map_in, const double* effective_in,
-                       const float* source_in, const int32_t* mx, const int32_t* my,
-                       const int32_t* d, const double* phi_in, double* qb1_in, double* qb2_in,
-                       double* rhs_in) {
-  // Row by row: shift the free points, then form the right-hand side from
-  // the explicit direction (its qb already shifted), then hold the electrode
-  // points at their potential.  A point's right-hand side reads only its own
-  // qb, so each row is shifted first and then formed.
+TIVLO_API void p2dbh1_(const double* qa, const double* shift1, const double* shift2,
+                       const double* qc, const int32_t* map, const double* effective,
+                       const float* source, const int32_t* mx, const int32_t* my, const int32_t* d,
+                       const double* phi, double* qb1, double* qb2, double* rhs) {
+  // Row by row.  Each point is shifted (free points only) and then gives its
+  // right-hand side from the explicit direction, its own qb already
+  // shifted; electrode points keep their potential.  A point's right-hand
+  // side reads only its own qb, so the points of a row are independent.
   const int32_t row = *mx + 1, nx = *mx, ny = *my;
-  const double s1 = *shift1, s2 = *shift2;
-  const double* __restrict qa = qa_in;
-  const double* __restrict qc = qc_in;
-  const int32_t* __restrict map = map_in;
-  const double* __restrict effective = effective_in;
-  const float* __restrict source = source_in;
-  const double* __restrict phi = phi_in;
-  double* __restrict qb1 = qb1_in;
-  double* __restrict qb2 = qb2_in;
-  double* __restrict rhs = rhs_in;
   for (int32_t j = 1; j <= ny; ++j) {
-    const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(j) * row;
-    for (int32_t i = 1; i <= nx; ++i) {
-      const std::ptrdiff_t pt = r0 + i;
-      if (map[pt] != 0) continue;
-      qb1[pt] += effective == nullptr ? s1 : s1 * effective[pt];
-      qb2[pt] += effective == nullptr ? s2 : s2 * effective[pt];
-    }
+    const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(j) * row + 1;
+    const RowShift shift{*shift1, *shift2, effective == nullptr ? nullptr : effective + r0};
     if (*d == 1) {
       // Explicit in j; the last row has no row above it.
-      if (j < ny) {
-        int32_t i = 1;
-        for (; i + 1 <= nx; i += 2) {
-          const std::ptrdiff_t pt = r0 + i;
-          put_pair(rhs + pt, 1,
-                   Pair{kInvEps0, kInvEps0} * pair_at(source + pt) -
-                       pair_at(qa + pt, 1) * pair_at(phi + pt + row, 1) -
-                       pair_at(qb2 + pt, 1) * pair_at(phi + pt, 1) -
-                       pair_at(qc + pt, 1) * pair_at(phi + pt - row, 1));
-        }
-        for (; i <= nx; ++i) {
-          const std::ptrdiff_t pt = r0 + i;
-          rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + row] -
-                    qb2[pt] * phi[pt] - qc[pt] * phi[pt - row];
-        }
-      } else {
-        for (int32_t i = 1; i <= nx; ++i) {
-          const std::ptrdiff_t pt = r0 + i;
-          rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qb2[pt] * phi[pt] -
-                    qc[pt] * phi[pt - row];
-        }
-      }
+      const RowPoints pts{qa + r0,        qc + r0,        map + r0, source + r0, phi + r0,
+                          phi + r0 + row, phi + r0 - row, qb1 + r0, qb2 + r0,    rhs + r0};
+      if (j < ny)
+        shift_and_form_row<true, 2>(nx, pts, shift);
+      else
+        shift_and_form_row<false, 2>(nx, pts, shift);
     } else {
       // Explicit in i; the last column has no column beyond it.
-      int32_t i = 1;
-      for (; i + 1 <= nx - 1; i += 2) {
-        const std::ptrdiff_t pt = r0 + i;
-        put_pair(rhs + pt, 1,
-                 Pair{kInvEps0, kInvEps0} * pair_at(source + pt) -
-                     pair_at(qa + pt, 1) * pair_at(phi + pt + 1, 1) -
-                     pair_at(qb1 + pt, 1) * pair_at(phi + pt, 1) -
-                     pair_at(qc + pt, 1) * pair_at(phi + pt - 1, 1));
-      }
-      for (; i <= nx - 1; ++i) {
-        const std::ptrdiff_t pt = r0 + i;
-        rhs[pt] = kInvEps0 * static_cast<double>(source[pt]) - qa[pt] * phi[pt + 1] -
-                  qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
-      }
-      const std::ptrdiff_t pt = r0 + nx;
-      rhs[pt] =
-          kInvEps0 * static_cast<double>(source[pt]) - qb1[pt] * phi[pt] - qc[pt] * phi[pt - 1];
+      const RowPoints pts{qa + r0,      qc + r0,      map + r0, source + r0, phi + r0,
+                          phi + r0 + 1, phi + r0 - 1, qb1 + r0, qb2 + r0,    rhs + r0};
+      shift_and_form_row<true, 1>(nx - 1, pts, shift);
+      const std::ptrdiff_t last = nx - 1;
+      const RowShift end_shift{shift.s1, shift.s2,
+                               shift.effective == nullptr ? nullptr : shift.effective + last};
+      const RowPoints end{pts.qa + last,  pts.qc + last, pts.map + last,  pts.source + last,
+                          pts.phi + last, pts.up + last, pts.down + last, pts.qb1 + last,
+                          pts.qb2 + last, pts.rhs + last};
+      shift_and_form_row<false, 1>(1, end, end_shift);
     }
-    // Electrode points keep their potential.
-    for (int32_t i = 1; i <= nx; ++i)
-      if (map[r0 + i] != 0) rhs[r0 + i] = static_cast<double>(source[r0 + i]);
   }
 }
 

@@ -38,10 +38,10 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
                       int32_t mwachs, double* shift_scale, int32_t* nwachs, double* qwachs) {
   SetupBlock& st = solver_state().setup;
   for (int32_t b = 1; b <= p.nb; ++b) {
-    const float* x = p.x + p.xoff[b - 1];
-    const float* y = p.y + p.yoff[b - 1];
-    const float* dx = p.dx + p.xoff[b - 1];
-    const float* dy = p.dy + p.yoff[b - 1];
+    const float* x = p.x_of(b);
+    const float* y = p.y_of(b);
+    const float* dx = p.dx_of(b);
+    const float* dy = p.dy_of(b);
     const int32_t mx = p.mx[b - 1], my = p.my[b - 1];
     if (b == 1) {
       st.xmin = x[1];
@@ -60,28 +60,47 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
   }
   st.ratio = std::max((st.ymax - st.ymin) / st.hy, (st.xmax - st.xmin) / st.hx);
   st.theta = kHalfPi / st.ratio;
-  // A grid less than two spacings across (R below 2) would give theta above
-  // pi/4 and a count below 1, and as R nears 1 a first shift of cos^2(pi/2),
-  // about 0: a pass with that shift changes nothing and the change test
-  // would take it for convergence.  Such a grid takes the parameters of
-  // R = 2: one pair, both half the scale.
-  if (!(st.ratio >= 2.0)) st.theta = kHalfPi / 2.0;
-  const double count = std::log(std::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
+  // R below 2 leaves the formulas below without meaning (theta above pi/4,
+  // a count below 1).  Such a grid is one own interval across in each
+  // direction: every block is 2 x 2 and the blocks lie over one another.
+  const bool one_interval = !(st.ratio >= 2.0);
   int32_t j = 1;
-  if (count >= 2.0) {
-    j = count >= static_cast<double>(std::numeric_limits<int32_t>::max())
-            ? std::numeric_limits<int32_t>::max()
-            : static_cast<int32_t>(count);
+  if (one_interval) {
+    st.theta = kHalfPi / 2.0;
+  } else {
+    const double count = std::log(std::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
+    if (count >= 2.0) {
+      j = count >= static_cast<double>(std::numeric_limits<int32_t>::max())
+              ? std::numeric_limits<int32_t>::max()
+              : static_cast<int32_t>(count);
+    }
   }
   *nwachs = j;
   if (j > mwachs) {
     warn_shifts(unit, j, mwachs);
     return false;
   }
-  const double e = static_cast<double>(2.0f / static_cast<float>(j));
-  const double h = std::min(st.hx, st.hy);
+  double h = std::min(st.hx, st.hy);
+  // On one interval the two unknowns of a line couple across that interval,
+  // not across the smallest spacing, which may be a shorter ghost spacing:
+  // the scale comes from the interval, so that half of it is the line's
+  // eigenvalue and a pass removes nearly all the error.  Coordinates that
+  // do not span their own spacings keep the smallest spacing.
+  if (one_interval)
+    h = std::min(std::fmax(st.xmax - st.xmin, st.hx), std::fmax(st.ymax - st.ymin, st.hy));
   *shift_scale = (2.0 / h) * (2.0 / h);
   if (eps_mode == 0) *shift_scale *= static_cast<double>(eps[0]);
+  if (one_interval) {
+    // One shift for every pass, exactly half the scale.  cos^2(pi/4) and
+    // sin^2(pi/4) differ in their last bits; alternating between them keeps
+    // the potential moving by a rounding step from pass to pass, and a
+    // solution whose range is 0 (every potential alike) then never meets the
+    // change test.
+    qwachs[0] = 0.5;
+    qwachs[1] = 0.5;
+    return true;
+  }
+  const double e = static_cast<double>(2.0f / static_cast<float>(j));
   const double c = std::cos(st.theta), s = std::sin(st.theta), t = std::tan(st.theta);
   qwachs[0] = c * c;
   qwachs[j] = s * s;
@@ -322,9 +341,10 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
                        double* qb1, double* qb2, double* qc1, double* qc2, double* effective_eps,
                        double* shift_scale, void* qiord, void* qjord, int32_t* j, void* qperbl,
                        double* qwachs, int32_t* status) {
-  const Problem p{conn,    seam_start, seam_end, *n,      *s,      *nb,  map,
-                  dx,      dy,         mx,       my,      off,     xoff, yoff,
-                  neumann, *nneumann,  patches,  *npatch, *system, x,    y};
+  const Problem p{conn,      seam_start, seam_end, *n,        *s,      *nb,  map,
+                  dx,        dy,         mx,       my,        off,     xoff, yoff,
+                  neumann,   *nneumann,  patches,  *npatch,   *system, x,    y,
+                  *eps_mode, eps,        source,   potentials};
   *status = check_problem(p);
   if (*status != 0) return;
 
@@ -358,13 +378,13 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
     const int32_t o = off[b - 1];
     store_i32(qjoff, b - 1, mx[b - 1] + 1);
     if (*eps_mode == 0) {
-      p2ddif_(map + o, dx + xoff[b - 1], dy + yoff[b - 1], eps, &mx[b - 1], &my[b - 1], unit,
-              unused25, potentials, system, x + xoff[b - 1], y + yoff[b - 1], source + o, qa1 + o,
-              qa2 + o, qb1 + o, qb2 + o, qc1 + o, qc2 + o, &nsys, status);
+      p2ddif_(map + o, p.dx_of(b), p.dy_of(b), eps, &mx[b - 1], &my[b - 1], unit, unused25,
+              potentials, system, p.x_of(b), p.y_of(b), source + o, qa1 + o, qa2 + o, qb1 + o,
+              qb2 + o, qc1 + o, qc2 + o, &nsys, status);
     } else {
-      p2ddi1_(map + o, dx + xoff[b - 1], dy + yoff[b - 1], eps + o, &mx[b - 1], &my[b - 1], unit,
-              unused25, potentials, system, x + xoff[b - 1], y + yoff[b - 1], source + o, qa1 + o,
-              qa2 + o, qb1 + o, qb2 + o, qc1 + o, qc2 + o, effective_eps + o, &nsys, status);
+      p2ddi1_(map + o, p.dx_of(b), p.dy_of(b), eps + o, &mx[b - 1], &my[b - 1], unit, unused25,
+              potentials, system, p.x_of(b), p.y_of(b), source + o, qa1 + o, qa2 + o, qb1 + o,
+              qb2 + o, qc1 + o, qc2 + o, effective_eps + o, &nsys, status);
     }
     if (*status != 0) return;
   }
@@ -372,9 +392,9 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
   for (int32_t r = 1; r <= *nneumann; ++r) {
     const int32_t* seg = &neumann[5 * (r - 1)];
     const int32_t b = seg[4], o = off[b - 1];
-    p2dneu_(map + o, dx + xoff[b - 1], dy + yoff[b - 1], &mx[b - 1], &my[b - 1], unit, system,
-            &nsys, &seg[0], &seg[1], &seg[2], &seg[3], x + xoff[b - 1], y + yoff[b - 1], qa1 + o,
-            qa2 + o, qb1 + o, qb2 + o, qc1 + o, qc2 + o, status);
+    p2dneu_(map + o, p.dx_of(b), p.dy_of(b), &mx[b - 1], &my[b - 1], unit, system, &nsys, &seg[0],
+            &seg[1], &seg[2], &seg[3], p.x_of(b), p.y_of(b), qa1 + o, qa2 + o, qb1 + o, qb2 + o,
+            qc1 + o, qc2 + o, status);
     if (*status != 0) return;
   }
 

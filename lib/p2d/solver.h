@@ -38,21 +38,52 @@ inline void set_ghost(double* section, std::ptrdiff_t point, int32_t value) {
   store_i32(section + point, 0, value);
 }
 
-// --- Two values at once ---------------------------------------------------------
+// --- Several values at once ----------------------------------------------------
 
-// Lanes are independent and each does exactly the scalar operations, so
-// results are bit for bit those of one value at a time.
-using Pair = double __attribute__((vector_size(16)));
+// Four values at once: one AVX2 register in the kernels compiled for AVX2,
+// two SSE2 registers in the others.  Lanes are independent and each does
+// exactly the scalar operations, so results are bit for bit those of one
+// value at a time.  Loads and stores go through references, so that
+// no 32-byte vector crosses a call in the baseline ABI.
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = int64_t __attribute__((vector_size(32)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+using Float4 = float __attribute__((vector_size(16)));
 
-inline Pair pair_at(const double* p, std::ptrdiff_t stride) {
-  return Pair{p[0], p[stride]};
+inline void load(Quad& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
 }
-inline Pair pair_at(const float* p) {
-  return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
+inline void load(Quad& v, const double* p, std::ptrdiff_t stride) {
+  if (stride == 1) {
+    load(v, p);
+  } else {
+    v = Quad{p[0], p[stride], p[2 * stride], p[3 * stride]};
+  }
 }
-inline void put_pair(double* p, std::ptrdiff_t stride, Pair v) {
-  p[0] = v[0];
-  p[stride] = v[1];
+inline void store(double* p, const Quad& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline void store(double* p, std::ptrdiff_t stride, const Quad& v) {
+  if (stride == 1) {
+    store(p, v);
+  } else {
+    p[0] = v[0];
+    p[stride] = v[1];
+    p[2 * stride] = v[2];
+    p[3 * stride] = v[3];
+  }
+}
+// Single-precision values widened, exactly as one at a time.
+inline void load_widened(Quad& v, const float* p) {
+  Float4 f;
+  std::memcpy(&f, p, sizeof f);
+  v = __builtin_convertvector(f, Quad);
+}
+// All ones in the lanes whose map value is 0 (free points).
+inline void free_lanes(QuadMask& m, const int32_t* map) {
+  Int4 k;
+  std::memcpy(&k, map, sizeof k);
+  m = __builtin_convertvector(k == 0, QuadMask);
 }
 
 // --- Fortran-ordered tables ------------------------------------------------------
@@ -75,6 +106,13 @@ inline void set_perbl(void* qperbl, int32_t d, int32_t b, int32_t v) {
 // Word w (1-based) of record r (1-based) of a table of records of n words.
 inline int32_t word(const int32_t* records, int n, int32_t r, int w) {
   return records[static_cast<std::ptrdiff_t>(n) * (r - 1) + (w - 1)];
+}
+
+// Block b's entries of a spacing or coordinate array.  Those arrays count
+// their elements from 1, and block b's lines 0..extent are elements
+// first(b) .. first(b)+extent (first is xoff or yoff, at least 1).
+inline const float* block_lines(const float* values, const int32_t* first, int32_t b) {
+  return values + (static_cast<std::ptrdiff_t>(first[b - 1]) - 1);
 }
 
 // Offset of (i, j) inside a block whose rows hold mx+1 points.
@@ -173,10 +211,21 @@ struct Problem {
   int32_t system;
   const float* x;
   const float* y;
+  // The values the solve reads besides the layout.
+  int32_t eps_mode;
+  const float* eps;
+  const float* source;
+  const float* potentials;
+
+  const float* dx_of(int32_t b) const { return block_lines(dx, xoff, b); }
+  const float* dy_of(int32_t b) const { return block_lines(dy, yoff, b); }
+  const float* x_of(int32_t b) const { return block_lines(x, xoff, b); }
+  const float* y_of(int32_t b) const { return block_lines(y, yoff, b); }
 };
 
-// 0 when the layout is safe to solve, otherwise the refusal status
-// (-11 .. -19, see p2d.h).  Reads the caller's arrays only.
+// 0 when the layout is safe to solve and the values it reads are usable,
+// otherwise the refusal status (-11 .. -20, see p2d.h).  Reads the
+// caller's arrays only.
 int32_t check_problem(const Problem& p);
 
 }  // namespace p2d

@@ -11,9 +11,11 @@
 // the running product of elimination factors.
 //
 // Lines are independent, so each loop nest walks the lines of a tile side by
-// side (the recurrence of one line never waits for another's divisions);
-// every line sees exactly the operations, in the order, of a line-by-line
-// sweep.
+// side, four to a vector register (the recurrence of one line never waits
+// for another's divisions); every line sees exactly the operations, in the
+// order, of a line-by-line sweep, so the results are those of one.  Lines
+// that lie across memory (implicit direction 2) load straight into the
+// vectors; lines that are rows are turned across in registers.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +39,8 @@ struct Lines {
 
 Lines lines_of(int32_t d, int32_t mx, int32_t my) {
   const std::ptrdiff_t row = mx + 1;
-  if (d == 1) return Lines{mx, my, 1, row, 8};
+  // Rows: sixteen at a time, the four groups of four of eliminate_rows.
+  if (d == 1) return Lines{mx, my, 1, row, 16};
   // Lines of constant i lie side by side in memory: one tile of all of them.
   return Lines{my, mx, row, 1, std::max(mx, 1)};
 }
@@ -48,20 +51,32 @@ std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, i
                        : static_cast<std::ptrdiff_t>(p) * row + q);
 }
 
+// The two kernels below carry nearly all of a sweep's arithmetic.  Each
+// call advances n lines by one position, four lines to a vector; the lines
+// of one call are independent, so their divisions overlap.  They are built
+// twice, for AVX2 and for the SSE2 baseline, and the processor picks.
+#define P2D_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
+
 // Position p of n lines `stride` apart, from position p+1 (`up` further on),
 // for lines no wrap value reaches: C stays 0 (0 - qa 0 / K is +0).
-void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up, const double* qa,
-                     const double* qb, const double* qc, const double* rhs, double* f, double* e,
-                     double* c) {
-  const Pair zero{0.0, 0.0};
+P2D_VECTOR_KERNEL void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up,
+                                       const double* qa, const double* qb, const double* qc,
+                                       const double* rhs, double* f, double* e, double* c) {
+  const Quad zero{0.0, 0.0, 0.0, 0.0};
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
+  for (; k + 4 <= n; k += 4) {
     const std::ptrdiff_t o = k * stride;
-    const Pair a = pair_at(qa + o, stride);
-    const Pair den = a * pair_at(f + o + up, stride) + pair_at(qb + o, stride);
-    put_pair(c + o, stride, zero);
-    put_pair(f + o, stride, zero - pair_at(qc + o, stride) / den);
-    put_pair(e + o, stride, (pair_at(rhs + o, stride) - a * pair_at(e + o + up, stride)) / den);
+    Quad a, b, cc, r, fu, eu;
+    load(a, qa + o, stride);
+    load(b, qb + o, stride);
+    load(cc, qc + o, stride);
+    load(r, rhs + o, stride);
+    load(fu, f + o + up, stride);
+    load(eu, e + o + up, stride);
+    const Quad den = a * fu + b;
+    store(c + o, stride, zero);
+    store(f + o, stride, zero - cc / den);
+    store(e + o, stride, (r - a * eu) / den);
   }
   for (; k < n; ++k) {
     const std::ptrdiff_t o = k * stride;
@@ -72,20 +87,182 @@ void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up, const 
   }
 }
 
+// Four rows of a block as four vectors of four positions each, turned into
+// four vectors of one position each across the rows, and back: the same
+// exchange both ways.
+inline __attribute__((always_inline)) void transpose(Quad& r0, Quad& r1, Quad& r2, Quad& r3) {
+  const QuadMask lo{0, 4, 2, 6}, hi{1, 5, 3, 7}, first{0, 1, 4, 5}, second{2, 3, 6, 7};
+  const Quad t0 = __builtin_shuffle(r0, r1, lo), t1 = __builtin_shuffle(r0, r1, hi);
+  const Quad t2 = __builtin_shuffle(r2, r3, lo), t3 = __builtin_shuffle(r2, r3, hi);
+  r0 = __builtin_shuffle(t0, t2, first);
+  r1 = __builtin_shuffle(t1, t3, first);
+  r2 = __builtin_shuffle(t0, t2, second);
+  r3 = __builtin_shuffle(t1, t3, second);
+}
+
+// Positions from..to of four rows `row` apart, from position from (the
+// rows' own four values at each of them), into v[0..3] across the rows.
+inline __attribute__((always_inline)) void load_across(Quad (&v)[4], const double* p,
+                                                       std::ptrdiff_t row) {
+  load(v[0], p);
+  load(v[1], p + row);
+  load(v[2], p + 2 * row);
+  load(v[3], p + 3 * row);
+  transpose(v[0], v[1], v[2], v[3]);
+}
+inline __attribute__((always_inline)) void store_across(double* p, std::ptrdiff_t row,
+                                                        Quad (&v)[4]) {
+  transpose(v[0], v[1], v[2], v[3]);
+  store(p, v[0]);
+  store(p + row, v[1]);
+  store(p + 2 * row, v[2]);
+  store(p + 3 * row, v[3]);
+}
+
+// Lines that are rows (implicit direction 1): the elimination of n rows
+// `row` apart from position l-1 down to 2, for rows no wrap value reaches,
+// pointers at position 0 of the first row.  Each row's recurrence runs
+// along memory, so four rows go to a vector four positions at a time,
+// turned across the rows in registers; up to four such groups advance side
+// by side, their divisions overlapping.  Every row sees the operations of
+// eliminate_lines in the same order.
+P2D_VECTOR_KERNEL void eliminate_rows(int32_t n, int32_t l, std::ptrdiff_t row, const double* qa,
+                                      const double* qb, const double* qc, const double* rhs,
+                                      double* f, double* e, double* c) {
+  constexpr int kGroups = 4;
+  const Quad zero{0.0, 0.0, 0.0, 0.0};
+  int32_t k = 0;
+  while (k + 4 <= n) {
+    const int groups = std::min<int32_t>(kGroups, (n - k) / 4);
+    Quad fu[kGroups], eu[kGroups];
+    for (int g = 0; g < groups; ++g) {
+      const std::ptrdiff_t o = (k + 4 * g) * row + l;
+      load(fu[g], f + o, row);
+      load(eu[g], e + o, row);
+    }
+    int32_t p = l - 1;
+    for (; p - 3 >= 2; p -= 4) {
+      for (int g = 0; g < groups; ++g) {
+        const std::ptrdiff_t o = (k + 4 * g) * row + (p - 3);
+        Quad a[4], b[4], cc[4], r[4], ff[4], ee[4];
+        load_across(a, qa + o, row);
+        load_across(b, qb + o, row);
+        load_across(cc, qc + o, row);
+        load_across(r, rhs + o, row);
+        for (int t = 3; t >= 0; --t) {
+          const Quad den = a[t] * fu[g] + b[t];
+          ff[t] = zero - cc[t] / den;
+          ee[t] = (r[t] - a[t] * eu[g]) / den;
+          fu[g] = ff[t];
+          eu[g] = ee[t];
+        }
+        store_across(f + o, row, ff);
+        store_across(e + o, row, ee);
+        for (int t = 0; t < 4; ++t) store(c + o + t * row, zero);
+      }
+    }
+    // The last positions, fewer than four, one at a time.
+    for (; p >= 2; --p) {
+      for (int g = 0; g < groups; ++g) {
+        const std::ptrdiff_t o = (k + 4 * g) * row + p;
+        Quad a, b, cc, r;
+        load(a, qa + o, row);
+        load(b, qb + o, row);
+        load(cc, qc + o, row);
+        load(r, rhs + o, row);
+        const Quad den = a * fu[g] + b;
+        fu[g] = zero - cc / den;
+        eu[g] = (r - a * eu[g]) / den;
+        store(f + o, row, fu[g]);
+        store(e + o, row, eu[g]);
+        store(c + o, row, zero);
+      }
+    }
+    k += 4 * groups;
+  }
+  // Rows left over, one at a time.
+  for (; k < n; ++k) {
+    for (int32_t p = l - 1; p >= 2; --p) {
+      const std::ptrdiff_t o = k * row + p;
+      const double den = qa[o] * f[o + 1] + qb[o];
+      c[o] = 0.0;
+      f[o] = 0.0 - qc[o] / den;
+      e[o] = (rhs[o] - qa[o] * e[o + 1]) / den;
+    }
+  }
+}
+
 // phi at position p of n lines `stride` apart from position p-1 (`down`
 // away); wrap holds each line's wrap value (C at its position 0).
-void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down, const double* wrap,
-                      const double* c, const double* f, const double* e, double* phi) {
+P2D_VECTOR_KERNEL void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down,
+                                        const double* wrap, const double* c, const double* f,
+                                        const double* e, double* phi) {
   int32_t k = 0;
-  for (; k + 2 <= n; k += 2) {
+  for (; k + 4 <= n; k += 4) {
     const std::ptrdiff_t o = k * stride;
-    put_pair(phi + o, stride,
-             pair_at(wrap + o, stride) * pair_at(c + o, stride) +
-                 pair_at(phi + o + down, stride) * pair_at(f + o, stride) + pair_at(e + o, stride));
+    Quad w, cc, ff, ee, pd;
+    load(w, wrap + o, stride);
+    load(cc, c + o, stride);
+    load(ff, f + o, stride);
+    load(ee, e + o, stride);
+    load(pd, phi + o + down, stride);
+    store(phi + o, stride, w * cc + pd * ff + ee);
   }
   for (; k < n; ++k) {
     const std::ptrdiff_t o = k * stride;
     phi[o] = wrap[o] * c[o] + phi[o + down] * f[o] + e[o];
+  }
+}
+
+// Lines that are rows: the substitution of n rows `row` apart from
+// position 1 up to l, pointers at position 0 of the first row (where C
+// holds each row's wrap value and phi its ghost value).  Turned across the
+// rows as in eliminate_rows; every row sees the operations of
+// substitute_lines in the same order.
+P2D_VECTOR_KERNEL void substitute_rows(int32_t n, int32_t l, std::ptrdiff_t row, const double* c,
+                                       const double* f, const double* e, double* phi) {
+  constexpr int kGroups = 4;
+  int32_t k = 0;
+  while (k + 4 <= n) {
+    const int groups = std::min<int32_t>(kGroups, (n - k) / 4);
+    Quad w[kGroups], down[kGroups];
+    for (int g = 0; g < groups; ++g) {
+      const std::ptrdiff_t o = (k + 4 * g) * row;
+      load(w[g], c + o, row);
+      load(down[g], phi + o, row);
+    }
+    int32_t p = 1;
+    for (; p + 3 <= l; p += 4) {
+      for (int g = 0; g < groups; ++g) {
+        const std::ptrdiff_t o = (k + 4 * g) * row + p;
+        Quad cc[4], ff[4], ee[4], out[4];
+        load_across(cc, c + o, row);
+        load_across(ff, f + o, row);
+        load_across(ee, e + o, row);
+        for (int t = 0; t < 4; ++t) {
+          out[t] = w[g] * cc[t] + down[g] * ff[t] + ee[t];
+          down[g] = out[t];
+        }
+        store_across(phi + o, row, out);
+      }
+    }
+    for (; p <= l; ++p) {
+      for (int g = 0; g < groups; ++g) {
+        const std::ptrdiff_t o = (k + 4 * g) * row + p;
+        Quad cc, ff, ee;
+        load(cc, c + o, row);
+        load(ff, f + o, row);
+        load(ee, e + o, row);
+        down[g] = w[g] * cc + down[g] * ff + ee;
+        store(phi + o, row, down[g]);
+      }
+    }
+    k += 4 * groups;
+  }
+  for (; k < n; ++k) {
+    const std::ptrdiff_t o = k * row;
+    for (int32_t p = 1; p <= l; ++p)
+      phi[o + p] = c[o] * c[o + p] + phi[o + p - 1] * f[o + p] + e[o + p];
   }
 }
 
@@ -197,6 +374,11 @@ TIVLO_API void p2ddwn_(const double* qa_in, double* qb_in, const double* qc_in, 
     const int32_t q1 = std::min(Q, q0 + ln.tile - 1);
     bool coupled = links != 0;
     for (int32_t q = q0; q <= q1 && !coupled; ++q) coupled = C[ln(L, q)] != 0.0;
+    if (!coupled && ln.sp == 1) {
+      const std::ptrdiff_t i = ln(0, q0);
+      eliminate_rows(q1 - q0 + 1, L, ln.sq, qa + i, qb + i, qc + i, rhs + i, F + i, E + i, C + i);
+      continue;
+    }
     for (int32_t p = L - 1; p >= 2; --p) {
       if (coupled) {
         for (int32_t q = q0; q <= q1; ++q) eliminate(p, q);
@@ -270,6 +452,11 @@ TIVLO_API void p2dup_(const double* /*qa*/, const double* /*qb*/, const int32_t*
   double* __restrict phi = phi_in;
   for (int32_t q0 = 1; q0 <= Q; q0 += ln.tile) {
     const int32_t q1 = std::min(Q, q0 + ln.tile - 1);
+    if (ln.sp == 1) {
+      const std::ptrdiff_t i = ln(0, q0);
+      substitute_rows(q1 - q0 + 1, L, ln.sq, C + i, F + i, E + i, phi + i);
+      continue;
+    }
     for (int32_t p = 1; p <= L; ++p) {
       const std::ptrdiff_t i = ln(p, q0);
       substitute_lines(q1 - q0 + 1, ln.sq, -ln.sp, C + ln(0, q0), C + i, F + i, E + i, phi + i);

@@ -146,8 +146,9 @@ struct Domain {
       sv.mx.push_back(mx);
       sv.my.push_back(my);
       sv.off.push_back(next_point);
-      sv.xoff.push_back(next_x);
-      sv.yoff.push_back(next_y);
+      // Spacing and coordinate elements count from 1.
+      sv.xoff.push_back(next_x + 1);
+      sv.yoff.push_back(next_y + 1);
       next_point += (mx + 1) * (my + 1);
       for (int i = 0; i <= mx; ++i) {
         const int g = p.i0 - 1 + i;

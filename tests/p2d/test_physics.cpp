@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "grid.h"
 
@@ -42,6 +43,34 @@ TEST(Physics, LinearPotentialBetweenPlatesOnAStretchedGrid) {
     for (int i = 1; i <= 20; ++i) EXPECT_NEAR(sv.field1[sv.point(1, i, j)], -100.0, 2e-3);
   // No field across the rows; the Neumann rows mirror it onto the ghost row.
   for (int i = 1; i <= 21; ++i) EXPECT_NEAR(sv.field2[sv.point(1, i, 5)], 0.0, 1e-3);
+}
+
+TEST(Physics, SpacingAndCoordinateElementsCountFromOne) {
+  // Two blocks whose spacing and coordinate entries follow one another from
+  // element 1.  Moving every block one element on, behind a spacing and a
+  // coordinate no line may use, changes nothing.
+  Domain dom;
+  dom.X = stretched(0.0, 1.0, 9, 1.2);
+  dom.Y = uniform(0.0, 0.75, 7);
+  dom.isplit = {0, 4, 8};
+  dom.jsplit = {0, 6};
+  dom.exact = [](double x, double y) { return x * x - y * y; };
+  Solve plain = dom.build();
+  ASSERT_EQ(plain.xoff, (std::vector<int32_t>{1, 7}));
+  ASSERT_EQ(plain.yoff, (std::vector<int32_t>{1, 9}));
+  expect_solution(dom, plain, 1e-5);
+
+  Solve moved = dom.build();
+  for (auto* v : {&moved.dx, &moved.dy}) v->insert(v->begin(), -1.0f);
+  for (auto* v : {&moved.x, &moved.y}) v->insert(v->begin(), NAN);
+  for (auto& o : moved.xoff) ++o;
+  for (auto& o : moved.yoff) ++o;
+  moved.run();
+  ASSERT_EQ(moved.status, 0);
+  EXPECT_EQ(moved.pass, plain.pass);
+  EXPECT_EQ(moved.phi, plain.phi);
+  EXPECT_EQ(moved.field1, plain.field1);
+  EXPECT_EQ(moved.field2, plain.field2);
 }
 
 TEST(Physics, CartesianPoissonWithQuadraticSolution) {
@@ -197,31 +226,6 @@ TEST(Physics, BlockSplitsAgreeWithOneBlock) {
         worst = std::fmax(worst, std::fabs(dom.phi_at(sv, gi, gj) - base.phi_at(one, gi, gj)));
     EXPECT_LT(worst, 1e-6) << sp.i.size() - 1 << "x" << sp.j.size() - 1;
     EXPECT_LT(dom.max_error(sv), 5e-3);
-  }
-}
-
-TEST(Physics, FieldAgreesAcrossASeam) {
-  Domain dom;
-  dom.X = uniform(0.0, 1.0, 17);
-  dom.Y = uniform(0.0, 1.0, 13);
-  dom.exact = [](double x, double y) { return x * x - y * y + 3.0 * x; };
-  dom.isplit = {0, 8, 16};
-  dom.jsplit = {0, 6, 12};
-  Solve sv = dom.build();
-  sv.run();
-  ASSERT_EQ(sv.status, 0);
-  // Block 1 (low x, low y) and block 2 (high x): block 1's interval 8..9 is
-  // block 2's 1..2, and block 2's ghost interval 0..1 is block 1's 7..8.
-  for (int j = 1; j <= 7; ++j) {
-    EXPECT_EQ(sv.field1[sv.point(1, 9, j)], sv.field1[sv.point(2, 1, j)]);
-    EXPECT_EQ(sv.field1[sv.point(2, 0, j)], sv.field1[sv.point(1, 8, j)]);
-    // Exact for a quadratic: -(phi(x+h) - phi(x))/h at x = 8/16.
-    EXPECT_NEAR(sv.field1[sv.point(2, 1, j)], -(2.0 * 0.5 + 1.0 / 16 + 3.0), 1e-4);
-  }
-  // Block 1 and block 3 (high y) across the horizontal seam.
-  for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(sv.field2[sv.point(1, i, 7)], sv.field2[sv.point(3, i, 1)]);
-    EXPECT_EQ(sv.field2[sv.point(3, i, 0)], sv.field2[sv.point(1, i, 6)]);
   }
 }
 

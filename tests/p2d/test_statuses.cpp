@@ -3,7 +3,9 @@
 // systems, and the layouts refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,6 +186,100 @@ TEST(Wachspress, GridBelowTwoSpacingsClampsTheCount) {
     for (int i = 1; i <= 2; ++i) EXPECT_NEAR(ok.phi[ok.point(1, i, j)], 1.0, 1e-6);
 }
 
+// One block of m x m own points, own spacing `own` and ghost spacings
+// `ghost` (elements i = 0 and i = m) in both directions; column i = 1 held
+// at electrode 1 = 1 V, zero normal derivative on the other three sides.
+// Every potential of the solution is 1.
+Solve held_column(int m, float own, float ghost) {
+  Solve sv;
+  sv.s = sv.nb = 1;
+  sv.mx = {m};
+  sv.my = {m};
+  sv.off = {0};
+  sv.xoff = {1};
+  sv.yoff = {1};
+  sv.n = (m + 1) * (m + 1) - 1;
+  float at = -ghost;
+  for (int i = 0; i <= m; ++i) {
+    const float h = i == 0 || i == m ? ghost : own;
+    sv.dx.push_back(h);
+    sv.x.push_back(at);
+    at += h;
+  }
+  sv.dy = sv.dx;
+  sv.y = sv.x;
+  sv.map.assign(static_cast<size_t>(sv.n) + 1, 0);
+  for (int j = 1; j <= m; ++j) sv.map[sv.point(1, 1, j)] = 1;
+  sv.source.assign(static_cast<size_t>(sv.n) + 1, 0.0f);
+  sv.eps = {1.0f};
+  sv.potentials = {1.0f};
+  sv.conn = {0};
+  sv.seam_start = {0, 0};
+  sv.seam_end = {0, 0};
+  sv.add_neumann(1, m, m, -1, 1);
+  sv.add_neumann(1, m, 1, 2, 1);
+  sv.add_neumann(1, m, m, -2, 1);
+  sv.tolerance = 1e-8f;
+  sv.maxit = 2000;
+  sv.mwachs = 1;
+  sv.reset_outputs();
+  return sv;
+}
+
+TEST(Wachspress, GridsOneIntervalAcrossConvergeInAFewPasses) {
+  struct Case {
+    const char* what;
+    float own, ghost;
+    int32_t eps_mode;
+    double ratio, scale;
+  } cases[] = {
+      // The own interval, not the shorter ghost spacing, sets the scale.
+      {"own 0.75, ghosts 0.5", 0.75f, 0.5f, 0, 1.5, (2.0 / 0.75) * (2.0 / 0.75)},
+      {"per cell", 0.75f, 0.5f, 1, 1.5, (2.0 / 0.75) * (2.0 / 0.75)},
+      {"R = 1", 1.0f, 1.0f, 0, 1.0, 4.0},
+      {"ghosts wider", 0.3f, 1.0f, 0, 1.0, (2.0 / 0.3f) * (2.0 / 0.3f)},
+  };
+  for (const auto& c : cases) {
+    Solve sv = held_column(2, c.own, c.ghost);
+    if (c.eps_mode != 0) {
+      sv.eps_mode = c.eps_mode;
+      sv.eps.assign(static_cast<size_t>(sv.n) + 1, 1.0f);
+    }
+    sv.run();
+    EXPECT_EQ(sv.status, 0) << c.what;
+    EXPECT_LE(sv.pass, 5) << c.what;
+    const auto& st = p2d::solver_state();
+    EXPECT_EQ(st.driver.nwachs, 1) << c.what;
+    EXPECT_NEAR(st.setup.ratio, c.ratio, 1e-6) << c.what;
+    EXPECT_NEAR(st.driver.shift_scale, c.scale, 1e-5 * c.scale) << c.what;
+    // One shift, exactly half the scale, for every pass.
+    double p[2];
+    std::memcpy(p, sv.work() + st.driver.qwachs, sizeof p);
+    EXPECT_EQ(p[0], 0.5) << c.what;
+    EXPECT_EQ(p[1], 0.5) << c.what;
+    for (int j = 1; j <= 2; ++j)
+      for (int i = 1; i <= 2; ++i) EXPECT_NEAR(sv.phi[sv.point(1, i, j)], 1.0, 1e-6) << c.what;
+  }
+}
+
+TEST(Wachspress, GridsTwoIntervalsAcrossKeepTheirParameters) {
+  // R = 2: theta = pi/4, J = 1, p(0) = cos^2 and p(1) = sin^2 as computed.
+  Solve sv = held_column(3, 1.0f, 1.0f);
+  sv.run();
+  EXPECT_EQ(sv.status, 0);
+  EXPECT_EQ(sv.pass, 63);
+  const auto& st = p2d::solver_state();
+  EXPECT_EQ(st.driver.nwachs, 1);
+  EXPECT_EQ(st.setup.ratio, 2.0);
+  EXPECT_EQ(st.driver.shift_scale, 4.0);
+  const double theta = 1.570796326794897 / 2.0;
+  double p[2];
+  std::memcpy(p, sv.work() + st.driver.qwachs, sizeof p);
+  EXPECT_EQ(p[0], std::cos(theta) * std::cos(theta));
+  EXPECT_EQ(p[1], std::sin(theta) * std::sin(theta));
+  EXPECT_NE(p[0], p[1]);
+}
+
 TEST(PassLimit, StatusOneStillFillsEveryOutput) {
   UnitCapture out(73);
   Solve sv = two_blocks().build();
@@ -302,6 +398,24 @@ TEST(CoordinateSystem, InvalidSystemFromTheSetUpAndFromTheFieldStep) {
             Lines{ftn::ListLine().str("p2dfld: Invalid coordinate system: ").i(0).text()});
 }
 
+// A refused problem leaves every output, the source and the work array as
+// they were.
+void expect_refused(Solve& sv, int32_t status, const char* what) {
+  const std::vector<float> source = sv.source;
+  const std::vector<float> eps = sv.eps;
+  sv.size_work(sv.needed() + 100);
+  std::fill(sv.buffer.begin(), sv.buffer.end(), 3.0);
+  const std::vector<double> work = sv.buffer;
+  sv.run();
+  EXPECT_EQ(sv.status, status) << what;
+  EXPECT_EQ(sv.pass, -7) << what;
+  EXPECT_EQ(sv.phi[0], -12345.0f) << what;
+  EXPECT_EQ(sv.field1[0], -12345.0f) << what;
+  EXPECT_EQ(std::memcmp(sv.source.data(), source.data(), source.size() * sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(sv.eps.data(), eps.data(), eps.size() * sizeof(float)), 0) << what;
+  EXPECT_EQ(sv.buffer, work) << what;
+}
+
 // Each layout the solver refuses before writing anything.
 TEST(Refusals, BadLayoutsAreRefusedBeforeAnythingIsWritten) {
   struct Case {
@@ -313,9 +427,12 @@ TEST(Refusals, BadLayoutsAreRefusedBeforeAnythingIsWritten) {
       {"more blocks than S", -12, [](Solve& s) { s.s = 1; }},
       {"one point across", -13, [](Solve& s) { s.my[1] = 1; }},
       {"block beyond N", -14, [](Solve& s) { s.off[1] += 1; }},
-      {"negative offset", -14, [](Solve& s) { s.xoff[0] = -1; }},
+      {"negative offset", -14, [](Solve& s) { s.off[0] = -1; }},
+      {"first spacing element 0", -14, [](Solve& s) { s.xoff[0] = 0; }},
+      {"negative spacing element", -14, [](Solve& s) { s.xoff[1] = -1; }},
+      {"first second-direction element 0", -14, [](Solve& s) { s.yoff[1] = 0; }},
       {"zero spacing", -15, [](Solve& s) { s.dx[3] = 0.0f; }},
-      {"negative ghost spacing", -15, [](Solve& s) { s.dy[s.yoff[1]] = -0.1f; }},
+      {"negative ghost spacing", -15, [](Solve& s) { s.dy[s.yoff[1] - 1] = -0.1f; }},
       {"block joined to itself", -16, [](Solve& s) { s.c(2, 2) = 1; }},
       {"cycle", -16, [](Solve& s) { s.c(1, 2) = -1; }},
       {"Neumann side 3", -17, [](Solve& s) { s.add_neumann(1, 3, 1, 3, 1); }},
@@ -341,18 +458,61 @@ TEST(Refusals, BadLayoutsAreRefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     Solve sv = two_blocks().build();
     c.spoil(sv);
-    const std::vector<float> source = sv.source;
-    sv.size_work(sv.needed() + 100);
-    std::fill(sv.buffer.begin(), sv.buffer.end(), 3.0);
-    const std::vector<double> work = sv.buffer;
-    sv.run();
-    EXPECT_EQ(sv.status, c.status) << c.what;
-    EXPECT_EQ(sv.pass, -7) << c.what;
-    EXPECT_EQ(sv.phi[0], -12345.0f) << c.what;
-    EXPECT_EQ(sv.field1[0], -12345.0f) << c.what;
-    EXPECT_EQ(sv.source, source) << c.what;
-    EXPECT_EQ(sv.buffer, work) << c.what;
+    expect_refused(sv, c.status, c.what);
   }
+}
+
+// Values that would give NaN potentials reported as converged, or a change
+// test no pass can meet.
+TEST(Refusals, ValuesThatCannotGiveAFiniteSolutionAreRefused) {
+  const float nan = NAN, inf = INFINITY;
+  // Per-cell permittivity of 1 everywhere, one value spoilt.
+  auto per_cell = [](Solve& s, int32_t mode, size_t point, float value) {
+    s.eps_mode = mode;
+    s.eps.assign(static_cast<size_t>(s.n) + 1, 1.0f);
+    s.eps[point] = value;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Solve&)> spoil;
+  } cases[] = {
+      {"uniform permittivity 0", [](Solve& s) { s.eps[0] = 0.0f; }},
+      {"uniform permittivity -0", [](Solve& s) { s.eps[0] = -0.0f; }},
+      {"uniform permittivity negative", [](Solve& s) { s.eps[0] = -2.0f; }},
+      {"uniform permittivity NaN", [&](Solve& s) { s.eps[0] = nan; }},
+      {"uniform permittivity infinite", [&](Solve& s) { s.eps[0] = inf; }},
+      {"cell permittivity NaN", [&](Solve& s) { per_cell(s, 1, s.point(1, 2, 3), nan); }},
+      {"cell permittivity 0 on a ghost line",
+       [&](Solve& s) { per_cell(s, -1, s.point(2, 0, 4), 0.0f); }},
+      {"cell permittivity infinite on the last line",
+       [&](Solve& s) { per_cell(s, 1, s.point(2, 5, 7), inf); }},
+      {"source NaN", [&](Solve& s) { s.source[s.point(1, 3, 3)] = nan; }},
+      {"source infinite", [&](Solve& s) { s.source[s.point(2, 2, 5)] = -inf; }},
+      {"electrode potential infinite", [&](Solve& s) { s.potentials[0] = inf; }},
+      {"electrode potential NaN", [&](Solve& s) { s.potentials.back() = nan; }},
+      {"tolerance NaN", [&](Solve& s) { s.tolerance = nan; }},
+      {"tolerance infinite", [&](Solve& s) { s.tolerance = inf; }},
+      {"tolerance negative", [](Solve& s) { s.tolerance = -1e-6f; }},
+  };
+  for (const auto& c : cases) {
+    Solve sv = two_blocks().build();
+    c.spoil(sv);
+    expect_refused(sv, -20, c.what);
+  }
+
+  // Values the solve never reads are not checked: the source at an
+  // electrode point (overwritten by its potential) and a potential no
+  // point uses.  A tolerance of 0 is a demand, not an error.
+  Solve unread = two_blocks().build();
+  unread.source[unread.point(1, 1, 1)] = nan;
+  unread.potentials.push_back(nan);
+  unread.run();
+  EXPECT_EQ(unread.status, 0);
+  Solve zero = two_blocks().build();
+  zero.tolerance = 0.0f;
+  zero.maxit = 5;
+  zero.run();
+  EXPECT_EQ(zero.status, 1);
 }
 
 // Polar annulus 0 <= r <= 1 whose inner column sits on the axis.

@@ -1,0 +1,131 @@
+// Exact potentials of nontrivial solves, bit for bit: the double potential
+// of the work array and the single-precision output, as 64-bit FNV-1a
+// digests of their bytes.  The line sweeps may be reorganised for speed
+// (several lines at once, in vector registers) only if every line still
+// sees the same operations in the same order; these digests catch any
+// change of a single rounding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include "grid.h"
+#include "p2d/solver.h"
+
+namespace {
+
+using p2dtest::Domain;
+using p2dtest::Solve;
+using p2dtest::stretched;
+using p2dtest::uniform;
+
+uint64_t digest(const void* data, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t k = 0; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ull;
+  return h;
+}
+
+struct Digests {
+  int32_t status, pass;
+  uint64_t qphi, phi;
+};
+
+Digests digests_of(Solve& sv) {
+  sv.run();
+  const double* qphi = reinterpret_cast<const double*>(sv.work() + p2d::solver_state().driver.qphi);
+  return {sv.status, sv.pass, digest(qphi, sizeof(double) * (static_cast<size_t>(sv.n) + 1)),
+          digest(sv.phi.data(), sizeof(float) * sv.phi.size())};
+}
+
+// A stretched square in 3 x 2 blocks of unequal sizes with a quadratic
+// potential on its boundary and a source inside.
+Domain blocks() {
+  Domain dom;
+  dom.X = stretched(0.0, 1.0, 41, 1.04);
+  dom.Y = stretched(0.0, 0.8, 31, 0.97);
+  dom.isplit = {0, 13, 29, 40};
+  dom.jsplit = {0, 17, 30};
+  dom.exact = [](double x, double y) { return std::sin(3.0 * x) * std::cosh(2.0 * y) + x * y; };
+  dom.lap = [](double x, double y) { return -5.0 * std::sin(3.0 * x) * std::cosh(2.0 * y); };
+  return dom;
+}
+
+struct Case {
+  const char* what;
+  std::function<Solve()> make;
+  Digests want;
+};
+
+TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
+  const Case cases[] = {
+      {"uniform permittivity, six blocks",
+       [] {
+         Solve sv = blocks().build();
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 24, 0xcde41d9c8b7d5d95ull, 0xf4ed2a350fd4b1d2ull}},
+      {"per-cell permittivity, six blocks, Neumann top row",
+       [] {
+         Domain dom = blocks();
+         dom.cell_eps = [](double x, double y) { return x + y < 0.9 ? 1.0f : 4.0f; };
+         dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 40 || gj == 0; };
+         Solve sv = dom.build();
+         // The top row of the upper blocks carries a zero normal derivative.
+         for (int b = 4; b <= 6; ++b)
+           sv.add_neumann(1, sv.mx[static_cast<size_t>(b - 1)], sv.my[static_cast<size_t>(b - 1)],
+                          -2, b);
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 54, 0x0b4b280049209ac0ull, 0x0ada185ab1c19af1ull}},
+      {"polar annulus in three blocks closed by a patch",
+       [] {
+         Domain dom;
+         dom.system = 3;
+         dom.X = uniform(1.0, 2.0, 13);
+         dom.Y = uniform(0.0, 2.0 * M_PI, 49);
+         dom.isplit = {0, 12};
+         dom.jsplit = {0, 15, 33, 48};
+         dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
+         dom.electrode = [](int gi, int) { return gi == 0 || gi == 12; };
+         Solve sv = dom.build();
+         sv.patches = {1, sv.mx[0], 1, 2, 1, 1, sv.mx[0], sv.my[2], 2, 3};
+         sv.npatch = 1;
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 30, 0x9abf762206b52441ull, 0x3e8dff2a0415b6a2ull}},
+      {"Cartesian strip in two blocks, periodic in x through a patch",
+       [] {
+         Domain dom;
+         dom.X = uniform(0.0, 1.0, 33);
+         dom.Y = stretched(0.0, 0.5, 21, 1.05);
+         dom.isplit = {0, 10, 32};
+         dom.jsplit = {0, 20};
+         dom.exact = [](double x, double y) {
+           return std::cos(2.0 * M_PI * x) * std::cosh(2.0 * M_PI * y);
+         };
+         dom.electrode = [](int, int gj) { return gj == 0 || gj == 20; };
+         Solve sv = dom.build();
+         sv.patches = {1, sv.my[0], 1, 1, 1, 1, sv.my[1], sv.mx[1], 1, 2};
+         sv.npatch = 1;
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 10, 0x34169cfc248b7e21ull, 0x61c9917ecc8204f0ull}},
+  };
+  for (const auto& c : cases) {
+    Solve sv = c.make();
+    const Digests got = digests_of(sv);
+    EXPECT_EQ(got.status, c.want.status) << c.what;
+    EXPECT_EQ(got.pass, c.want.pass) << c.what;
+    EXPECT_EQ(got.qphi, c.want.qphi) << c.what;
+    EXPECT_EQ(got.phi, c.want.phi) << c.what;
+  }
+}
+
+}  // namespace
