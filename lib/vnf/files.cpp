@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "fio/fstring.h"
 #include "nserver.h"
 #include "vnf/directory.h"
+#include "vnf/recio.h"
 #include "vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
@@ -26,6 +28,7 @@
 namespace vnf {
 namespace {
 
+constexpr int32_t kFramingWord = -1;
 constexpr int32_t kEndOfDataMarker = -2;
 constexpr int32_t kUnsetWord = -3;
 constexpr int32_t kHeaderMarker = -4;
@@ -141,10 +144,8 @@ void append_to_open_list(int32_t fid, bool make_current) {
 enum class DirectoryRead { kDone, kFallBack, kPutFailed };
 
 // Writes an entry's length into its dataset when the dataset's first length
-// word is still -3, then returns to the directory.  False on any failure.
+// word is still -3.  False on any failure.
 bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired, int32_t* ier) {
-  const int32_t here = vnutel_(&fid, ier);
-  if (*ier != 0) return false;
   const int32_t length_at = clamp_address(int64_t{address} + 1);
   int32_t first_word = 0;
   const int32_t one = 1;
@@ -161,27 +162,52 @@ bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired,
     if (*ier != 0) return false;
     *repaired = true;
   }
-  vnusek_(&fid, &here, ier);
-  return *ier == 0;
+  return true;
 }
+
+// Whether a dataset whose length was never back-filled starts at address:
+// its framing word, then -3 where the length belongs.  A writer that failed
+// leaves one behind, and the close writes the directory after it.
+bool unfilled_dataset_at(int32_t fid, int32_t address) {
+  int32_t ier = 0;
+  std::array<int32_t, 2> words{};
+  const int32_t two = 2;
+  vnusek_(&fid, &address, &ier);
+  if (ier == 0) vnusio_(&fid, &kOpRead, &two, words.data(), &ier);
+  return ier == 0 && words[0] == kFramingWord && words[1] == kUnsetWord;
+}
+
+struct ListedEntry {
+  int32_t type = 0, iatype = 0, length = 0, address = 0;
+  Label tlabel;
+  Comment comment;
+};
 
 // Reads the directory datasets from dir_address to the end-of-data marker
 // into the in-memory directory.  With repair set, a dataset whose length was
 // never back-filled (-3 in its first length word) gets the entry's length.
+//
+// A directory is taken only as a whole.  The datasets it lists follow one
+// another from word 16 without a gap, and the directory lies past them: at
+// the end of the last one, behind its end-of-data marker, or behind a dataset
+// that a failed writer left without a length.  A directory address changed
+// on disk breaks that (it points into the end-of-data fill, at the marker, at
+// a later directory dataset), and the datasets are then scanned instead of
+// being hidden behind a short or empty directory.
 DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
                              int32_t* ier) {
   vnusek_(&fid, &dir_address, ier);
   if (*ier != 0) return DirectoryRead::kFallBack;
+  std::vector<ListedEntry> entries;
+  int64_t end_of_data = kFirstDatasetAddress;
   int32_t position = dir_address;
   for (;;) {
-    int32_t type = 0, iatype = 0, length = 0, address = 0;
-    Label tlabel;
-    Comment comment;
-    vnrdir_(&fid, &type, &iatype, tlabel.data(), comment.data(), &length, &address, ier,
-            tlabel.size(), comment.size());
+    ListedEntry e;
+    vnrdir_(&fid, &e.type, &e.iatype, e.tlabel.data(), e.comment.data(), &e.length, &e.address, ier,
+            e.tlabel.size(), e.comment.size());
     if (*ier == -1) {
       *ier = 0;
-      return DirectoryRead::kDone;
+      break;
     }
     if (*ier != 0) return DirectoryRead::kFallBack;
     // A skip marker may point backwards; a directory that does not move on
@@ -189,13 +215,23 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
     const int32_t after = vnutel_(&fid, ier);
     if (*ier != 0 || after <= position) return DirectoryRead::kFallBack;
     position = after;
-    if (repair) {
-      if (!repair_length(fid, address, length, repaired, ier)) return DirectoryRead::kFallBack;
-    }
-    vndput_(&fid, &type, &iatype, &length, &address, tlabel.data(), comment.data(), ier,
-            tlabel.size(), comment.size());
+    if (e.address != end_of_data || e.length < 1) return DirectoryRead::kFallBack;
+    end_of_data += e.length;
+    entries.push_back(e);
+  }
+  const int64_t marker = int64_t{dir_address} - 1;
+  if (end_of_data > marker) return DirectoryRead::kFallBack;
+  if (end_of_data < marker && !unfilled_dataset_at(fid, static_cast<int32_t>(end_of_data)))
+    return DirectoryRead::kFallBack;
+
+  for (ListedEntry& e : entries) {
+    if (repair && !repair_length(fid, e.address, e.length, repaired, ier))
+      return DirectoryRead::kFallBack;
+    vndput_(&fid, &e.type, &e.iatype, &e.length, &e.address, e.tlabel.data(), e.comment.data(), ier,
+            e.tlabel.size(), e.comment.size());
     if (*ier != 0) return repair ? DirectoryRead::kFallBack : DirectoryRead::kPutFailed;
   }
+  return DirectoryRead::kDone;
 }
 
 enum class ScanStop {
