@@ -21,9 +21,14 @@
    *status 0 READ and 2 READ/WRITE open an existing VNF file: its header is
    checked and its in-memory directory built from the directory datasets, or
    by scanning the datasets when the header holds no directory address or the
-   directory cannot be read (a READ/WRITE file rebuilt by a scan gets a fresh
-   directory at close).  *status 1 creates a new file (WRITE).  The file is
-   made the current entry of the open-file list, positioned at its first
+   directory cannot be read as a whole (a READ/WRITE file rebuilt by a scan
+   gets a fresh directory at close).  A directory is read as a whole when the
+   datasets it lists follow one another from word 16 without a gap and it
+   lies past them: right behind the end-of-data marker after the last one, or
+   behind a dataset left without a length by a writer that failed.  A scan
+   stops at the file's real end: a dataset running past it fails the scan
+   with VNUSEK's error 5 "Attempt to position file beyond EOF".  *status 1 creates a new file
+   (WRITE).  The file is made the current entry of the open-file list, positioned at its first
    dataset with DEN 1 current; *count gets the number of datasets.
    Result on failure, with *count untouched and no slot used:
      -1 error 1 "No Available VNF File ID's"
@@ -65,8 +70,8 @@ TIVLO_API void vnurwd_(const int32_t* fid, int32_t* ier);
       0 the directory was read and every dataset had its length
      -1 lengths were written from the directory, or a scan reached the
         end-of-data marker and a new directory was written
-     -2 a scan stopped at an unreadable dataset; the data from there on is
-        given up
+     -2 a scan stopped at an unreadable dataset, or at one running past the
+        end of the file; the data from there on is given up
      >0 error 1 "No Available VNF File ID's", 2 "No Available Logical Units",
         3 (the open failed; no message of its own), 4 "File opened for read
         is empty", 5 "File has no VNF header", or the error of a routine

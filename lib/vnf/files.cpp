@@ -253,8 +253,16 @@ struct ScanResult {
 ScanResult scan_datasets(int32_t fid, int32_t* ier) {
   int32_t address = kFirstDatasetAddress;
   int32_t length = 0;
+  // The record layer reads a short last record with zeros after its data;
+  // a dataset that runs into them runs past the end of the file.
+  const int64_t file_end = file_words(vnbufm().unit[fid]);
   for (;;) {
     const int32_t next = clamp_address(int64_t{address} + length);
+    if (next > file_end) {
+      *ier = 5;
+      report("VNUSEK", 5, fid, "Attempt to position file beyond EOF");
+      return {ScanStop::kPositionFailed, next};
+    }
     vnusek_(&fid, &next, ier);
     if (*ier != 0) return {ScanStop::kPositionFailed, next};
     int32_t type = 0, iatype = 0, version = 0, rfu_count = 0;

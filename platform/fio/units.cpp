@@ -210,6 +210,14 @@ int64_t record_count(int unit) {
   return (static_cast<int64_t>(st.st_size) + kRecordBytes - 1) / kRecordBytes;
 }
 
+int64_t byte_count(int unit) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct) return 0;
+  struct stat st {};
+  if (::fstat(u->fd, &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
 bool flush(int unit) {
   Unit* u = find(unit);
   if (u == nullptr) return false;
