@@ -52,8 +52,13 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
    back a modified buffer.  Then it closes the unit and frees the directory.
    Errors: 1 "Illegal VNF File ID", 2 "File Not Open" (only when named),
    3 "File not on FID map", 4 "Error retrieving string from NAME SERVER",
-   5 "Error freeing string to NAME SERVER".  The first error stops the call:
-   with *fid 0 the files after the failing one stay open. */
+   5 "Error freeing string to NAME SERVER", and those of the writes and of
+   vnmcls_ (a full disk, a file that cannot be written).  A file whose close
+   fails is closed all the same: its unit, directory and FID are released
+   (it leaves the open-file list), so it can be repaired and opened again;
+   *ier keeps the first error, later failures of the same close are still
+   reported.  The first failing file stops the call: with *fid 0 the files
+   after it stay open. */
 TIVLO_API void vnucls_(const int32_t* fid, int32_t* ier);
 
 /* vnurwd: turns a file being written (WRITE) into a READ/WRITE file and, in

@@ -70,18 +70,23 @@ DirEntry* directory_entry(int fid, int32_t den) {
 ReleaseResult release_directory(int fid, int32_t* ier) {
   const int32_t f = fid;
   const int32_t capacity = dirblk_capacity(fid);
+  ReleaseResult result = ReleaseResult::kOk;
   for (int32_t k = 0; k < capacity; ++k) {
     DirBlock* b = block_pointer(k, f);
     if (b == nullptr) continue;
     // Every non-zero handle in a block belongs to it: the handles are zeroed
     // when their strings are freed, and blocks start zero-filled.
-    for (DirEntry& e : b->entries)
-      if (!free_strings(e)) return ReleaseResult::kStringNotFreed;
-    vndfbk_(&f, &k, ier);
-    if (*ier != 0) return ReleaseResult::kBlockNotFreed;
+    bool strings_freed = true;
+    for (DirEntry& e : b->entries) strings_freed = free_strings(e) && strings_freed;
+    if (!strings_freed && result == ReleaseResult::kOk) result = ReleaseResult::kStringNotFreed;
+    // A block that cannot be freed is reported; the others still go.
+    int32_t own = 0;
+    int32_t* block_flag = *ier == 0 ? ier : &own;
+    vndfbk_(&f, &k, block_flag);
+    if (*block_flag != 0 && result == ReleaseResult::kOk) result = ReleaseResult::kBlockNotFreed;
   }
   vnbufm().dataset_count[fid] = 0;
-  return ReleaseResult::kOk;
+  return result;
 }
 
 void drop_last_entry(int fid) {

@@ -49,9 +49,9 @@ enum class ReleaseResult { kOk, kStringNotFreed, kBlockNotFreed };
 
 // Frees every string and every block the file's directory holds (also blocks
 // allocated beyond the dataset count by a store that failed half-way) and
-// sets the dataset count to 0.  Stops at the first failure: kStringNotFreed
-// is left to the caller to report; kBlockNotFreed has been reported by
-// VNDFBK through *ier.
+// sets the dataset count to 0.  A failure does not stop the release: the
+// first one is the result.  kStringNotFreed is left to the caller to report;
+// kBlockNotFreed has been reported by VNDFBK, through *ier when it was 0.
 ReleaseResult release_directory(int fid, int32_t* ier);
 
 // Drops the file's last entry: frees its strings and lowers the dataset

@@ -384,34 +384,40 @@ bool write_directory(int32_t fid, Call& call) {
   return true;
 }
 
+// Closes one open file.  The first failure (the end of the file or its
+// directory could not be written: a full disk, a file that cannot be written)
+// is the call's error, but the file is let go all the same: its unit, its
+// directory and its slot are released, so that it can be repaired and opened
+// again.  Steps after a failure run on a flag of their own and still report
+// what goes wrong with them.
 bool close_one(int32_t fid, Call& call) {
   int32_t* ier = call.flag();
   VnBufm& b = vnbufm();
   if (flag(b.dir_flag[fid])) {
-    if (!write_directory(fid, call)) return false;
+    write_directory(fid, call);
   } else if (flag(b.dirty[fid])) {
-    if (!write_buffer(fid, ier)) return false;
-    b.dirty[fid] = kFalse;
+    if (write_buffer(fid, ier)) b.dirty[fid] = kFalse;
   }
+  int32_t own = 0;
+  auto step_flag = [&]() {
+    own = 0;
+    return *ier == 0 ? ier : &own;
+  };
+  auto fail = [&](int32_t number, std::string_view text) {
+    if (*ier == 0)
+      call.fail(number, fid, text);
+    else
+      report(call.name(), number, fid, text);
+  };
   // The size is not used by the close; it is passed for the record.
   const int32_t size = clamp_address(int64_t{b.last_record[fid]} * 4096);
-  vnmcls_(&fid, &b.unit[fid], &size, ier);
-  if (*ier != 0) return false;
-  switch (release_directory(fid, ier)) {
-    case ReleaseResult::kOk:
-      break;
-    case ReleaseResult::kStringNotFreed:
-      call.fail(5, fid, "Error freeing string to NAME SERVER");
-      return false;
-    case ReleaseResult::kBlockNotFreed:
-      return false;
-  }
+  vnmcls_(&fid, &b.unit[fid], &size, step_flag());
+  int32_t* release_flag = step_flag();
+  if (release_directory(fid, release_flag) == ReleaseResult::kStringNotFreed)
+    fail(5, "Error freeing string to NAME SERVER");
   reset_slot(fid);
-  if (!remove_from_open_list(fid)) {
-    call.fail(3, fid, "File not on FID map");
-    return false;
-  }
-  return true;
+  if (!remove_from_open_list(fid)) fail(3, "File not on FID map");
+  return *ier == 0;
 }
 
 }  // namespace

@@ -311,7 +311,9 @@ bool close(int unit, bool delete_file) {
   if (u->kind == Kind::Text) {
     ok = std::fclose(u->text) == 0;
   } else {
-    ok = !u->write_failed && ::close(u->fd) == 0;
+    // The descriptor goes whatever happened to the writes before.
+    const bool closed = ::close(u->fd) == 0;
+    ok = !u->write_failed && closed;
   }
   if (delete_file && !u->scratch && !u->path.empty()) ::unlink(u->path.c_str());
   table().units.erase(unit);
