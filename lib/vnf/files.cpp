@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "fio/fstring.h"
-#include "nserver.h"
 #include "vnf/directory.h"
 #include "vnf/recio.h"
 #include "vnf/state.h"
@@ -363,8 +362,8 @@ bool write_directory(int32_t fid, Call& call) {
     const DirEntry* e = directory_entry(fid, d);
     Label tlabel;
     Comment comment;
-    if (e == nullptr || ns_getname_(&e->comment, comment.data(), comment.size()) < 0 ||
-        ns_getname_(&e->tlabel, tlabel.data(), tlabel.size()) < 0) {
+    if (e == nullptr || !get_entry_text(*e, EntryText::kComment, comment.data(), comment.size()) ||
+        !get_entry_text(*e, EntryText::kLabel, tlabel.data(), tlabel.size())) {
       call.fail(4, fid, "Error retrieving string from NAME SERVER");
       return false;
     }

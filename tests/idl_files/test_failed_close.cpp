@@ -97,6 +97,7 @@ TEST(FailedClose, ReleasesTheUserFileId) {
   EXPECT_EQ(ufid, 4);
   EXPECT_EQ(count, 1);
   vnf_end_(0, nullptr);
+  idl_recorder::clear();
   fs::remove_all(dir);
 }
 

@@ -51,6 +51,9 @@ TEST(FailedClose, ReleasesTheFileForRepairAndReopening) {
   const std::vector<std::string> lines = idl_recorder::texts();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], " % VNF-VNMIO-002:  I/O Error on Write");
+  const int32_t off = -100;
+  vnsvrb_(&off, &ier);
+  idl_recorder::clear();
 
   int32_t n = -1;
   EXPECT_EQ(vngnof_(&n), 0);
