@@ -25,7 +25,8 @@
    gets a fresh directory at close).  A directory is read as a whole when the
    datasets it lists follow one another from word 16 without a gap and it
    lies past them: right behind the end-of-data marker after the last one, or
-   behind a dataset left without a length by a writer that failed.  A scan
+   behind words that hold no further dataset (such as a dataset left without
+   a length by a writer that failed).  A scan
    stops at the file's real end: a dataset running past it fails the scan
    with VNUSEK's error 5 "Attempt to position file beyond EOF".  *status 1 creates a new file
    (WRITE).  The file is made the current entry of the open-file list, positioned at its first

@@ -31,6 +31,7 @@ constexpr int32_t kFramingWord = -1;
 constexpr int32_t kEndOfDataMarker = -2;
 constexpr int32_t kUnsetWord = -3;
 constexpr int32_t kHeaderMarker = -4;
+constexpr int32_t kSkipMarker = -5;
 constexpr int32_t kOpRead = 0;
 constexpr int32_t kOpWrite = 1;
 constexpr int32_t kCopyChunk = 512;
@@ -164,16 +165,22 @@ bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired,
   return true;
 }
 
-// Whether a dataset whose length was never back-filled starts at address:
-// its framing word, then -3 where the length belongs.  A writer that failed
-// leaves one behind, and the close writes the directory after it.
-bool unfilled_dataset_at(int32_t fid, int32_t address) {
+// Whether a dataset the directory does not list starts at address: a framing
+// word with a length, or a skip marker that may lead to one.  What else can
+// lie between the listed datasets and the directory is no dataset: one that
+// a failed writer left without a length (-3 where the length belongs),
+// words written without a dataset frame, the tail of a longer dataset that
+// was rewritten in place.  A word that cannot be read counts as a dataset.
+bool unlisted_dataset_at(int32_t fid, int32_t address) {
   int32_t ier = 0;
-  std::array<int32_t, 2> words{};
-  const int32_t two = 2;
+  std::array<int32_t, 4> words{};
+  const int32_t four = 4;
   vnusek_(&fid, &address, &ier);
-  if (ier == 0) vnusio_(&fid, &kOpRead, &two, words.data(), &ier);
-  return ier == 0 && words[0] == kFramingWord && words[1] == kUnsetWord;
+  if (ier == 0) vnusio_(&fid, &kOpRead, &four, words.data(), &ier);
+  if (ier != 0) return true;
+  if (words[0] == kSkipMarker) return true;
+  const auto encoded = [](int32_t w) { return w >= 0 && w <= 32767; };
+  return words[0] == kFramingWord && encoded(words[1]) && encoded(words[2]) && encoded(words[3]);
 }
 
 struct ListedEntry {
@@ -188,11 +195,11 @@ struct ListedEntry {
 //
 // A directory is taken only as a whole.  The datasets it lists follow one
 // another from word 16 without a gap, and the directory lies past them: at
-// the end of the last one, behind its end-of-data marker, or behind a dataset
-// that a failed writer left without a length.  A directory address changed
-// on disk breaks that (it points into the end-of-data fill, at the marker, at
-// a later directory dataset), and the datasets are then scanned instead of
-// being hidden behind a short or empty directory.
+// the end of the last one, behind its end-of-data marker, or behind words
+// that hold no further dataset.  A directory address changed on disk breaks
+// that (it points into the end-of-data fill, at the marker, at a later
+// directory dataset), and the datasets are then scanned instead of being
+// hidden behind a short or empty directory.
 DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
                              int32_t* ier) {
   vnusek_(&fid, &dir_address, ier);
@@ -220,7 +227,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
   }
   const int64_t marker = int64_t{dir_address} - 1;
   if (end_of_data > marker) return DirectoryRead::kFallBack;
-  if (end_of_data < marker && !unfilled_dataset_at(fid, static_cast<int32_t>(end_of_data)))
+  if (end_of_data < marker && unlisted_dataset_at(fid, static_cast<int32_t>(end_of_data)))
     return DirectoryRead::kFallBack;
 
   for (ListedEntry& e : entries) {
