@@ -6,7 +6,9 @@
    IATYPE and the name-server handles of its type label (16 characters) and
    comment (64 characters).  Entries live in blocks of 50 per file (block k
    holds DENs 50k+1..50k+50), allocated as DENs 1, 51, 101, ... are first
-   stored and freed when the file is closed.
+   stored and freed when the file is closed.  The blocks come from a store
+   that grows per file, or in builds with a fixed directory pool from that
+   pool (see vndabk_ below).
 
    All arguments by reference; each character argument's length follows the
    explicit arguments, by value.  The routines with an error flag `ier` (its
@@ -21,6 +23,7 @@
 #include <stdint.h>
 
 #include "tivlo_export.h"
+#include "tivlo_traits.h"
 
 /* vndput: stores an entry at the file's current DEN d and makes d + 1
    current; the dataset count becomes max(count, d).  The comment and the
@@ -55,6 +58,25 @@ TIVLO_API void vndget_(const int32_t* fid, const int32_t* den, int32_t* type, in
    is then already current). */
 TIVLO_API void vnsdsp_(const int32_t* fid, const int32_t* den, int32_t* ier);
 
+#if TIVLO_FIXED_DIR_POOL
+/* Builds with a fixed directory pool (TIVLO_FIXED_DIR_POOL): one pool of 200
+   blocks of 50 entries serves every open file, and the entries hold their
+   type labels (16 characters) and comments (64) inline (state block vnbfdc)
+   instead of in the name server.  Longer texts keep their first 16 or 64
+   characters.  The files written are the same as with the growing store.
+   Both routines report with file id 0. */
+
+/* vndabk: hands out a free block of the pool, zero-filled with blank
+   texts: *block := its number, 1..200 (the lowest free one).
+   Error 1 "Free directory-block list has been exhausted" (all 200 in use;
+   *block unchanged). */
+TIVLO_API void vndabk_(int32_t* block, int32_t* ier);
+
+/* vndfbk: gives block *block back to the pool.
+   Errors: 1 "Illegal directory-block pointer" (outside 1..200),
+   2 "Attempt to free an unallocated directory-block pointer". */
+TIVLO_API void vndfbk_(const int32_t* block, int32_t* ier);
+#else
 /* vndabk: allocates block *block (0-based) of the file's directory, setting
    the store up on first use (20 files, 300 words per block).
    Errors: 1 "Directory block initialization error" (set-up retried next
@@ -65,12 +87,14 @@ TIVLO_API void vndabk_(const int32_t* fid, const int32_t* block, int32_t* ier);
 /* vndfbk: frees block *block of the file's directory.
    Error 1 "Error freeing Directory block" (not allocated). */
 TIVLO_API void vndfbk_(const int32_t* fid, const int32_t* block, int32_t* ier);
+#endif
 
 /* dblkpr: makes block *block of file *fid the current directory block and
    returns 1, the index at which the block starts in the current-block
    window.  For a block that does not exist the current block is unchanged. */
 TIVLO_API int32_t dblkpr_(const int32_t* block, const int32_t* fid);
 
+#if !TIVLO_FIXED_DIR_POOL
 /* ---- Directory-block store (no error flag, no trace, no messages) ------ */
 
 /* dirblk_init: sets the store up for *nfiles files of blocks of *words
@@ -91,5 +115,6 @@ TIVLO_API int32_t get_dirblk_(const int32_t* block, const int32_t* fid, int32_t*
 
 /* free_dirblk: frees the block.  Returns 0; 1 when it is not allocated. */
 TIVLO_API int32_t free_dirblk_(const int32_t* block, const int32_t* fid);
+#endif
 
 #endif

@@ -21,9 +21,15 @@
    *status 0 READ and 2 READ/WRITE open an existing VNF file: its header is
    checked and its in-memory directory built from the directory datasets, or
    by scanning the datasets when the header holds no directory address or the
-   directory cannot be read (a READ/WRITE file rebuilt by a scan gets a fresh
-   directory at close).  *status 1 creates a new file (WRITE).  The file is
-   made the current entry of the open-file list, positioned at its first
+   directory cannot be read as a whole (a READ/WRITE file rebuilt by a scan
+   gets a fresh directory at close).  A directory is read as a whole when the
+   datasets it lists follow one another from word 16 without a gap and it
+   lies past them: right behind the end-of-data marker after the last one, or
+   behind words that hold no further dataset (such as a dataset left without
+   a length by a writer that failed).  A scan
+   stops at the file's real end: a dataset running past it fails the scan
+   with VNUSEK's error 5 "Attempt to position file beyond EOF".  *status 1 creates a new file
+   (WRITE).  The file is made the current entry of the open-file list, positioned at its first
    dataset with DEN 1 current; *count gets the number of datasets.
    Result on failure, with *count untouched and no slot used:
      -1 error 1 "No Available VNF File ID's"
@@ -47,8 +53,13 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
    back a modified buffer.  Then it closes the unit and frees the directory.
    Errors: 1 "Illegal VNF File ID", 2 "File Not Open" (only when named),
    3 "File not on FID map", 4 "Error retrieving string from NAME SERVER",
-   5 "Error freeing string to NAME SERVER".  The first error stops the call:
-   with *fid 0 the files after the failing one stay open. */
+   5 "Error freeing string to NAME SERVER", and those of the writes and of
+   vnmcls_ (a full disk, a file that cannot be written).  A file whose close
+   fails is closed all the same: its unit, directory and FID are released
+   (it leaves the open-file list), so it can be repaired and opened again;
+   *ier keeps the first error, later failures of the same close are still
+   reported.  The first failing file stops the call: with *fid 0 the files
+   after it stay open. */
 TIVLO_API void vnucls_(const int32_t* fid, int32_t* ier);
 
 /* vnurwd: turns a file being written (WRITE) into a READ/WRITE file and, in
@@ -65,8 +76,8 @@ TIVLO_API void vnurwd_(const int32_t* fid, int32_t* ier);
       0 the directory was read and every dataset had its length
      -1 lengths were written from the directory, or a scan reached the
         end-of-data marker and a new directory was written
-     -2 a scan stopped at an unreadable dataset; the data from there on is
-        given up
+     -2 a scan stopped at an unreadable dataset, or at one running past the
+        end of the file; the data from there on is given up
      >0 error 1 "No Available VNF File ID's", 2 "No Available Logical Units",
         3 (the open failed; no message of its own), 4 "File opened for read
         is empty", 5 "File has no VNF header", or the error of a routine

@@ -41,8 +41,9 @@ TIVLO_EXPORT void vndprt_(const int32_t* unit, const int32_t* fid, const int32_t
    trailing "$" anchors, "\" makes the next of these literal.  first < 1 is
    1; last <= 0 or above the count is the count; stride < 1 is 1; columns
    below 1 are 1, a last column outside 1..63 is 64.  *case_sensitive false
-   folds A-Z.  An empty pattern (or one of wildcards only) matches every
-   comment.  hits[0..*count) receive the DENs in increasing order.
+   folds A-Z.  A pattern length of 0 or less gives no hits, whatever *keep
+   is; a pattern that leaves no literal character ("*", "^" or "$" alone)
+   matches every comment.  hits[0..*count) receive the DENs in increasing order.
    When a hit is found while the list holds *max_hits DENs, *ier is set to
    minus that DEN and the search ends (no report): the list is complete up to
    its capacity.  Errors: 1 "Illegal File ID (FID)", 2 "Input File NOT Open";
@@ -62,18 +63,18 @@ TIVLO_EXPORT void vnuscn_(const int32_t* fid, const int32_t* first, const int32_
    piece k has lenstr[k] > 0 characters from tmpstr[istr[k]-1]; a "?" run has
    lenstr[k] = -n, and istr[k] < 0 when a "*" follows it. */
 TIVLO_EXPORT void parse_sstring_(const char* pattern, int32_t* length, int32_t* start_anchor,
-                                 int32_t* end_anchor, int32_t* istr, int32_t* lenstr,
-                                 char* tmpstr, int32_t* npieces, const int32_t* max_pieces,
-                                 size_t pattern_len, size_t tmpstr_len);
+                                 int32_t* end_anchor, int32_t* istr, int32_t* lenstr, char* tmpstr,
+                                 int32_t* npieces, const int32_t* max_pieces, size_t pattern_len,
+                                 size_t tmpstr_len);
 
 /* match_sstring: *result := 1 when columns first_column..last_column of
    `comment` match the compiled pattern, else 0.  Pieces that point outside
    tmpstr give 0. */
-TIVLO_EXPORT void match_sstring_(int32_t* result, const char* comment,
-                                 const int32_t* first_column, const int32_t* last_column,
-                                 const int32_t* start_anchor, const int32_t* end_anchor,
-                                 const int32_t* istr, const int32_t* lenstr, const char* tmpstr,
-                                 const int32_t* npieces, size_t comment_len, size_t tmpstr_len);
+TIVLO_EXPORT void match_sstring_(int32_t* result, const char* comment, const int32_t* first_column,
+                                 const int32_t* last_column, const int32_t* start_anchor,
+                                 const int32_t* end_anchor, const int32_t* istr,
+                                 const int32_t* lenstr, const char* tmpstr, const int32_t* npieces,
+                                 size_t comment_len, size_t tmpstr_len);
 
 #ifdef __cplusplus
 }

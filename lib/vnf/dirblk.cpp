@@ -12,8 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "tivlo_traits.h"
 #include "vnf/directory.h"
 #include "vnf_dir.h"
+
+// Builds with a fixed directory pool keep their blocks in dirpool.cpp.
+#if !TIVLO_FIXED_DIR_POOL
 
 namespace vnf {
 namespace {
@@ -111,3 +115,4 @@ TIVLO_API int32_t free_dirblk_(const int32_t* block, const int32_t* fid) {
   slot->reset();
   return 0;
 }
+#endif

@@ -1,9 +1,11 @@
 // In-memory directory and dataset positioning.
 //
 // This layer keeps each open file's directory entries in the blocks of the
-// directory-block store (dirblk.cpp) and their strings in the name server;
-// entries are reached by arithmetic on the DEN, through the current block
-// (vnbufd).  Positioning goes down to the buffered word I/O (vnusek).
+// directory-block store and reaches them by arithmetic on the DEN, through
+// the current block (vnbufd).  The store is the growing one (dirblk.cpp,
+// texts in the name server), adapted below, or in builds with a fixed
+// directory pool the pool of dirpool.cpp.  Positioning goes down to the
+// buffered word I/O (vnusek).
 
 #include "vnf/directory.h"
 
@@ -14,12 +16,15 @@
 
 #include "fio/fstring.h"
 #include "nserver.h"
+#include "tivlo_traits.h"
 #include "vnf/dirblk.h"
 #include "vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_record.h"
 
 namespace vnf {
+
+#if !TIVLO_FIXED_DIR_POOL
 namespace {
 
 // Whether the directory-block store has been set up; vndabk retries a
@@ -33,26 +38,60 @@ DirectoryState& directory_state() {
   return s;
 }
 
-DirBlock* block_pointer(int32_t block, int32_t fid) {
+int32_t& handle_of(DirEntry& e, EntryText which) {
+  return which == EntryText::kLabel ? e.tlabel : e.comment;
+}
+
+}  // namespace
+
+// ---- The growing store: blocks of dirblk.cpp, texts in the name server ----
+
+DirBlock* find_block(int32_t block, int32_t fid) {
   int32_t* words = nullptr;
   if (get_dirblk_(&block, &fid, &words) != 0) return nullptr;
   // The store's blocks are calloc'ed words, at least a DirBlock in size.
   return reinterpret_cast<DirBlock*>(words);
 }
 
-bool block_exists(int32_t block, int32_t fid) {
-  return block_pointer(block, fid) != nullptr;
+void allocate_block(int32_t block, int32_t fid, int32_t* ier) {
+  vndabk_(&fid, &block, ier);
 }
 
-// Frees both strings of an entry; false when the name server refused.
-bool free_strings(DirEntry& e) {
+void free_block(int32_t block, int32_t fid, int32_t* ier) {
+  vndfbk_(&fid, &block, ier);
+}
+
+int32_t block_limit(int fid) {
+  return dirblk_capacity(fid);
+}
+
+bool put_entry_text(DirEntry& e, EntryText which, std::string_view text) {
+  const int32_t handle = ns_putname_(text.data(), text.size());
+  if (handle <= 0) return false;
+  handle_of(e, which) = handle;
+  return true;
+}
+
+bool has_entry_text(const DirEntry& e, EntryText which) {
+  return (which == EntryText::kLabel ? e.tlabel : e.comment) != 0;
+}
+
+bool get_entry_text(const DirEntry& e, EntryText which, char* out, size_t len) {
+  const int32_t handle = which == EntryText::kLabel ? e.tlabel : e.comment;
+  return ns_getname_(&handle, out, len) >= 0;
+}
+
+bool free_entry_texts(DirEntry& e) {
   const bool comment_ok = ns_freename_(&e.comment) == 0;
   const bool tlabel_ok = ns_freename_(&e.tlabel) == 0;
   return comment_ok && tlabel_ok;
 }
+#endif
 
-int32_t put_string(std::string_view text) {
-  return ns_putname_(text.data(), text.size());
+namespace {
+
+bool block_exists(int32_t block, int32_t fid) {
+  return find_block(block, fid) != nullptr;
 }
 
 }  // namespace
@@ -69,26 +108,31 @@ DirEntry* directory_entry(int fid, int32_t den) {
 
 ReleaseResult release_directory(int fid, int32_t* ier) {
   const int32_t f = fid;
-  const int32_t capacity = dirblk_capacity(fid);
+  const int32_t capacity = block_limit(fid);
+  ReleaseResult result = ReleaseResult::kOk;
   for (int32_t k = 0; k < capacity; ++k) {
-    DirBlock* b = block_pointer(k, f);
+    DirBlock* b = find_block(k, f);
     if (b == nullptr) continue;
     // Every non-zero handle in a block belongs to it: the handles are zeroed
     // when their strings are freed, and blocks start zero-filled.
-    for (DirEntry& e : b->entries)
-      if (!free_strings(e)) return ReleaseResult::kStringNotFreed;
-    vndfbk_(&f, &k, ier);
-    if (*ier != 0) return ReleaseResult::kBlockNotFreed;
+    bool strings_freed = true;
+    for (DirEntry& e : b->entries) strings_freed = free_entry_texts(e) && strings_freed;
+    if (!strings_freed && result == ReleaseResult::kOk) result = ReleaseResult::kStringNotFreed;
+    // A block that cannot be freed is reported; the others still go.
+    int32_t own = 0;
+    int32_t* block_flag = *ier == 0 ? ier : &own;
+    free_block(k, f, block_flag);
+    if (*block_flag != 0 && result == ReleaseResult::kOk) result = ReleaseResult::kBlockNotFreed;
   }
   vnbufm().dataset_count[fid] = 0;
-  return ReleaseResult::kOk;
+  return result;
 }
 
 void drop_last_entry(int fid) {
   int32_t& count = vnbufm().dataset_count[fid];
   if (count < 1) return;
   if (DirEntry* e = directory_entry(fid, count)) {
-    free_strings(*e);
+    free_entry_texts(*e);
     *e = DirEntry{};
   }
   --count;
@@ -119,7 +163,7 @@ TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* i
   // already exists is reused: an earlier store into it may have failed after
   // the allocation, and the entry is then stored again.
   if (!vnf::block_exists(block, f)) {
-    vndabk_(&f, &block, ier);
+    vnf::allocate_block(block, f, ier);
     if (*ier != 0) return;
   }
   vnf::DirEntry* e = vnf::directory_entry(f, d);
@@ -129,23 +173,20 @@ TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* i
   e->iatype = *iatype;
   // Old strings go: those of the entry being replaced, and any left by a
   // store that failed before.
-  vnf::free_strings(*e);
+  vnf::free_entry_texts(*e);
   if (d <= count && b.access[f] == vnf::kReadWrite) {
     // A dataset rewritten in place: the directory on disk no longer matches.
     b.dir_flag[f] = vnf::kTrue;
   }
 
-  const int32_t c = vnf::put_string(fstr::view(comment, comment_len));
-  if (c <= 0) return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
-  e->comment = c;
+  if (!vnf::put_entry_text(*e, vnf::EntryText::kComment, fstr::view(comment, comment_len)))
+    return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
   std::string_view label = fstr::trim_right(fstr::view(tlabel, tlabel_len));
   if (label.empty()) label = vnf::type_name(*type);
-  const int32_t t = vnf::put_string(label);
-  if (t <= 0) {
-    vnf::free_strings(*e);
+  if (!vnf::put_entry_text(*e, vnf::EntryText::kLabel, label)) {
+    vnf::free_entry_texts(*e);
     return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
   }
-  e->tlabel = t;
   b.dataset_count[f] = std::max(count, d);
   b.current_den[f] = d + 1;
 }
@@ -168,10 +209,8 @@ TIVLO_API void vndget_(const int32_t* fid, const int32_t* den, int32_t* type, in
   *iatype = e->iatype;
   *length = e->length;
   *address = e->address;
-  const int32_t comment_handle = e->comment;
-  const int32_t tlabel_handle = e->tlabel;
-  if (ns_getname_(&comment_handle, comment, comment_len) < 0 ||
-      ns_getname_(&tlabel_handle, tlabel, tlabel_len) < 0)
+  if (!vnf::get_entry_text(*e, vnf::EntryText::kComment, comment, comment_len) ||
+      !vnf::get_entry_text(*e, vnf::EntryText::kLabel, tlabel, tlabel_len))
     return (void)call.fail(4, f, "Error retrieving string from NAME SERVER");
 }
 
@@ -203,6 +242,7 @@ TIVLO_API void vnsdsp_(const int32_t* fid, const int32_t* den, int32_t* ier) {
   vnusek_(&f, &address, ier);
 }
 
+#if !TIVLO_FIXED_DIR_POOL
 TIVLO_API void vndabk_(const int32_t* fid, const int32_t* block, int32_t* ier) {
   Call call("VNDABK", ier);
   if (call.blocked()) return;
@@ -221,13 +261,14 @@ TIVLO_API void vndabk_(const int32_t* fid, const int32_t* block, int32_t* ier) {
 TIVLO_API void vndfbk_(const int32_t* fid, const int32_t* block, int32_t* ier) {
   Call call("VNDFBK", ier);
   if (call.blocked()) return;
-  vnf::DirBlock* b = vnf::block_pointer(*block, *fid);
+  vnf::DirBlock* b = vnf::find_block(*block, *fid);
   if (free_dirblk_(block, fid) != 0)
     return (void)call.fail(1, *fid, "Error freeing Directory block");
   if (vnf::vnbufd().current == b) vnf::vnbufd().current = nullptr;
 }
+#endif
 
 TIVLO_API int32_t dblkpr_(const int32_t* block, const int32_t* fid) {
-  if (vnf::DirBlock* b = vnf::block_pointer(*block, *fid)) vnf::vnbufd().current = b;
+  if (vnf::DirBlock* b = vnf::find_block(*block, *fid)) vnf::vnbufd().current = b;
   return 1;
 }

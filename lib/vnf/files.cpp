@@ -13,10 +13,11 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "fio/fstring.h"
-#include "nserver.h"
 #include "vnf/directory.h"
+#include "vnf/recio.h"
 #include "vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
@@ -26,9 +27,11 @@
 namespace vnf {
 namespace {
 
+constexpr int32_t kFramingWord = -1;
 constexpr int32_t kEndOfDataMarker = -2;
 constexpr int32_t kUnsetWord = -3;
 constexpr int32_t kHeaderMarker = -4;
+constexpr int32_t kSkipMarker = -5;
 constexpr int32_t kOpRead = 0;
 constexpr int32_t kOpWrite = 1;
 constexpr int32_t kCopyChunk = 512;
@@ -141,10 +144,8 @@ void append_to_open_list(int32_t fid, bool make_current) {
 enum class DirectoryRead { kDone, kFallBack, kPutFailed };
 
 // Writes an entry's length into its dataset when the dataset's first length
-// word is still -3, then returns to the directory.  False on any failure.
+// word is still -3.  False on any failure.
 bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired, int32_t* ier) {
-  const int32_t here = vnutel_(&fid, ier);
-  if (*ier != 0) return false;
   const int32_t length_at = clamp_address(int64_t{address} + 1);
   int32_t first_word = 0;
   const int32_t one = 1;
@@ -161,27 +162,58 @@ bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired,
     if (*ier != 0) return false;
     *repaired = true;
   }
-  vnusek_(&fid, &here, ier);
-  return *ier == 0;
+  return true;
 }
+
+// Whether a dataset the directory does not list starts at address: a framing
+// word with a length, or a skip marker that may lead to one.  What else can
+// lie between the listed datasets and the directory is no dataset: one that
+// a failed writer left without a length (-3 where the length belongs),
+// words written without a dataset frame, the tail of a longer dataset that
+// was rewritten in place.  A word that cannot be read counts as a dataset.
+bool unlisted_dataset_at(int32_t fid, int32_t address) {
+  int32_t ier = 0;
+  std::array<int32_t, 4> words{};
+  const int32_t four = 4;
+  vnusek_(&fid, &address, &ier);
+  if (ier == 0) vnusio_(&fid, &kOpRead, &four, words.data(), &ier);
+  if (ier != 0) return true;
+  if (words[0] == kSkipMarker) return true;
+  const auto encoded = [](int32_t w) { return w >= 0 && w <= 32767; };
+  return words[0] == kFramingWord && encoded(words[1]) && encoded(words[2]) && encoded(words[3]);
+}
+
+struct ListedEntry {
+  int32_t type = 0, iatype = 0, length = 0, address = 0;
+  Label tlabel;
+  Comment comment;
+};
 
 // Reads the directory datasets from dir_address to the end-of-data marker
 // into the in-memory directory.  With repair set, a dataset whose length was
 // never back-filled (-3 in its first length word) gets the entry's length.
+//
+// A directory is taken only as a whole.  The datasets it lists follow one
+// another from word 16 without a gap, and the directory lies past them: at
+// the end of the last one, behind its end-of-data marker, or behind words
+// that hold no further dataset.  A directory address changed on disk breaks
+// that (it points into the end-of-data fill, at the marker, at a later
+// directory dataset), and the datasets are then scanned instead of being
+// hidden behind a short or empty directory.
 DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
                              int32_t* ier) {
   vnusek_(&fid, &dir_address, ier);
   if (*ier != 0) return DirectoryRead::kFallBack;
+  std::vector<ListedEntry> entries;
+  int64_t end_of_data = kFirstDatasetAddress;
   int32_t position = dir_address;
   for (;;) {
-    int32_t type = 0, iatype = 0, length = 0, address = 0;
-    Label tlabel;
-    Comment comment;
-    vnrdir_(&fid, &type, &iatype, tlabel.data(), comment.data(), &length, &address, ier,
-            tlabel.size(), comment.size());
+    ListedEntry e;
+    vnrdir_(&fid, &e.type, &e.iatype, e.tlabel.data(), e.comment.data(), &e.length, &e.address, ier,
+            e.tlabel.size(), e.comment.size());
     if (*ier == -1) {
       *ier = 0;
-      return DirectoryRead::kDone;
+      break;
     }
     if (*ier != 0) return DirectoryRead::kFallBack;
     // A skip marker may point backwards; a directory that does not move on
@@ -189,13 +221,23 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
     const int32_t after = vnutel_(&fid, ier);
     if (*ier != 0 || after <= position) return DirectoryRead::kFallBack;
     position = after;
-    if (repair) {
-      if (!repair_length(fid, address, length, repaired, ier)) return DirectoryRead::kFallBack;
-    }
-    vndput_(&fid, &type, &iatype, &length, &address, tlabel.data(), comment.data(), ier,
-            tlabel.size(), comment.size());
+    if (e.address != end_of_data || e.length < 1) return DirectoryRead::kFallBack;
+    end_of_data += e.length;
+    entries.push_back(e);
+  }
+  const int64_t marker = int64_t{dir_address} - 1;
+  if (end_of_data > marker) return DirectoryRead::kFallBack;
+  if (end_of_data < marker && unlisted_dataset_at(fid, static_cast<int32_t>(end_of_data)))
+    return DirectoryRead::kFallBack;
+
+  for (ListedEntry& e : entries) {
+    if (repair && !repair_length(fid, e.address, e.length, repaired, ier))
+      return DirectoryRead::kFallBack;
+    vndput_(&fid, &e.type, &e.iatype, &e.length, &e.address, e.tlabel.data(), e.comment.data(), ier,
+            e.tlabel.size(), e.comment.size());
     if (*ier != 0) return repair ? DirectoryRead::kFallBack : DirectoryRead::kPutFailed;
   }
+  return DirectoryRead::kDone;
 }
 
 enum class ScanStop {
@@ -217,8 +259,16 @@ struct ScanResult {
 ScanResult scan_datasets(int32_t fid, int32_t* ier) {
   int32_t address = kFirstDatasetAddress;
   int32_t length = 0;
+  // The record layer reads a short last record with zeros after its data;
+  // a dataset that runs into them runs past the end of the file.
+  const int64_t file_end = file_words(vnbufm().unit[fid]);
   for (;;) {
     const int32_t next = clamp_address(int64_t{address} + length);
+    if (next > file_end) {
+      *ier = 5;
+      report("VNUSEK", 5, fid, "Attempt to position file beyond EOF");
+      return {ScanStop::kPositionFailed, next};
+    }
     vnusek_(&fid, &next, ier);
     if (*ier != 0) return {ScanStop::kPositionFailed, next};
     int32_t type = 0, iatype = 0, version = 0, rfu_count = 0;
@@ -319,8 +369,8 @@ bool write_directory(int32_t fid, Call& call) {
     const DirEntry* e = directory_entry(fid, d);
     Label tlabel;
     Comment comment;
-    if (e == nullptr || ns_getname_(&e->comment, comment.data(), comment.size()) < 0 ||
-        ns_getname_(&e->tlabel, tlabel.data(), tlabel.size()) < 0) {
+    if (e == nullptr || !get_entry_text(*e, EntryText::kComment, comment.data(), comment.size()) ||
+        !get_entry_text(*e, EntryText::kLabel, tlabel.data(), tlabel.size())) {
       call.fail(4, fid, "Error retrieving string from NAME SERVER");
       return false;
     }
@@ -340,34 +390,40 @@ bool write_directory(int32_t fid, Call& call) {
   return true;
 }
 
+// Closes one open file.  The first failure (the end of the file or its
+// directory could not be written: a full disk, a file that cannot be written)
+// is the call's error, but the file is let go all the same: its unit, its
+// directory and its slot are released, so that it can be repaired and opened
+// again.  Steps after a failure run on a flag of their own and still report
+// what goes wrong with them.
 bool close_one(int32_t fid, Call& call) {
   int32_t* ier = call.flag();
   VnBufm& b = vnbufm();
   if (flag(b.dir_flag[fid])) {
-    if (!write_directory(fid, call)) return false;
+    write_directory(fid, call);
   } else if (flag(b.dirty[fid])) {
-    if (!write_buffer(fid, ier)) return false;
-    b.dirty[fid] = kFalse;
+    if (write_buffer(fid, ier)) b.dirty[fid] = kFalse;
   }
+  int32_t own = 0;
+  auto step_flag = [&]() {
+    own = 0;
+    return *ier == 0 ? ier : &own;
+  };
+  auto fail = [&](int32_t number, std::string_view text) {
+    if (*ier == 0)
+      call.fail(number, fid, text);
+    else
+      report(call.name(), number, fid, text);
+  };
   // The size is not used by the close; it is passed for the record.
   const int32_t size = clamp_address(int64_t{b.last_record[fid]} * 4096);
-  vnmcls_(&fid, &b.unit[fid], &size, ier);
-  if (*ier != 0) return false;
-  switch (release_directory(fid, ier)) {
-    case ReleaseResult::kOk:
-      break;
-    case ReleaseResult::kStringNotFreed:
-      call.fail(5, fid, "Error freeing string to NAME SERVER");
-      return false;
-    case ReleaseResult::kBlockNotFreed:
-      return false;
-  }
+  vnmcls_(&fid, &b.unit[fid], &size, step_flag());
+  int32_t* release_flag = step_flag();
+  if (release_directory(fid, release_flag) == ReleaseResult::kStringNotFreed)
+    fail(5, "Error freeing string to NAME SERVER");
   reset_slot(fid);
-  if (!remove_from_open_list(fid)) {
-    call.fail(3, fid, "File not on FID map");
-    return false;
-  }
-  return true;
+  if (!remove_from_open_list(fid)) fail(3, "File not on FID map");
+  return *ier == 0;
 }
 
 }  // namespace

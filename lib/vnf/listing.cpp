@@ -1,5 +1,5 @@
 // Directory listing: the framed table of an open file's datasets, written
-// to an I/O unit from the in-memory directory and the name server.
+// to an I/O unit from the in-memory directory.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -7,7 +7,6 @@
 #include "fio/format.h"
 #include "fio/fstring.h"
 #include "fio/units.h"
-#include "nserver.h"
 #include "tivlo_export.h"
 #include "vnf/directory.h"
 #include "vnf/state.h"
@@ -21,11 +20,11 @@ struct Layout {
   int comment;  // width of the comment column
 };
 
-// Fetches a name-server string cut or padded to len; handle 0 is blank.
-bool fetch(int32_t handle, std::string& out, size_t len) {
+// Fetches an entry's label or comment cut or padded to len; none is blank.
+bool fetch(const DirEntry& e, EntryText which, std::string& out, size_t len) {
   out.assign(len, ' ');
-  if (handle == 0) return true;
-  return ns_getname_(&handle, out.data(), len) >= 0;
+  if (!has_entry_text(e, which)) return true;
+  return get_entry_text(e, which, out.data(), len);
 }
 
 std::string row(const Layout& L, std::string_view mark, bool marked, int32_t den,
@@ -108,8 +107,8 @@ TIVLO_API void vndprt_(const int32_t* unit, const int32_t* fid, const int32_t* w
     std::string tlabel(16, ' '), comment(64, ' ');
     if (den >= 1 && den <= count) {
       const vnf::DirEntry* e = vnf::directory_entry(*fid, den);
-      if (e == nullptr || !vnf::fetch(e->comment, comment, 64) ||
-          !vnf::fetch(e->tlabel, tlabel, 16)) {
+      if (e == nullptr || !vnf::fetch(*e, vnf::EntryText::kComment, comment, 64) ||
+          !vnf::fetch(*e, vnf::EntryText::kLabel, tlabel, 16)) {
         call.fail(3, *fid, "Error retrieving string from NAME SERVER");
         return false;
       }

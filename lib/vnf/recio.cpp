@@ -124,6 +124,10 @@ void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier) {
   if (!fio::write_record(unit, recno, disk.data())) call.fail(2, unit, "I/O Error on Write");
 }
 
+int64_t file_words(int unit) {
+  return fio::byte_count(unit) / 2;
+}
+
 int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int32_t* ier) {
   Call call("VNMIO ", ier);
   if (call.blocked()) return -1;

@@ -68,6 +68,10 @@ void read_record(int unit, int recno, RecordWords words, int32_t* ier);
 // Writes the low 16 bits of each word as record recno.
 void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier);
 
+// Words the unit's file really holds: a short last record counts only as
+// far as its data go (read_record pads it with zeros).
+int64_t file_words(int unit);
+
 // Runs of whole records in their disk form (n * 2048 words in disk).
 // read_disk_records returns how many of the n records exist (the others lie
 // beyond the end of the file; no flag is set for them), or -1 after a read

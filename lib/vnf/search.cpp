@@ -340,24 +340,27 @@ TIVLO_API void vnuscn_(const int32_t* fid, const int32_t* first, const int32_t* 
     return true;
   };
 
+  // No pattern at all selects nothing, whichever comments are kept.
   const size_t plen = std::min<size_t>(
       {static_cast<size_t>(std::max<int32_t>(*pattern_length, 0)), pattern_len, size_t{64}});
-  vnf::Pattern P;
-  if (plen > 0) {
-    P = vnf::compile(fstr::view(pattern, plen), 64);
-    if (!exact_case)
-      for (int i = 0; i < P.ntmp; ++i) P.tmpstr[static_cast<size_t>(i)] = vnf::lower(P.tmpstr[i]);
-  }
-  // An empty pattern, or one of wildcards that match anything ("*", "^",
-  // "$"), matches every comment: the hits are every DEN when matching
-  // comments are kept, and none when non-matching ones are.
-  if (plen == 0 || P.parsed_length == 0) {
+  if (plen == 0) return;
+  vnf::Pattern P = vnf::compile(fstr::view(pattern, plen), 64);
+  if (!exact_case)
+    for (int i = 0; i < P.ntmp; ++i) P.tmpstr[static_cast<size_t>(i)] = vnf::lower(P.tmpstr[i]);
+  // The DENs run in 64 bits below: a stride near the integer limit must end
+  // the walk, not wrap round to negative DENs.
+  //
+  // A pattern of wildcards that match anything ("*", "^", "$") matches every
+  // comment: the hits are every DEN when matching comments are kept, and
+  // none when non-matching ones are.
+  if (P.parsed_length == 0) {
     if (!want) return;
-    for (int32_t den = from; den <= to; den += step)
-      if (!add_hit(den)) return;
+    for (int64_t den = from; den <= to; den += step)
+      if (!add_hit(static_cast<int32_t>(den))) return;
     return;
   }
-  for (int32_t den = from; den <= to; den += step) {
+  for (int64_t den64 = from; den64 <= to; den64 += step) {
+    const int32_t den = static_cast<int32_t>(den64);
     int32_t type = 0, iatype = 0, length = 0, address = 0;
     char tlabel[16];
     char comment[64];

@@ -210,6 +210,14 @@ int64_t record_count(int unit) {
   return (static_cast<int64_t>(st.st_size) + kRecordBytes - 1) / kRecordBytes;
 }
 
+int64_t byte_count(int unit) {
+  Unit* u = find(unit);
+  if (u == nullptr || u->kind != Kind::Direct) return 0;
+  struct stat st {};
+  if (::fstat(u->fd, &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
 bool flush(int unit) {
   Unit* u = find(unit);
   if (u == nullptr) return false;
@@ -303,7 +311,9 @@ bool close(int unit, bool delete_file) {
   if (u->kind == Kind::Text) {
     ok = std::fclose(u->text) == 0;
   } else {
-    ok = !u->write_failed && ::close(u->fd) == 0;
+    // The descriptor goes whatever happened to the writes before.
+    const bool closed = ::close(u->fd) == 0;
+    ok = !u->write_failed && closed;
   }
   if (delete_file && !u->scratch && !u->path.empty()) ::unlink(u->path.c_str());
   table().units.erase(unit);

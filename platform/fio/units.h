@@ -59,6 +59,8 @@ int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer);
 bool write_records(int unit, int64_t recno, int64_t n, const void* buffer);
 // Number of whole or partial records in the file.
 int64_t record_count(int unit);
+// Size of the file in bytes (0 when the unit is not a direct-access unit).
+int64_t byte_count(int unit);
 // False when a write since the last flush failed, or the data cannot be
 // pushed to the operating system.
 bool flush(int unit);

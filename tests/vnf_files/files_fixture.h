@@ -65,6 +65,13 @@ inline int32_t open_file(const std::string& path, int32_t status, int32_t* ier,
   return fid;
 }
 
+// Repairs the file; returns the outcome (the error flag).
+inline int32_t repair(const std::string& path, int32_t* count) {
+  int32_t ier = 0;
+  vnurep_(path.data(), &ier, count, path.size());
+  return ier;
+}
+
 inline int32_t close_file(int32_t fid) {
   int32_t ier = 0;
   vnucls_(&fid, &ier);

@@ -1,4 +1,5 @@
 // Header directory addresses that cannot be right: the file is scanned.
+// Damaged files are made here from good ones, by patching their words.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files_fixture.h"
 #include "vnf_files.h"
 
 namespace {
@@ -37,6 +39,116 @@ TEST(DamagedHeader, DirectoryAddressesBeforeTheDataAreScannedOver) {
     vnucls_(&fid, &ier);
     EXPECT_EQ(ier, 0);
     std::filesystem::remove(path);
+  }
+}
+
+}  // namespace
+
+// ---- A directory address changed on disk ---------------------------------
+
+namespace {
+
+using namespace files_test;
+
+int32_t header_directory_address(const std::string& path) {
+  const std::vector<int32_t> w = disk_words(path);
+  return (w[1] * 32768 + w[2]) * 32768 + w[3];
+}
+
+void set_header_directory_address(const std::string& path, int32_t address) {
+  int32_t words[3], ier = 0;
+  vnul2i_(&address, words, &ier);
+  for (size_t k = 0; k < 3; ++k) patch_word(path, 1 + k, words[k]);
+}
+
+void expect_every_dataset(int32_t fid, int n) {
+  for (int32_t d = 1; d <= n; ++d) {
+    int32_t ier = 0;
+    EXPECT_EQ(trimmed(entry(fid, d).comment), "dataset " + std::to_string(d));
+    EXPECT_EQ(read_values(fid, d, &ier), values_for(d, 10)) << "dataset " << d;
+    EXPECT_EQ(ier, 0);
+  }
+}
+
+// An eight-dataset file whose header points into the end-of-data fill behind
+// the directory (one flipped bit), at the end-of-data marker, or at the
+// second directory dataset.  Each would hide datasets behind an empty or
+// short directory; each is read as damage and the datasets are scanned.
+TEST(DamagedHeader, DirectoryAddressThatDoesNotFitTheData) {
+  const std::string good = temp_path("eight.vnf");
+  make_file(good, 8);
+  const std::vector<unsigned char> good_bytes = disk_bytes(good);
+  const std::vector<int32_t> w = disk_words(good);
+  const int32_t dir = header_directory_address(good);
+  int32_t second = dir + 1;
+  while (w[static_cast<size_t>(second)] != -1) ++second;
+  ASSERT_EQ(w[static_cast<size_t>(dir ^ 1024)], -2);  // in the fill
+  const struct {
+    const char* what;
+    int32_t address;
+  } cases[] = {{"fill", dir ^ 1024}, {"end-of-data marker", dir - 1}, {"second entry", second}};
+  const std::string path = temp_path("eight-damaged.vnf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(path, good_bytes);
+    set_header_directory_address(path, c.address);
+    const std::vector<unsigned char> damaged = disk_bytes(path);
+
+    int32_t ier = 0, count = -1;
+    int32_t fid = open_file(path, vnf::kRead, &ier, &count);
+    ASSERT_GT(fid, 0);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(count, 8);
+    expect_every_dataset(fid, 8);
+    EXPECT_EQ(close_file(fid), 0);
+
+    // The repair says it rebuilt the directory, and the file is whole again.
+    EXPECT_EQ(repair(path, &count), -1);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(disk_bytes(path), good_bytes);
+
+    // Appending to the damaged file keeps the eight datasets before it.
+    write_bytes(path, damaged);
+    fid = open_file(path, vnf::kReadWrite, &ier, &count);
+    ASSERT_EQ(count, 8);
+    int32_t end = count + 1;
+    vnsdsp_(&fid, &end, &ier);
+    ASSERT_EQ(append(fid, 1, "", "dataset 9", values_for(9, 10)), 0);
+    EXPECT_EQ(close_file(fid), 0);
+    fid = open_file(path, vnf::kRead, &ier, &count);
+    EXPECT_EQ(count, 9);
+    expect_every_dataset(fid, 9);
+    EXPECT_EQ(close_file(fid), 0);
+  }
+}
+
+// What the library itself writes is still read as a directory: a writer that
+// failed leaves its dataset without a length behind the last listed one, and
+// the close puts the directory after it.
+TEST(DamagedHeader, DirectoryBehindAnUnfinishedDatasetIsRead) {
+  for (const int listed : {0, 2}) {
+    SCOPED_TRACE(listed);
+    const std::string path = temp_path("unfinished" + std::to_string(listed) + ".vnf");
+    std::filesystem::remove(path);
+    int32_t ier = 0, count = -1;
+    int32_t fid = open_file(path, vnf::kWrite, &ier);
+    for (int k = 1; k <= listed; ++k)
+      ASSERT_EQ(append(fid, 1, "", "dataset " + std::to_string(k), values_for(k, 10)), 0);
+    int32_t address = 0, rfu[10];
+    for (int32_t& r : rfu) r = -3;
+    const int32_t type = 2, iatype = 0, version = -3, unset = -3;
+    vnwhed_(&fid, &type, &iatype, &version, &unset, rfu, "", "unfinished", &address, &ier, 0, 10);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(close_file(fid), 0);
+    EXPECT_GT(header_directory_address(path) - 1, address);
+
+    fid = open_file(path, vnf::kRead, &ier, &count);
+    ASSERT_GT(fid, 0);
+    EXPECT_EQ(count, listed);
+    expect_every_dataset(fid, listed);
+    EXPECT_EQ(close_file(fid), 0);
+    EXPECT_EQ(repair(path, &count), 0);
+    EXPECT_EQ(count, listed);
   }
 }
 

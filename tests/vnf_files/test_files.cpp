@@ -45,12 +45,6 @@ int32_t tell(int32_t fid) {
   return vnutel_(&fid, &ier);
 }
 
-int32_t repair(const std::string& path, int32_t* count) {
-  int32_t ier = 0;
-  vnurep_(path.data(), &ier, count, path.size());
-  return ier;
-}
-
 // Header words 1..3 set to -3: the file has no directory and is scanned.
 void void_directory_address(const std::string& path) {
   for (size_t w = 1; w <= 3; ++w) patch_word(path, w, -3);

@@ -68,7 +68,7 @@ TEST(Search, PatternTable) {
       {"price\\?", true, true, {12}},
       {"*", true, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {"*", false, true, {}},
-      {"", true, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"", true, true, {}},  // no pattern selects nothing
       {"", false, true, {}},
       {"nomatch", true, true, {}},
       {"run*zzz", true, true, {}},  // a missing piece ends the match
@@ -103,13 +103,41 @@ TEST(Search, RefusesBadFiles) {
   EXPECT_EQ(ier, 2);
 }
 
-TEST(Search, NegativePatternLengthIsEmpty) {
+// A pattern length of 0 or less gives no hits whatever keep is; a pattern
+// that leaves no literal character selects the whole range when matching
+// comments are kept, and nothing when non-matching ones are.
+TEST(Search, EmptyAndWildcardOnlyPatterns) {
   open_in_memory(3, "search.vnf", kComments);
-  int32_t fid = 3, one = 1, zero = 0, neg = -5, max = 64, count = 0, ier = 0, hits[64];
-  vnuscn_(&fid, &one, &zero, &one, &one, &zero, "run", &neg, &max, &zero, &one, hits, &count, &ier,
-          3);
+  const struct {
+    const char* pattern;
+    int32_t length;
+    bool keep;
+    std::vector<int32_t> hits;
+  } cases[] = {
+      {"run", 0, true, {}},      {"run", 0, false, {}},     {"run", -5, true, {}},
+      {"run", -5, false, {}},    {"*", 1, true, {2, 5, 8}}, {"^", 1, true, {2, 5, 8}},
+      {"$", 1, true, {2, 5, 8}}, {"*", 1, false, {}},       {"^", 1, false, {}},
+      {"$", 1, false, {}},
+  };
+  for (const auto& c : cases) {
+    int32_t fid = 3, first = 2, last = 9, stride = 3, one = 1, zero = 0, max = 64, count = -1,
+            ier = 0, keep = c.keep ? 1 : 0;
+    std::vector<int32_t> hits(64, 0);
+    vnuscn_(&fid, &first, &last, &stride, &one, &zero, c.pattern, &c.length, &max, &keep, &one,
+            hits.data(), &count, &ier, std::string(c.pattern).size());
+    EXPECT_EQ(ier, 0) << c.pattern << " " << c.length << " " << c.keep;
+    hits.resize(static_cast<size_t>(std::max(count, 0)));
+    EXPECT_EQ(hits, c.hits) << c.pattern << " " << c.length << " " << c.keep;
+  }
+}
+
+// A stride near the integer limit ends the walk after the first DEN.
+TEST(Search, HugeStrideStopsAfterFirstDen) {
+  open_in_memory(3, "search.vnf", kComments);
+  int32_t ier = 0;
+  EXPECT_EQ(run({"*", true, true, {}}, &ier, 64, 4, 0, 2147483647), (std::vector<int32_t>{4}));
+  EXPECT_EQ(run({"run", true, true, {}}, &ier, 64, 4, 0, 2147483647), (std::vector<int32_t>{4}));
   EXPECT_EQ(ier, 0);
-  EXPECT_EQ(count, 0);
 }
 
 TEST(ParseSstring, CompiledLayout) {
