@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "fio/format.h"
@@ -121,6 +122,152 @@ namespace {
 void warn_exponent(int32_t type, int32_t block, int32_t exponent) {
   if (exponent == 0) return;
   print_offset_(short_name(type), &block, &exponent, 4);
+}
+
+// ---- What a grid dataset really holds -------------------------------------
+//
+// The readers take the stored grid sizes as they stand, while read_arrays
+// copies that many values out of the buffers.  A damaged size (or a file
+// written by some other program) must therefore be caught here, against the
+// counts of the arrays that are really stored.  The walk below steps over
+// the body of a UF3, UF1, NF3, NV3 or NG3 dataset with the word layout the
+// writers use: IPNBLK, then per block the sizes (three words each), the
+// spares (five words, or an integer array for NG3), the grid (two encoded
+// floats per axis, or one float array per axis), the labels and the data
+// arrays (one, three for NV3, none for NG3).
+
+struct StoredCounts {
+  int64_t coords[kBlocks][3];
+  int64_t data[kBlocks][3];
+};
+
+bool skip_words(int32_t fid, int64_t n, int32_t* ier) {
+  if (n <= 0) return *ier == 0;
+  const int64_t to = static_cast<int64_t>(vnutel_(&fid, ier)) + n;
+  if (*ier != 0 || to > std::numeric_limits<int32_t>::max()) return false;
+  const int32_t address = static_cast<int32_t>(to);
+  vnusek_(&fid, &address, ier);
+  return *ier == 0;
+}
+
+bool read_words(int32_t fid, int32_t n, int32_t* words, int32_t* ier) {
+  const int32_t op = 0;
+  vnusio_(&fid, &op, &n, words, ier);
+  return *ier == 0;
+}
+
+// Steps over one stored array and returns its count, -1 when it cannot be
+// read.  Float arrays: -6, exponent, count (full precision, two words per
+// value) or offset, step, count (one word per value).  Integer arrays: a
+// negative first word, then the count (two words per value), or the count
+// alone (one word per value).
+int64_t skip_stored_array(int32_t fid, bool is_float, int32_t* ier) {
+  int32_t head[9] = {};
+  if (!read_words(fid, 1, head, ier)) return -1;
+  int32_t count = 0;
+  int64_t per_value = 1;
+  if (is_float && head[0] == -6) {
+    if (!read_words(fid, 4, head + 1, ier)) return -1;
+    vnui2l_(head + 2, &count, ier);
+    per_value = 2;
+  } else if (is_float) {
+    if (!read_words(fid, 8, head + 1, ier)) return -1;
+    vnui2l_(head + 6, &count, ier);
+  } else if (head[0] < 0) {
+    if (!read_words(fid, 3, head + 1, ier)) return -1;
+    vnui2l_(head + 1, &count, ier);
+    per_value = 2;
+  } else {
+    if (!read_words(fid, 2, head + 1, ier)) return -1;
+    vnui2l_(head, &count, ier);
+  }
+  if (*ier != 0 || count < 0) return -1;
+  if (!skip_words(fid, per_value * count, ier)) return -1;
+  return count;
+}
+
+// Walks the body of dataset `den` (type `type`, `nblk` blocks) and fills in
+// the stored counts.  False when the walk fails.
+bool walk_grid_dataset(int32_t fid, int32_t den, int32_t type, int32_t nblk, StoredCounts& out) {
+  int32_t ier = 0;
+  vnsdsp_(&fid, &den, &ier);
+  int32_t address = 0, dtype = 0, ia = 0, version = 0, length = 0, rfu = 0, tc, tl, cc, cl;
+  char htl[16], hcm[64];
+  vnrhed_(&fid, &address, &dtype, &ia, &version, &length, &rfu, htl, &tc, &tl, hcm, &cc, &cl, &ier,
+          sizeof htl, sizeof hcm);
+  int32_t stored_nblk = 0;
+  if (ier != 0 || dtype != type || !read_words(fid, 1, &stored_nblk, &ier) || stored_nblk != nblk ||
+      nblk < 0 || nblk > kBlocks)
+    return false;
+  const int n_axes = type == 2 ? 1 : 3;
+  const bool arrays = type == 3 || type == 4 || type == 8;
+  const int components = type == 4 ? 3 : type == 8 ? 0 : 1;
+  for (int b = 0; b < nblk; ++b) {
+    if (!skip_words(fid, 3 * n_axes, &ier)) return false;
+    if (type == 8) {
+      if (skip_stored_array(fid, false, &ier) < 0) return false;
+    } else if (!skip_words(fid, 5, &ier)) {
+      return false;
+    }
+    for (int d = 0; d < 3; ++d) out.coords[b][d] = 0;
+    if (arrays) {
+      for (int d = 0; d < 3; ++d)
+        if ((out.coords[b][d] = skip_stored_array(fid, true, &ier)) < 0) return false;
+    } else if (!skip_words(fid, 6 * n_axes, &ier)) {
+      return false;
+    }
+    for (int k = 0; k <= n_axes; ++k) {
+      char text[kLabel];
+      int32_t delivered = 0, stored = 0;
+      vnrchr_(&fid, text, &delivered, &stored, &ier, sizeof text);
+      if (ier != 0) return false;
+    }
+    for (int c = 0; c < 3; ++c) out.data[b][c] = 0;
+    for (int c = 0; c < components; ++c)
+      if ((out.data[b][c] = skip_stored_array(fid, true, &ier)) < 0) return false;
+  }
+  return true;
+}
+
+// n[0] x .. x n[axes-1] == want, without overflow.
+bool product_is(const int32_t* n, int axes, int64_t want) {
+  int64_t p = 1;
+  for (int d = 0; d < axes; ++d) {
+    if (n[d] < 0 || (n[d] != 0 && p > want / n[d])) return false;
+    p *= n[d];
+  }
+  return p == want;
+}
+
+// Checks every size that vnf_read hands out for a grid dataset against the
+// arrays stored and the buffers they were read into: per block the data
+// count is the product of the sizes, each coordinate array holds its axis
+// size, and every span read_arrays copies lies inside its buffer.
+bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
+  const ReadBuffers& R = g_read;
+  StoredCounts stored{};
+  if (!walk_grid_dataset(fid, den, type, R.nblk, stored)) return false;
+  const int n_axes = type == 2 ? 1 : 3;
+  const bool arrays = type == 3 || type == 4 || type == 8;
+  const int64_t axis_room = type == 8 ? kPart : kAxis;
+  const int64_t data_room = type == 4 ? kPart : kData;
+  for (int b = 0; b < R.nblk; ++b) {
+    const BlockInfo& B = R.blocks[static_cast<size_t>(b)];
+    if (type != 8) {
+      const int components = type == 4 ? 3 : 1;
+      for (int c = 0; c < components; ++c)
+        if (stored.data[b][c] != stored.data[b][0]) return false;
+      const int64_t count = stored.data[b][0];
+      if (!product_is(B.n, n_axes, count) || B.data_loc < 1 || B.data_loc - 1 + count > data_room)
+        return false;
+    }
+    if (arrays) {
+      for (int d = 0; d < 3; ++d)
+        if (stored.coords[b][d] != B.n[d] || B.loc[d] < 1 || B.loc[d] - 1 + B.n[d] > axis_room)
+          return false;
+    }
+  }
+  return true;
 }
 
 // Reads the dataset at the file's current position into the buffers with
@@ -274,6 +421,7 @@ int32_t read_body(int32_t fid, int32_t den, int32_t type, int32_t version, int32
       return -11;
   }
   (void)version;
+  if (ier == 0 && (type <= 4 || type == 8) && !block_sizes_hold(fid, den, type)) return -6;
   if (ier == 0 && (type <= 4 || type == 8)) {
     for (int b = 0; b < R.nblk; ++b) {
       warn_exponent(type, b + 1, R.blocks[static_cast<size_t>(b)].gexp);
@@ -548,16 +696,22 @@ TIVLO_API void read_arrays_(float* data, float* grid) {
   const auto& R = g_read;
   const tivlo::BlockInfo& B =
       R.blocks[static_cast<size_t>(std::clamp(R.block, 1, tivlo::kBlocks) - 1)];
-  auto copy = [](const float* from, int64_t n, float*& to) {
-    if (n > 0) std::memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
-    if (n > 0) to += n;
+  // Copies n values from 1-based position `loc` of a buffer area of `room`
+  // values; vnf_read has checked the spans, and the copy still never leaves
+  // the area.
+  auto copy = [](const float* area, int64_t room, int64_t loc, int64_t n, float*& to) {
+    if (loc < 1 || n <= 0 || loc > room) return;
+    n = std::min(n, room - loc + 1);
+    std::memcpy(to, area + loc - 1, static_cast<size_t>(n) * sizeof(float));
+    to += n;
   };
+  const float* buf = R.data.data();
   float* d = data;
   float* g = grid;
   switch (R.type) {
     case 1:
     case 2: {
-      copy(R.data.data() + B.data_loc - 1, B.count, d);
+      copy(buf, tivlo::kData, B.data_loc, B.count, d);
       const int axes = R.type == 1 ? 3 : 1;
       for (int a = 0; a < axes; ++a)
         for (int32_t i = 0; i < B.n[a]; ++i)
@@ -567,35 +721,35 @@ TIVLO_API void read_arrays_(float* data, float* grid) {
     case 3:
     case 4: {
       const int components = R.type == 4 ? 3 : 1;
+      const int64_t room = R.type == 4 ? tivlo::kPart : tivlo::kData;
       for (int c = 0; c < components; ++c)
-        copy(R.data.data() + c * tivlo::kPart + B.data_loc - 1, B.count, d);
-      copy(R.x.data() + B.loc[0] - 1, B.n[0], g);
-      copy(R.y.data() + B.loc[1] - 1, B.n[1], g);
-      copy(R.z.data() + B.loc[2] - 1, B.n[2], g);
+        copy(buf + c * tivlo::kPart, room, B.data_loc, B.count, d);
+      copy(R.x.data(), tivlo::kAxis, B.loc[0], B.n[0], g);
+      copy(R.y.data(), tivlo::kAxis, B.loc[1], B.n[1], g);
+      copy(R.z.data(), tivlo::kAxis, B.loc[2], B.n[2], g);
       break;
     }
     case 8: {
       std::memcpy(data, B.n, 3 * sizeof(int32_t));
-      for (int a = 0; a < 3; ++a) copy(R.data.data() + a * tivlo::kPart + B.loc[a] - 1, B.n[a], g);
+      for (int a = 0; a < 3; ++a) copy(buf + a * tivlo::kPart, tivlo::kPart, B.loc[a], B.n[a], g);
       break;
     }
     case 5:
       if (R.natt >= 1)
-        copy(R.data.data() + B.data_loc - 1, static_cast<int64_t>(R.natt) * R.nvert, d);
-      copy(R.data.data(), static_cast<int64_t>(R.ndim) * R.nvert, g);
+        copy(buf, tivlo::kData, B.data_loc, static_cast<int64_t>(R.natt) * R.nvert, d);
+      copy(buf, tivlo::kData, 1, static_cast<int64_t>(R.ndim) * R.nvert, g);
       break;
     case 6:
-      std::memcpy(data, R.data.data(),
-                  static_cast<size_t>(std::clamp(R.ifl_counts[0], 0, tivlo::kPart)) * 4);
-      copy(R.data.data() + tivlo::kPart, std::clamp(R.ifl_counts[1], 0, tivlo::kAxis), g);
-      copy(R.data.data() + tivlo::kPart + tivlo::kAxis,
-           std::clamp(R.ifl_counts[2], 0, tivlo::kData - tivlo::kPart - tivlo::kAxis), g);
+      std::memcpy(data, buf, static_cast<size_t>(std::clamp(R.ifl_counts[0], 0, tivlo::kPart)) * 4);
+      copy(buf + tivlo::kPart, tivlo::kAxis, 1, R.ifl_counts[1], g);
+      copy(buf + tivlo::kPart + tivlo::kAxis, tivlo::kData - tivlo::kPart - tivlo::kAxis, 1,
+           R.ifl_counts[2], g);
       break;
     case 7: {
-      copy(R.data.data(), R.total, d);
+      copy(buf, tivlo::kData, 1, R.total, d);
       int64_t sum = 0;
       for (int k = 0; k < 4; ++k) sum += std::max(R.ngd_dims[k], 0);
-      copy(R.ngd_grid.data(), sum, g);
+      copy(R.ngd_grid.data(), static_cast<int64_t>(R.ngd_grid.size()), 1, sum, g);
       break;
     }
     default:
