@@ -47,6 +47,17 @@ int32_t open_count() {
   return vngnof_(&ier);
 }
 
+}  // namespace
+
+// The visible span of a fixed-length text, without changing it.
+std::string trimmed(const char* text, size_t len) {
+  std::string copy(text, len);
+  const int32_t n = strtrim(copy.data(), copy.size());
+  return copy.substr(0, static_cast<size_t>(n));
+}
+
+namespace {
+
 // Folds the last path component only: folding directory names could reach
 // another user's file.
 std::string fold_last_component(std::string name, bool upper) {
@@ -204,10 +215,12 @@ TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* sta
   std::array<char, tivlo::kNameLen> buf;
   fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
   int32_t L = tivlo::strtrim(buf.data(), buf.size());
+  // A name that does not fit the name field is not cut to a prefix, which
+  // could name another file: it is reported as not found, in full.
   const bool too_long = fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen;
   const std::string base(buf.data(), static_cast<size_t>(L));
   std::string chosen;
-  std::string tried = base;
+  std::string tried = too_long ? tivlo::trimmed(name, name_len) : base;
   if (L > 0 && !too_long) {
     auto exists = [&](const std::string& n) {
       tried = n;
@@ -258,6 +271,14 @@ TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t na
     return;
   }
   tivlo::strtrim(name, name_len);
+  if (fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen) {
+    // Cutting the name would create a file of another name: the create
+    // fails as an open of the file would.
+    *status = tivlo::kNameTooLong;
+    idl_write("VNF_CREATE: Error creating file - VNUOPN error status =" + ftn::I(*status, 5), 1);
+    idl_write(" File: " + tivlo::trimmed(name, name_len), 0);
+    return;
+  }
   std::array<char, tivlo::kNameLen> buf;
   fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
   const std::string chosen(fstr::trim_right(std::string_view(buf.data(), buf.size())));
@@ -415,8 +436,10 @@ TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* 
 
 namespace {
 
+// Names come in as wide as byt2char's buffer, so that the workers see a
+// name longer than their name field whole and refuse it.
 struct NameArg {
-  std::array<char, tivlo::kNameLen> text;
+  std::array<char, 2048> text;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tivlo {
@@ -14,6 +15,12 @@ inline constexpr int32_t kInfoFailed = -3;
 inline constexpr int32_t kPositionFailed = -4;
 inline constexpr int32_t kTableFull = -98;  // 20 files open: nothing opened
 inline constexpr int32_t kFileNotFound = -99;
+// vnf_create of a name longer than the name field: the file library's code
+// for an open that failed, and no file is made.
+inline constexpr int32_t kNameTooLong = 3;
+
+// The text between its first and last visible characters.
+std::string trimmed(const char* text, size_t len);
 
 // First FID whose slot holds ufid, 0 when none.
 int32_t fid_of_ufid(int32_t ufid);
