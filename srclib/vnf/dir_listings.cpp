@@ -153,14 +153,20 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
     *current_den = den;
 
     if (!with_pattern) {
-      if (first < 0) {
-        first = den + first;
-        last = tivlo::clamp32(2 * int64_t{den} - first);
+      // The range runs in 64 bits: numbers near the 32-bit limits must not
+      // wrap round into a listed count the file does not have.  A range that
+      // starts past the end lists nothing.
+      int64_t from = first, to = last;
+      if (from < 0) {
+        from = int64_t{den} + from;
+        to = 2 * int64_t{den} - from;
       }
-      if (first < 1) first = 1;
-      if (last < 1) last = count;
-      if (last >= count) last = count + 1;
-      *listed = last - first + 1;
+      if (from < 1) from = 1;
+      if (to < 1) to = count;
+      if (to >= count) to = int64_t{count} + 1;
+      *listed = tivlo::clamp32(std::max<int64_t>(to - from + 1, 0));
+      first = tivlo::clamp32(from);
+      last = tivlo::clamp32(to);
       tivlo::list_datasets(*unit, fid, *width, first, &last);
       return;
     }
