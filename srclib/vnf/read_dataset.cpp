@@ -740,7 +740,8 @@ TIVLO_API void read_arrays_(float* data, float* grid) {
       copy(buf, tivlo::kData, 1, static_cast<int64_t>(R.ndim) * R.nvert, g);
       break;
     case 6:
-      std::memcpy(data, buf, static_cast<size_t>(std::clamp(R.ifl_counts[0], 0, tivlo::kPart)) * 4);
+      if (const int32_t n = std::clamp(R.ifl_counts[0], 0, tivlo::kPart); n > 0)
+        std::memcpy(data, buf, static_cast<size_t>(n) * 4);
       copy(buf + tivlo::kPart, tivlo::kAxis, 1, R.ifl_counts[1], g);
       copy(buf + tivlo::kPart + tivlo::kAxis, tivlo::kData - tivlo::kPart - tivlo::kAxis, 1,
            R.ifl_counts[2], g);
