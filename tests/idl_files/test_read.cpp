@@ -256,7 +256,7 @@ TEST_F(ReadForIdl, VertexListsAndMxNGrids) {
 // so vnf_read must hold them against the arrays really stored.
 class DamagedSizes : public ::testing::Test {
  protected:
-  enum Den { kUf3 = 1, kUf1, kNf3, kNv3, kNg3 };
+  enum Den { kUf3 = 1, kUf1, kNf3, kNv3, kNg3, kIfl };
 
   void SetUp() override {
     good_ = (std::filesystem::temp_directory_path() / ("sz-" + std::to_string(getpid()) + ".vnf"))
@@ -306,13 +306,20 @@ class DamagedSizes : public ::testing::Test {
               lab.data(), lab.data(), lab.data(), &off, &off, &off, &lo, &h1, &h2, &h3, il, jl, kl,
               &ier, 16, 64, 16, 16, 16, 16);
     }
+    {  // IFL: integers 5 6 7, floats 1.5 2.5, array 9 8
+      int32_t nint = 3, nflt = 2, narr = 2, ints[3] = {5, 6, 7};
+      float flts[2] = {1.5f, 2.5f}, arr[2] = {9, 8};
+      std::string cm = pad("ifl", 64);
+      vnwifl_(&fid, &ia, tl.data(), cm.data(), &nint, &nflt, &narr, ints, flts, arr, &ier, 16, 64);
+    }
     ASSERT_EQ(ier, 0);
     vnucls_(&fid, &ier);
-    // Where each dataset's sizes start: the word after IPNBLK.
+    // Where each dataset's sizes start: the word after IPNBLK (for IFL, the
+    // float count, then the integer list's count).
     int32_t read = 0;
     fid = vnuopn_(good_.data(), &read, &ier, &count, good_.size());
-    ASSERT_EQ(count, 5);
-    for (int32_t den = 1; den <= 5; ++den) {
+    ASSERT_EQ(count, 6);
+    for (int32_t den = 1; den <= 6; ++den) {
       int32_t address, type, iatype, version, length, rfu, tc, tlost, cc, clost;
       char t[16], c[64];
       vnsdsp_(&fid, &den, &ier);
@@ -349,13 +356,13 @@ class DamagedSizes : public ::testing::Test {
     ASSERT_EQ(st, 0);
   }
   std::string good_, bad_;
-  int32_t sizes_at_[6] = {};
+  int32_t sizes_at_[7] = {};
 };
 
 TEST_F(DamagedSizes, TheGoodFileReadsInFull) {
   open(good_);
-  const int32_t want[6][3] = {{}, {2, 3, 2}, {3, 1, 1}, {2, 2, 1}, {2, 2, 1}, {2, 3, 1}};
-  for (int32_t den = 1; den <= 5; ++den) {
+  const int32_t want[7][3] = {{}, {2, 3, 2}, {3, 1, 1}, {2, 2, 1}, {2, 2, 1}, {2, 3, 1}, {3, 2, 2}};
+  for (int32_t den = 1; den <= 6; ++den) {
     ReadResult r = read(den);
     ASSERT_EQ(r.status, 0) << den;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(r.sizes[k], want[den][k]) << den;
@@ -377,6 +384,7 @@ TEST_F(DamagedSizes, SizesTheStoredArraysDoNotHoldAreRefused) {
       {kUf3, 0, 3},          // within the buffer, but past the 12 values stored
       {kNg3, 0, 3},          // one x coordinate more than stored
       {kNf3, 1, 1},          // a product the data no longer matches
+      {kIfl, 1, -5},         // a negative integer count, read as an empty list
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("dataset " + std::to_string(c.den) + " axis " + std::to_string(c.axis) + " size " +
