@@ -32,15 +32,9 @@ constexpr int32_t kMaxGridDims = kSummaryLen - 3;
 constexpr int32_t kBadDimensionCount = -5;
 
 enum Type : int32_t {
-  kUF3 = 1,
-  kUF1 = 2,
-  kNF3 = 3,
-  kNV3 = 4,
-  kVTX = 5,
-  kIFL = 6,
-  kNGD = 7,
-  kNG3 = 8,
-  kNI3 = 9
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) k##id = code,
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
 };
 
 int32_t clamp32(int64_t v) {

@@ -63,26 +63,13 @@ ReadBuffers g_read;
 
 // The four-character type names used in the exponent warnings.
 const char* short_name(int32_t type) {
-  switch (type) {
-    case 1:
-      return "UF3 ";
-    case 2:
-      return "UF1 ";
-    case 3:
-      return "NF3 ";
-    case 4:
-      return "NV3 ";
-    case 5:
-      return "VTX ";
-    case 6:
-      return "IFL ";
-    case 7:
-      return "NGD ";
-    case 8:
-      return "NG3 ";
-    default:
-      return "    ";
-  }
+  constexpr const char* kShortNames[] = {
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) short_name,
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
+  };
+  if (type < 0 || type >= static_cast<int32_t>(std::size(kShortNames))) return "    ";
+  return kShortNames[type];
 }
 
 void reset_tables() {
