@@ -54,7 +54,9 @@
    A point that failed holds: in thickness mode, thick = -1 and edelta = 0
    for -1, the path integrated so far for 500 and 501; in the energy modes,
    the unknown energy = -1 and edelta = the energy change integrated before
-   the failure (0 for -1).  n of 0 or less does nothing. */
+   the failure (0 for -1), except that a known energy that is not finite
+   leaves the unknown energy as it was (status -1, edelta 0).  n of 0 or
+   less does nothing. */
 TIVLO_API void foil_stopping_(float* e1, float* e2, float* thick, float* edelta, const int32_t* n,
                               float* press, const int32_t* foil_z, const int32_t* ion_z,
                               float* ion_mass, char* ion_name, char* foil_name, int32_t* ier,

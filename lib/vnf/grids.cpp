@@ -20,7 +20,7 @@
 namespace vnf {
 namespace {
 
-enum class Grid { Uniform3, Uniform1, Arrays };
+enum class Grid { None, Uniform3, Uniform1, Arrays };
 enum class Data { None, Float, Vector, Integer };
 
 struct Layout {
@@ -30,12 +30,12 @@ struct Layout {
   bool integer_spares;  // NG3 and NI3: spare values as an integer array
 };
 
-constexpr Layout kUF3{1, Grid::Uniform3, Data::Float, false};
-constexpr Layout kUF1{2, Grid::Uniform1, Data::Float, false};
-constexpr Layout kNF3{3, Grid::Arrays, Data::Float, false};
-constexpr Layout kNV3{4, Grid::Arrays, Data::Vector, false};
-constexpr Layout kNG3{8, Grid::Arrays, Data::None, true};
-constexpr Layout kNI3{9, Grid::Arrays, Data::Integer, true};
+// The layout of every type from the table of dataset types; this file
+// reads and writes those whose grid is not None.
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) \
+  [[maybe_unused]] constexpr Layout k##id{code, Grid::grid, Data::data, int_spares != 0};
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
 
 int axes(const Layout& L) {
   return L.grid == Grid::Uniform1 ? 1 : 3;

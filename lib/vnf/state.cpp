@@ -30,10 +30,12 @@ Blocks& blocks() {
   return b;
 }
 
+// The type labels by type code, and "Unknown" after them for any other code.
 constexpr std::array<std::string_view, 11> kTypeNames = {
-    "Directory",        "Uniform 3D Float", "Uniform 1D Float", "Non-Unif. 3D FLT",
-    "Non-Unif. 3D VEC", "Vertex List",      "Int/Float List",   "NonUn. MxN Float",
-    "Non-Unif. 3D GRD", "Non-Unif. 3D INT", "Unknown"};
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) long_name,
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
+    "Unknown"};
 
 void recompute_output_flags() {
   VnErrs& e = vnerrs();

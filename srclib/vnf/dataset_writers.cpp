@@ -46,53 +46,16 @@ void write_typed(const WriterTexts& t, const int32_t* ufid, int32_t* ier, Write&
   *ier = 0;
   try {
     const std::string who = "VNF_" + std::string(t.name);
-    int32_t e = 0;
-    if (vngnof_(&e) == 0) {
-      idl_write(t.no_file_line.empty() ? who + ": Write is not possible.  No VNF files are open!"
-                                       : std::string(t.no_file_line),
-                1);
-      *ier = kNoFileOpen;
-      return;
-    }
-    int32_t fid = 0;
-    if (*ufid != 0) {
-      fid = fid_of_ufid(*ufid);
-      if (fid == 0) {
-        idl_write(who + ":" + ftn::I(*ufid, 5) + " is not a valid file id.", 1);
-        idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
-        *ier = t.bad_ufid_status;
-        return;
-      }
-    } else {
-      const int32_t current = 0;
-      fid = vngfid_(&current, &e);
-      if (t.check_current && e != 0) {
-        idl_write(who + ": Error getting current file id. IER =" + ftn::I(e, 5), 1);
-        *ier = e;
-        return;
-      }
-      e = 0;
-    }
-    int32_t access = 0, count = 0, current_den = 0;
-    char file_name[64];
-    vngfin_(&fid, &access, file_name, &count, &current_den, &e, sizeof file_name);
-    if (e != 0) {
-      idl_write(who + ": Error in VNGFIN =" + ftn::I(e, 4), 1);
-      *ier = kInfoFailed;
-      return;
-    }
-    if (const int32_t s = set_current(fid); s != 0) {
-      idl_write(who + ": Error in VNF_SET_FIL", 1);
-      *ier = s;
-      return;
-    }
-    const int32_t end_of_data = count + 1;
-    vnsdsp_(&fid, &end_of_data, &e);
-    if (e != 0) {
-      idl_write(who + ": Error in VNSDSP" + ftn::I(e, 3), 1);
-      *ier = kPositionFailed;
-      return;
-    }
+    const std::string no_file = t.no_file_line.empty()
+                                    ? who + ": Write is not possible.  No VNF files are open!"
+                                    : std::string(t.no_file_line);
+    ResolveTexts texts{who, no_file};
+    texts.bad_ufid_status = t.bad_ufid_status;
+    if (t.check_current) texts.current = ResolveTexts::Current::Report;
+    ResolvedFile file;
+    *ier = resolve_file(texts, *ufid, nullptr, Position::EndOfData, file);
+    if (*ier != 0) return;
+    const int32_t fid = file.fid;
     const std::string_view failure = write(fid, ier);
     if (*ier != 0) {
       idl_write(std::string(failure) + ftn::I(*ier, 4), 1);

@@ -33,28 +33,16 @@ int32_t clamp32(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-int32_t open_files() {
-  int32_t ier = 0;
-  return vngnof_(&ier);
-}
-
-// FID of a user file id (0: the current file), or 0 after the lines that
-// say the id is not in the table.
-int32_t listing_fid(std::string_view worker, int32_t ufid) {
-  if (ufid == 0) {
-    int32_t ier = 0;
-    const int32_t zero = 0;
-    const int32_t fid = vngfid_(&zero, &ier);
-    return ier == 0 ? fid : 0;
-  }
-  const int32_t fid = fid_of_ufid(ufid);
-  if (fid == 0) {
-    idl_write(std::string(worker) + ":" + ftn::I(ufid, 5) + " is not a valid file id." +
-                  "  Please enter the desired file id.",
-              1);
-    idl_write("     Enter SHOWVNF to see opened files", 0);
-  }
-  return fid;
+// How the listings find their file: the bad-id lines ask for another id,
+// a failing current-file query or file information ends the listing
+// without a line of its own.
+ResolveTexts listing_texts(std::string_view worker, std::string_view no_file_line) {
+  ResolveTexts t{worker, no_file_line};
+  t.bad_ufid_tail = "  Please enter the desired file id.";
+  t.bad_ufid_next = "     Enter SHOWVNF to see opened files";
+  t.current = ResolveTexts::Current::Silent;
+  t.info_line = {};
+  return t;
 }
 
 // Every listing marks the current dataset with "->" (mark count 0).
@@ -114,10 +102,6 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
                         size_t pattern_len, size_t file_name_len) {
   tivlo::no_throw(nullptr, [&] {
     *listed = 0;
-    if (tivlo::open_files() == 0) {
-      idl_write("VNF_DIR: No VNF files are opened; a DIRECTORY is not possible.", 1);
-      return;
-    }
     const bool with_pattern = *pattern_length >= 1;
     int32_t ufid = 0, first = 0, last = 0;
     const int32_t n = *number_count;
@@ -140,27 +124,38 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
     } else if (n > 0) {
       ufid = numbers[0];
     }
-    const int32_t fid = tivlo::listing_fid("VNF_DIR", ufid);
-    if (fid == 0) return;
+    const tivlo::ResolveTexts texts = tivlo::listing_texts(
+        "VNF_DIR", "VNF_DIR: No VNF files are opened; a DIRECTORY is not possible.");
+    tivlo::ResolvedFile file;
+    const int32_t found = tivlo::resolve_file(texts, ufid, nullptr, tivlo::Position::None, file);
+    if (found != 0 && found != tivlo::kInfoFailed) return;
+    const int32_t fid = file.fid;
+    // The name comes from the user file table, even when the file library
+    // cannot describe the file.
     const auto& table_name = tivlo::vnf_data().name[fid];
     fstr::store(file_name, file_name_len, std::string_view(table_name.data(), table_name.size()));
-    int32_t access = 0, count = 0, den = 0, ier = 0;
-    char lib_name[vnf::kNameLen];
-    vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
-    if (ier != 0) return;
+    if (found != 0) return;
+    const int32_t access = file.access, count = file.dataset_count, den = file.current_den;
+    int32_t ier = 0;
     *number_count = access;
     *listed = count;
     *current_den = den;
 
     if (!with_pattern) {
-      if (first < 0) {
-        first = den + first;
-        last = tivlo::clamp32(2 * int64_t{den} - first);
+      // The range runs in 64 bits: numbers near the 32-bit limits must not
+      // wrap round into a listed count the file does not have.  A range that
+      // starts past the end lists nothing.
+      int64_t from = first, to = last;
+      if (from < 0) {
+        from = int64_t{den} + from;
+        to = 2 * int64_t{den} - from;
       }
-      if (first < 1) first = 1;
-      if (last < 1) last = count;
-      if (last >= count) last = count + 1;
-      *listed = last - first + 1;
+      if (from < 1) from = 1;
+      if (to < 1) to = count;
+      if (to >= count) to = int64_t{count} + 1;
+      *listed = tivlo::clamp32(std::max<int64_t>(to - from + 1, 0));
+      first = tivlo::clamp32(from);
+      last = tivlo::clamp32(to);
       tivlo::list_datasets(*unit, fid, *width, first, &last);
       return;
     }
@@ -190,23 +185,14 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
 
 TIVLO_API void vnf_dirp_(int32_t* dataset, int32_t* ufid, int32_t* lines, const int32_t* unit) {
   tivlo::no_throw(nullptr, [&] {
-    if (tivlo::open_files() == 0) {
-      idl_write("VNF_DIRP: No VNF files are opened; a DIRECTORY is not possible.", 1);
+    const tivlo::ResolveTexts texts = tivlo::listing_texts(
+        "VNF_DIRP", "VNF_DIRP: No VNF files are opened; a DIRECTORY is not possible.");
+    tivlo::ResolvedFile file;
+    if (tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::None, file) != 0) {
       *lines = 0;
       return;
     }
-    const int32_t fid = tivlo::listing_fid("VNF_DIRP", *ufid);
-    if (fid == 0) {
-      *lines = 0;
-      return;
-    }
-    int32_t access = 0, count = 0, den = 0, ier = 0;
-    char lib_name[vnf::kNameLen];
-    vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
-    if (ier != 0) {
-      *lines = 0;
-      return;
-    }
+    const int32_t fid = file.fid, count = file.dataset_count, den = file.current_den;
     // The page arithmetic runs in 64 bits: the line count is the caller's.
     const int64_t n = int64_t{count} + 1;
     const int64_t half = *lines / 2;

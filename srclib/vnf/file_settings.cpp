@@ -23,7 +23,6 @@
 namespace tivlo {
 namespace {
 
-constexpr std::string_view kShowVnfLine = "          Use SHOWVNF to see opened files and file ids.";
 // vnf_copy's own refusals, beside the statuses of the user file table.
 constexpr int32_t kCopyFailed = -5;
 constexpr int32_t kCopySameFile = -6;
@@ -32,16 +31,6 @@ constexpr int32_t kCopyBadDataset = -7;
 int32_t open_files() {
   int32_t ier = 0;
   return vngnof_(&ier);
-}
-
-int32_t current_fid(int32_t& ier) {
-  const int32_t zero = 0;
-  return vngfid_(&zero, &ier);
-}
-
-void bad_ufid_lines(std::string_view worker, int32_t ufid) {
-  idl_write(std::string(worker) + ":" + ftn::I(ufid, 5) + " is not a valid file id.", 1);
-  idl_write(kShowVnfLine, 0);
 }
 
 // Dataset count of an open file, or the file library's error in ier.
@@ -159,44 +148,21 @@ using tivlo::idl_write;
 TIVLO_API void vnf_setdir_(int32_t* dataset, const int32_t* ufid, int32_t* status) {
   tivlo::no_throw(status, [&] {
     *status = 0;
-    if (tivlo::open_files() == 0) {
-      idl_write("VNF_SETDIR: No VNF files are open.", 1);
-      *status = tivlo::kNoFileOpen;
-      return;
-    }
-    int32_t ier = 0;
-    int32_t fid = 0;
-    if (*ufid != 0) {
-      fid = tivlo::fid_of_ufid(*ufid);
-      if (fid == 0) {
-        tivlo::bad_ufid_lines("VNF_SETDIR", *ufid);
-        *status = tivlo::kBadUfid;
-        return;
-      }
-    } else {
-      fid = tivlo::current_fid(ier);
-      ier = 0;
-    }
-    const int32_t count = tivlo::dataset_count(fid, ier);
-    if (ier != 0) {
-      idl_write("VNF_SETDIR: Error in VNGFIN =" + ftn::I(ier, 4), 1);
-      *status = tivlo::kInfoFailed;
-      return;
-    }
+    tivlo::ResolveTexts texts{"VNF_SETDIR", "VNF_SETDIR: No VNF files are open."};
+    texts.set_fil_line = ": Error setting the current file pointer";
+    texts.set_fil_only_when_named = true;
+    texts.position_line = ": Error in VNSDSP =";
+    texts.position_keeps_code = true;
+    tivlo::ResolvedFile file;
+    *status = tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::None, file);
+    if (*status != 0) return;
+    // Dataset 0 or less asks for the count and leaves the position alone.
     if (*dataset <= 0) {
-      *dataset = count;
+      *dataset = file.dataset_count;
       return;
     }
-    if (*dataset > count) *dataset = count;
-    if (*ufid != 0) {
-      if (const int32_t s = tivlo::set_current(fid); s != 0) {
-        idl_write("VNF_SETDIR: Error setting the current file pointer", 1);
-        *status = s;
-        return;
-      }
-    }
-    vnsdsp_(&fid, dataset, status);
-    if (*status != 0) idl_write("VNF_SETDIR: Error in VNSDSP =" + ftn::I(*status, 3), 1);
+    if (*dataset > file.dataset_count) *dataset = file.dataset_count;
+    *status = tivlo::position_file(texts, *ufid, file.fid, dataset);
   });
 }
 
@@ -207,17 +173,13 @@ TIVLO_API void vnf_precision_(const int32_t* ufid, const int32_t* precision, con
     const int32_t request = *precision;
     int32_t value = 0;
     if (*mode == 0) {
-      int32_t fid = 0;
-      if (*ufid != 0) {
-        fid = tivlo::fid_of_ufid(*ufid);
-        if (fid == 0) {
-          tivlo::bad_ufid_lines("VNF_PRECISION", *ufid);
-          return;
-        }
-      } else {
-        int32_t ier = 0;
-        fid = tivlo::current_fid(ier);
-      }
+      // The default precision is reached through user file id 0 even when no
+      // file is open: no open-file check, no file information.
+      tivlo::ResolveTexts texts{"VNF_PRECISION", {}};
+      texts.describe = false;
+      tivlo::ResolvedFile file;
+      if (tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::None, file) != 0) return;
+      const int32_t fid = file.fid;
       if (!tivlo::query_or_set(fid, request, value)) return;
       int32_t n = 0;
       tivlo::store_pair(pairs, *capacity, n, tivlo::vnf_data().ufid[fid], value);
@@ -268,20 +230,16 @@ TIVLO_API void vnf_copy_(const int32_t* in_ufid, const int32_t* out_ufid, const 
       *status = tivlo::kNoFileOpen;
       return;
     }
+    // Both files are found before either is described: the output's
+    // dataset count is the only file information the copy needs.
+    tivlo::ResolveTexts texts{"VNF_COPY", {}};
+    texts.current = tivlo::ResolveTexts::Current::Report;
+    texts.describe = false;
     auto resolve = [&](int32_t ufid, int32_t& fid) {
-      if (ufid != 0) {
-        fid = tivlo::fid_of_ufid(ufid);
-        if (fid != 0) return true;
-        tivlo::bad_ufid_lines("VNF_COPY", ufid);
-        *status = tivlo::kBadUfid;
-        return false;
-      }
-      int32_t ier = 0;
-      fid = tivlo::current_fid(ier);
-      if (ier == 0) return true;
-      idl_write("VNF_COPY: Error getting current file id. IER =" + ftn::I(ier, 5), 1);
-      *status = ier;
-      return false;
+      tivlo::ResolvedFile file;
+      *status = tivlo::resolve_file(texts, ufid, nullptr, tivlo::Position::None, file);
+      fid = file.fid;
+      return *status == 0;
     };
     int32_t in = 0, out = 0;
     if (!resolve(*in_ufid, in) || !resolve(*out_ufid, out)) return;

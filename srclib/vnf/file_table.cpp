@@ -47,6 +47,17 @@ int32_t open_count() {
   return vngnof_(&ier);
 }
 
+}  // namespace
+
+// The visible span of a fixed-length text, without changing it.
+std::string trimmed(const char* text, size_t len) {
+  std::string copy(text, len);
+  const int32_t n = strtrim(copy.data(), copy.size());
+  return copy.substr(0, static_cast<size_t>(n));
+}
+
+namespace {
+
 // Folds the last path component only: folding directory names could reach
 // another user's file.
 std::string fold_last_component(std::string name, bool upper) {
@@ -85,9 +96,10 @@ int32_t set_current(int32_t fid) {
   return status;
 }
 
-int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, bool position,
+int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, Position where,
                      ResolvedFile& out) {
-  if (open_count() == 0) {
+  const std::string who(texts.worker);
+  if (!texts.no_file_line.empty() && open_count() == 0) {
     idl_write(texts.no_file_line, 1);
     return kNoFileOpen;
   }
@@ -96,37 +108,66 @@ int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, 
   if (ufid != 0) {
     fid = fid_of_ufid(ufid);
     if (fid == 0) {
-      idl_write(std::string(texts.worker) + ":" + ftn::I(ufid, 5) + " is not a valid file id.", 1);
-      idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
+      idl_write(who + ":" + ftn::I(ufid, 5) + " is not a valid file id." +
+                    std::string(texts.bad_ufid_tail),
+                1);
+      if (!texts.bad_ufid_next.empty()) idl_write(texts.bad_ufid_next, 0);
       return texts.bad_ufid_status;
     }
   } else {
     const int32_t zero = 0;
     fid = vngfid_(&zero, &ier);
-    if (ier != 0) return ier;
-  }
-  int32_t access = 0;
-  char name[64];
-  vngfin_(&fid, &access, name, &out.dataset_count, &out.current_den, &ier, sizeof name);
-  if (ier != 0) {
-    idl_write(std::string(texts.worker) + ": Error in VNGFIN, status =" + ftn::I(ier, 5), 1);
-    return kInfoFailed;
+    using Current = ResolveTexts::Current;
+    if (ier != 0 && texts.current == Current::Report) {
+      idl_write(who + ": Error getting current file id. IER =" + ftn::I(ier, 5), 1);
+      return ier;
+    }
+    if (ier != 0 && texts.current == Current::Silent) return ier;
+    if (texts.current != Current::Carry) ier = 0;
   }
   out.fid = fid;
+  if (texts.describe) {
+    vngfin_(&fid, &out.access, out.name, &out.dataset_count, &out.current_den, &ier,
+            sizeof out.name);
+    if (ier != 0) {
+      if (!texts.info_line.empty())
+        idl_write(who + std::string(texts.info_line) + ftn::I(ier, 4), 1);
+      return kInfoFailed;
+    }
+  }
   if (dataset != nullptr) {
     if (*dataset == 0) *dataset = out.current_den;
     if (*dataset > out.dataset_count) *dataset = out.dataset_count;
   }
-  if (int32_t s = set_current(fid); s != 0) {
-    idl_write(std::string(texts.worker) + ": Error in VNF_SET_FIL", 1);
-    return s;
-  }
-  if (position && dataset != nullptr) {
-    vnsdsp_(&fid, dataset, &ier);
-    if (ier != 0) {
-      idl_write(std::string(texts.worker) + ": Error in VNSDSP, status =" + ftn::I(ier, 5), 1);
-      return kPositionFailed;
+  switch (where) {
+    case Position::None:
+      return 0;
+    case Position::CurrentOnly:
+      return position_file(texts, ufid, fid, nullptr);
+    case Position::Dataset:
+      return position_file(texts, ufid, fid, dataset != nullptr ? dataset : &out.current_den);
+    case Position::EndOfData: {
+      const int32_t end_of_data = out.dataset_count + 1;
+      return position_file(texts, ufid, fid, &end_of_data);
     }
+  }
+  return 0;
+}
+
+int32_t position_file(const ResolveTexts& texts, int32_t ufid, int32_t fid, const int32_t* den) {
+  const std::string who(texts.worker);
+  if (!texts.set_fil_line.empty() && !(texts.set_fil_only_when_named && ufid == 0)) {
+    if (int32_t s = set_current(fid); s != 0) {
+      idl_write(who + std::string(texts.set_fil_line), 1);
+      return s;
+    }
+  }
+  if (den == nullptr) return 0;
+  int32_t ier = 0;
+  vnsdsp_(&fid, den, &ier);
+  if (ier != 0) {
+    idl_write(who + std::string(texts.position_line) + ftn::I(ier, 3), 1);
+    return texts.position_keeps_code ? ier : kPositionFailed;
   }
   return 0;
 }
@@ -204,10 +245,12 @@ TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* sta
   std::array<char, tivlo::kNameLen> buf;
   fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
   int32_t L = tivlo::strtrim(buf.data(), buf.size());
+  // A name that does not fit the name field is not cut to a prefix, which
+  // could name another file: it is reported as not found, in full.
   const bool too_long = fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen;
   const std::string base(buf.data(), static_cast<size_t>(L));
   std::string chosen;
-  std::string tried = base;
+  std::string tried = too_long ? tivlo::trimmed(name, name_len) : base;
   if (L > 0 && !too_long) {
     auto exists = [&](const std::string& n) {
       tried = n;
@@ -258,6 +301,14 @@ TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t na
     return;
   }
   tivlo::strtrim(name, name_len);
+  if (fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen) {
+    // Cutting the name would create a file of another name: the create
+    // fails as an open of the file would.
+    *status = tivlo::kNameTooLong;
+    idl_write("VNF_CREATE: Error creating file - VNUOPN error status =" + ftn::I(*status, 5), 1);
+    idl_write(" File: " + tivlo::trimmed(name, name_len), 0);
+    return;
+  }
   std::array<char, tivlo::kNameLen> buf;
   fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
   const std::string chosen(fstr::trim_right(std::string_view(buf.data(), buf.size())));
@@ -415,8 +466,10 @@ TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* 
 
 namespace {
 
+// Names come in as wide as byt2char's buffer, so that the workers see a
+// name longer than their name field whole and refuse it.
 struct NameArg {
-  std::array<char, tivlo::kNameLen> text;
+  std::array<char, 2048> text;
 };
 
 }  // namespace

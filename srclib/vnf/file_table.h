@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tivlo {
@@ -14,6 +15,12 @@ inline constexpr int32_t kInfoFailed = -3;
 inline constexpr int32_t kPositionFailed = -4;
 inline constexpr int32_t kTableFull = -98;  // 20 files open: nothing opened
 inline constexpr int32_t kFileNotFound = -99;
+// vnf_create of a name longer than the name field: the file library's code
+// for an open that failed, and no file is made.
+inline constexpr int32_t kNameTooLong = 3;
+
+// The text between its first and last visible characters.
+std::string trimmed(const char* text, size_t len);
 
 // First FID whose slot holds ufid, 0 when none.
 int32_t fid_of_ufid(int32_t ufid);
@@ -22,27 +29,69 @@ int32_t fid_of_ufid(int32_t ufid);
 // "VNF_SET_FIL: Error..." goes out and the file library's code is returned.
 int32_t set_current(int32_t fid);
 
-// What a worker says while resolving its user file id.
+// What a worker says, and which status it gives, at each step of finding
+// its file.  The workers agree on the steps and differ in these texts.
 struct ResolveTexts {
-  std::string_view worker;        // upper-case name for the bad-id line, e.g. "VNF_READ"
-  std::string_view no_file_line;  // sent with code 1 when no file is open
+  std::string_view worker;  // upper-case name that begins the lines, e.g. "VNF_READ"
+  // Sent with code 1 when no file is open; empty: the worker does not ask.
+  std::string_view no_file_line;
+  // An unknown user file id: "<worker>:" and the id in 5 characters, then
+  // " is not a valid file id." and bad_ufid_tail on one line; then
+  // bad_ufid_next (code 0) unless it is empty.
+  std::string_view bad_ufid_tail = {};
+  std::string_view bad_ufid_next = "          Use SHOWVNF to see opened files and file ids.";
   int32_t bad_ufid_status = kBadUfid;
+  // User file id 0 when the current-file query fails.
+  enum class Current {
+    Ignore,  // go on with the FID it gave
+    Carry,   // its code goes on into the file-information query
+    Report,  // "<worker>: Error getting current file id. IER =" (I5), its code
+    Silent,  // its code, without a line
+  } current = Current::Ignore;
+  // The file-information query (skipped when describe is false): "<worker>"
+  // and info_line, then the code in 4 characters, or nothing when the line
+  // is empty; status -3.
+  bool describe = true;
+  std::string_view info_line = ": Error in VNGFIN =";
+  // Making the file current: "<worker>" and this line; the file library's
+  // code.  Empty: the file is not made current.
+  std::string_view set_fil_line = ": Error in VNF_SET_FIL";
+  bool set_fil_only_when_named = false;  // user file id 0 is left as it is
+  // Positioning: "<worker>" and this line, then the code in 3 characters;
+  // status -4, or the code itself when position_keeps_code.
+  std::string_view position_line = ": Error in VNSDSP";
+  bool position_keeps_code = false;
 };
 
 struct ResolvedFile {
-  int32_t fid = 0;
+  int32_t fid = 0;  // set once the user file id is found, even if a later step fails
+  int32_t access = 0;
   int32_t dataset_count = 0;
   int32_t current_den = 0;
+  char name[64];  // the file library's name of the file
 };
 
-// The common steps: no open file (-1), an unknown user id (-2 or the given
-// code, with the two "not a valid file id" lines), file information (-3),
-// dataset 0 meaning the current DEN and a number above the count reduced to
-// it (the caller's variable changes), making the file current (the file
-// library's code), and, when `position` is set, positioning at the dataset
-// (-4).  `dataset` may be null when the worker takes no dataset number.
-// Returns 0 on success.
-int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, bool position,
+// Where the file is left once it is found.
+enum class Position {
+  None,         // found and described only (the worker positions later, or not at all)
+  Dataset,      // made current and positioned at *dataset
+  EndOfData,    // made current and positioned after its last dataset
+  CurrentOnly,  // made current, not positioned
+};
+
+// The steps every worker acting on one file takes: no open file (-1), the
+// user file id (0: the current file; unknown: the "not a valid file id"
+// lines and bad_ufid_status), the file information (-3), and, when
+// `dataset` is not null, dataset 0 meaning the current DEN and a number
+// above the count reduced to it (the caller's variable changes).  Then, as
+// `where` says, making the file current (the file library's code) and
+// positioning it (-4).  Returns 0 on success.
+int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, Position where,
                      ResolvedFile& out);
+
+// The last two steps of resolve_file for a file found earlier: make `fid`
+// current (unless texts say otherwise for user file id `ufid`) and, when
+// `den` is not null, position it there.
+int32_t position_file(const ResolveTexts& texts, int32_t ufid, int32_t fid, const int32_t* den);
 
 }  // namespace tivlo

@@ -32,15 +32,9 @@ constexpr int32_t kMaxGridDims = kSummaryLen - 3;
 constexpr int32_t kBadDimensionCount = -5;
 
 enum Type : int32_t {
-  kUF3 = 1,
-  kUF1 = 2,
-  kNF3 = 3,
-  kNV3 = 4,
-  kVTX = 5,
-  kIFL = 6,
-  kNGD = 7,
-  kNG3 = 8,
-  kNI3 = 9
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) k##id = code,
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
 };
 
 int32_t clamp32(int64_t v) {
@@ -298,11 +292,6 @@ void walk_ngd(BodyWalk& w, int32_t version, int32_t dataset, int32_t* precision,
   if (labels > 0) *precision = w.peek() < 0 ? 1 : 0;
 }
 
-int32_t current_file(int32_t& ier) {
-  const int32_t zero = 0;
-  return vngfid_(&zero, &ier);
-}
-
 // The strings of the last 18-argument vnf_slgethdr, which the 4-argument
 // call hands out again.
 struct KeptHeader {
@@ -334,48 +323,19 @@ TIVLO_API void vnf_gethdr_(int32_t* dataset, const int32_t* ufid, int32_t* statu
                            size_t file_name_len) {
   tivlo::no_throw(status, [&] {
     *status = 0;
-    int32_t ier = 0;
-    if (vngnof_(&ier) == 0) {
-      idl_write("VNF_GETHDR: No VNF files are opened; a READHDR is not possible.", 1);
-      *status = tivlo::kNoFileOpen;
-      return;
+    tivlo::ResolveTexts texts{"VNF_GETHDR",
+                              "VNF_GETHDR: No VNF files are opened; a READHDR is not possible."};
+    texts.bad_ufid_tail = "  Please enter the correct file id.";
+    texts.bad_ufid_next = {};
+    texts.position_keeps_code = true;
+    tivlo::ResolvedFile file;
+    *status = tivlo::resolve_file(texts, *ufid, dataset, tivlo::Position::Dataset, file);
+    if (*status == tivlo::kBadUfid) {
+      fstr::store(tlabel, tlabel_len, "");
+      fstr::store(comment, comment_len, "");
     }
-    int32_t fid = 0;
-    if (*ufid != 0) {
-      fid = tivlo::fid_of_ufid(*ufid);
-      if (fid == 0) {
-        idl_write("VNF_GETHDR:" + ftn::I(*ufid, 5) + " is not a valid file id." +
-                      "  Please enter the correct file id.",
-                  1);
-        fstr::store(tlabel, tlabel_len, "");
-        fstr::store(comment, comment_len, "");
-        *status = tivlo::kBadUfid;
-        return;
-      }
-    } else {
-      fid = tivlo::current_file(ier);
-      ier = 0;
-    }
-    int32_t access = 0, count = 0, den = 0;
-    char lib_name[vnf::kNameLen];
-    vngfin_(&fid, &access, lib_name, &count, &den, &ier, sizeof lib_name);
-    if (ier != 0) {
-      idl_write("VNF_GETHDR: Error in VNGFIN =" + ftn::I(ier, 4), 1);
-      *status = tivlo::kInfoFailed;
-      return;
-    }
-    if (*dataset == 0) *dataset = den;
-    if (*dataset > count) *dataset = count;
-    if (const int32_t s = tivlo::set_current(fid); s != 0) {
-      idl_write("VNF_GETHDR: Error in VNF_SET_FIL", 1);
-      *status = s;
-      return;
-    }
-    vnsdsp_(&fid, dataset, status);
-    if (*status != 0) {
-      idl_write("VNF_GETHDR: Error in VNSDSP" + ftn::I(*status, 3), 1);
-      return;
-    }
+    if (*status != 0) return;
+    const int32_t fid = file.fid;
     const auto& table_name = tivlo::vnf_data().name[fid];
     fstr::store(file_name, file_name_len, std::string_view(table_name.data(), table_name.size()));
     int32_t address = 0, tlabel_lost = 0, comment_lost = 0;

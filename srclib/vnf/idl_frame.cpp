@@ -124,10 +124,10 @@ void bytarr2char(const void* bytes, int32_t* count, const int32_t* bytes_per_str
     idl_write("BYTARR2CHAR: Present version can only write" + ftn::I(*maximum, 3) + " values", 1);
     *count = *maximum;
   }
-  // The caller's array holds each string in bytes_per_string bytes; taking
-  // whole words keeps the stride the IDL byte array really has.
+  // The caller's array holds each string in exactly bytes_per_string bytes,
+  // whatever that width is, so string i starts i widths in.
   const int32_t per = *bytes_per_string;
-  const size_t stride = 4 * static_cast<size_t>(std::max(per, 0) / 4);
+  const size_t stride = static_cast<size_t>(std::max(per, 0));
   const auto* base = static_cast<const unsigned char*>(bytes);
   for (int32_t i = 0; i < *count; ++i) {
     byt2char(base + static_cast<size_t>(i) * stride, &per,

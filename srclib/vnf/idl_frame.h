@@ -40,7 +40,8 @@ void byt2char(const void* bytes, const int32_t* length, char* text, size_t text_
 // char2byt: text into at most *length bytes; a length over 5120 is reduced.
 void char2byt(void* bytes, int32_t* length, const char* text, size_t text_len);
 // bytarr2char: `count` strings of `bytes_per_string` bytes into `texts`
-// (elements of text_len characters); a count over `maximum` is reduced.
+// (elements of text_len characters); string i starts at byte
+// i * bytes_per_string, whatever the width; a count over `maximum` is reduced.
 void bytarr2char(const void* bytes, int32_t* count, const int32_t* bytes_per_string, char* texts,
                  const int32_t* maximum, size_t text_len);
 // chararr2byt: `count` texts of text_len characters into a byte array of

@@ -34,48 +34,13 @@ void read_typed(std::string_view name, const int32_t* ufid, int32_t* den, int32_
   *ier = 0;
   try {
     const std::string who = "VNF_" + std::string(name);
-    int32_t e = 0;
-    if (vngnof_(&e) == 0) {
-      idl_write(who + ": Read is not possible.  No VNF files are open.", 1);
-      *ier = kNoFileOpen;
-      return;
-    }
-    int32_t fid = 0;
-    if (*ufid != 0) {
-      fid = fid_of_ufid(*ufid);
-      if (fid == 0) {
-        idl_write(who + ":" + ftn::I(*ufid, 5) + " is not a valid file id.", 1);
-        idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
-        *ier = kBadUfid;
-        return;
-      }
-    } else {
-      const int32_t current = 0;
-      fid = vngfid_(&current, &e);
-      e = 0;
-    }
-    int32_t access = 0, count = 0, current_den = 0;
-    char file_name[64];
-    vngfin_(&fid, &access, file_name, &count, &current_den, &e, sizeof file_name);
-    if (e != 0) {
-      idl_write(who + ": Error in VNGFIN =" + ftn::I(e, 4), 1);
-      *ier = kInfoFailed;
-      return;
-    }
-    if (*den == 0) *den = current_den;
-    if (*den > count) *den = count;
-    if (const int32_t s = set_current(fid); s != 0) {
-      idl_write(who + ": Error in VNF_SET_FIL", 1);
-      *ier = s;
-      return;
-    }
-    vnsdsp_(&fid, den, &e);
-    if (e != 0) {
-      const char* what = name == "RUF1" ? ": Error in VNF_SET_FIL or VNSDSP" : ": Error in VNSDSP";
-      idl_write(who + what + ftn::I(e, 3), 1);
-      *ier = kPositionFailed;
-      return;
-    }
+    const std::string no_file = who + ": Read is not possible.  No VNF files are open.";
+    ResolveTexts texts{who, no_file};
+    if (name == "RUF1") texts.position_line = ": Error in VNF_SET_FIL or VNSDSP";
+    ResolvedFile file;
+    *ier = resolve_file(texts, *ufid, den, Position::Dataset, file);
+    if (*ier != 0) return;
+    const int32_t fid = file.fid, count = file.dataset_count;
     read(fid, ier);
     if (*ier != 0) return;
     // The next call with DEN 0 reads the following dataset; after the last

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "tivlo_traits.h"
 #include "vnf/state.h"
 
 namespace tivlo {
 
-inline constexpr int kUfidNameLen = 256;
+// The file-name texts of the layer; a longer name is refused, never cut.
+inline constexpr int kUfidNameLen = TIVLO_NAME_CHARS;
 
 // User file id, open mode and the name the file was opened under, per FID.
 // A slot with ufid 0 is free; mode and name are not cleared on close.

@@ -127,6 +127,32 @@ TEST(BytArr2Char, TakesEachStringAtTheArraysRealStride) {
   EXPECT_EQ(texts[2][63], ' ');
 }
 
+TEST(BytArr2Char, StringIStartsIWidthsInForEveryWidth) {
+  // "abcdefghijkl..." cut at each width: string i is bytes i*w .. i*w+w-1,
+  // never a whole-word stride that slides back into the previous string.
+  const char bytes[] = "abcdefghijklmnopqrstu";
+  struct Case {
+    int32_t width;
+    std::vector<std::string> strings;
+  } cases[] = {
+      {4, {"abcd", "efgh", "ijkl"}},
+      {6, {"abcdef", "ghijkl", "mnopqr"}},
+      {7, {"abcdefg", "hijklmn", "opqrstu"}},
+  };
+  for (const auto& c : cases) {
+    char texts[3][64];
+    std::memset(texts, '#', sizeof texts);
+    int32_t count = 3, per = c.width, maximum = 512;
+    tivlo::bytarr2char(bytes, &count, &per, &texts[0][0], &maximum, 64);
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string want = c.strings[i] + std::string(64 - c.strings[i].size(), ' ');
+      EXPECT_EQ(std::string(texts[i], 64), want) << "width " << c.width << " string " << i;
+    }
+    EXPECT_EQ(per, c.width);
+  }
+  EXPECT_TRUE(idl_recorder::lines().empty());
+}
+
 TEST(BytArr2Char, CountAboveMaximumIsReduced) {
   std::vector<char> bytes(600 * 4, 'a');
   std::vector<char> texts(512 * 64);

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the VNF open fuzz target with clang straight from the library's
-# sources, writes a seed corpus with the library's own writers, and fuzzes
-# for the given number of seconds (default 60).  Any crash, hang, leak or
-# sanitizer report makes the script fail.
+# Builds the VNF open fuzz target and the IDL read path target with clang
+# straight from the library's sources, writes a seed corpus with the
+# library's own writers, and fuzzes the first for the given number of
+# seconds (default 60) and the second for the seconds of IDL_FUZZ_SECONDS
+# (default 50).  Any crash, hang, leak or sanitizer report makes the script
+# fail.
 #
 #   tests/fuzz/run_fuzz.sh [seconds]
 #
@@ -11,6 +13,7 @@
 set -eu
 
 seconds=${1:-60}
+idl_seconds=${IDL_FUZZ_SECONDS:-50}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
@@ -23,11 +26,15 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
 
 # The file library and what it calls: record engine, directory, name
 # server, state, the error reporter with its message channel, and the run
-# time's units and formatting.  Linked from an archive, so only what the
-# target reaches is pulled in.
+# time's units and formatting; then the IDL layer's file table, readers,
+# listings, header walk and file settings.  Linked from an archive, so only
+# what a target reaches is pulled in.
 sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/nserver/*.cpp "$root"/platform/fio/*.cpp \
   "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/vnserr.cpp \
-  "$root"/srclib/vnf/idl_frame.cpp)
+  "$root"/srclib/vnf/idl_frame.cpp "$root"/srclib/vnf/vnf_init.cpp \
+  "$root"/srclib/vnf/file_table.cpp "$root"/srclib/vnf/read_dataset.cpp \
+  "$root"/srclib/vnf/dir_listings.cpp "$root"/srclib/vnf/header_walk.cpp \
+  "$root"/srclib/vnf/file_settings.cpp)
 
 # clang 14 lacks class template argument deduction for aggregates (a C++20
 # feature g++ has).  A source that does not compile as it stands is compiled
@@ -58,6 +65,11 @@ ar rcs "$out/libvnf_fuzz.a" "$out"/obj/*.o
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer "$root/tests/fuzz/fuzz_vnf_open.cpp" "$out/libvnf_fuzz.a" -ldl \
   -o "$out/fuzz_vnf_open"
+# The IDL read path target finds its IDL_Message by name, as the library
+# finds IDL's.
+# shellcheck disable=SC2086
+$cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_idl_read.cpp" \
+  "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_idl_read"
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer-no-link "$root/tests/fuzz/make_seeds.cpp" "$out/libvnf_fuzz.a" \
   -ldl -o "$out/make_seeds"
@@ -76,3 +88,10 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_open -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 corpus seeds
+
+# The IDL read path starts from the same seeds, with a corpus of its own.
+mkdir -p corpus_idl
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  ./fuzz_idl_read -max_total_time="$idl_seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 corpus_idl seeds

@@ -8,6 +8,7 @@
 
 #include "fio/fstring.h"
 #include "idl_recorder.h"
+#include "tivlo_traits.h"
 #include "vnf/file_table.h"
 #include "vnf_state.h"
 
@@ -23,6 +24,7 @@ void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_da
                   size_t name_len);
 void vnf_end_(int, void**);
 void vnf_slopen_(int argc, void** argv);
+void vnf_slcreate_(int argc, void** argv);
 }
 
 namespace {
@@ -237,6 +239,61 @@ TEST_F(FileTable, SlopenCopiesTheResolvedNameBack) {
   idl_recorder::clear();
   vnf_slopen_(4, argv);
   EXPECT_EQ(take(), std::vector<std::string>{"VNF_SLOPEN: Number of parameters =  4"});
+}
+
+// A path of exactly n bytes below dir: folders of 100 characters, then a
+// file name that makes up the rest.
+std::string path_of_length(const fs::path& dir, size_t n) {
+  std::string p = dir.string();
+  while (n - p.size() > 120) {
+    p += "/" + std::string(99, 'd');
+    fs::create_directories(p);
+  }
+  p += "/";
+  p += std::string(n - p.size() - 4, 'f') + ".vnf";
+  return p;
+}
+
+TEST_F(FileTable, NamesLongerThanTheNameFieldAreRefusedNotCut) {
+  constexpr size_t kField = TIVLO_NAME_CHARS;
+  // The first kField bytes of each long name name an existing file, which
+  // a cut name would open or write over.
+  const std::string prefix = path_of_length(dir_, kField);
+  make_file(prefix);
+  ASSERT_TRUE(fs::exists(prefix));
+  const auto prefix_size = fs::file_size(prefix);
+  idl_recorder::clear();
+  for (size_t extra : {size_t{1}, size_t{15}, size_t{32}}) {
+    SCOPED_TRACE(extra);
+    std::string name = prefix + std::string(extra, 'x');
+    int32_t len = static_cast<int32_t>(name.size()), id = 0, count = -1, st = 0;
+    std::string bytes = name;
+    void* open_argv[5] = {bytes.data(), &id, &len, &count, &st};
+    vnf_slopen_(5, open_argv);
+    EXPECT_EQ(st, tivlo::kFileNotFound);
+    EXPECT_EQ(take(), std::vector<std::string>{"VNF_OPEN: File: " + name + " does not exist"});
+    EXPECT_EQ(bytes, name);  // the caller's bytes come back as they went
+    int32_t ier = 0;
+    EXPECT_EQ(vngnof_(&ier), 0);
+
+    st = 0;
+    id = 0;
+    void* create_argv[4] = {bytes.data(), &id, &st, &len};
+    vnf_slcreate_(4, create_argv);
+    EXPECT_EQ(st, tivlo::kNameTooLong);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "VNF_CREATE: Error creating file - VNUOPN error status =    3",
+                          " File: " + name}));
+    EXPECT_EQ(vngnof_(&ier), 0);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(fs::file_size(prefix), prefix_size);  // not written over
+  }
+  // Trailing blanks past the field are no part of the name.
+  std::string bytes = prefix + "    ";
+  int32_t len = static_cast<int32_t>(bytes.size()), id = 0, count = -1, st = -1;
+  void* argv[5] = {bytes.data(), &id, &len, &count, &st};
+  vnf_slopen_(5, argv);
+  EXPECT_EQ(st, 0);
 }
 
 }  // namespace

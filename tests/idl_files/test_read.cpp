@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fio/fstring.h"
 #include "idl_recorder.h"
+#include "vnf_dir.h"
+#include "vnf_files.h"
 #include "vnf_grids.h"
 #include "vnf_lists.h"
+#include "vnf_record.h"
 #include "vnf_state.h"
 
 extern "C" {
 void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
+void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status, size_t name_len);
 void vnf_close_(const int32_t* ufid, int32_t* status);
 void vnf_end_(int, void**);
 void read_arrays_(float* data, float* grid);
@@ -244,6 +249,162 @@ TEST_F(ReadForIdl, VertexListsAndMxNGrids) {
   read_arrays_(d, g);
   EXPECT_FLOAT_EQ(d[5], 6.0f);
   EXPECT_FLOAT_EQ(g[4], 7.0f);
+}
+
+// A file of one dataset of each grid type, written by the library, whose
+// stored sizes the tests then patch: the readers take sizes as they stand,
+// so vnf_read must hold them against the arrays really stored.
+class DamagedSizes : public ::testing::Test {
+ protected:
+  enum Den { kUf3 = 1, kUf1, kNf3, kNv3, kNg3, kIfl };
+
+  void SetUp() override {
+    good_ = (std::filesystem::temp_directory_path() / ("sz-" + std::to_string(getpid()) + ".vnf"))
+                .string();
+    bad_ = good_ + ".bad";
+    int32_t ier = 0, zero = 0, full = -6, create = 1, count = 0;
+    vnsfpr_(&zero, &full, &ier);
+    std::filesystem::remove(good_);
+    int32_t fid = vnuopn_(good_.data(), &create, &ier, &count, good_.size());
+    ASSERT_EQ(ier, 0);
+    const std::string tl = pad("t", 16), lab = pad("L", 16);
+    int32_t ia = 0, one = 1, lo = 1, sp[5] = {}, off = 1;
+    {  // UF3 2x3x2
+      std::vector<float> d(12, 1.0f);
+      float o = 0, st = 1;
+      int32_t h1 = 2, h2 = 3, h3 = 2, il[3] = {1, 2, 1}, jl[3] = {1, 3, 1}, kl[3] = {1, 2, 1};
+      std::string cm = pad("uf3", 64);
+      vnwuf3_(&fid, &ia, tl.data(), cm.data(), &one, sp, &o, &st, &o, &st, &o, &st, lab.data(),
+              lab.data(), lab.data(), lab.data(), &off, &lo, &h1, &h2, &h3, il, jl, kl, d.data(),
+              &ier, 16, 64, 16, 16, 16, 16);
+    }
+    {  // UF1 of 3
+      float d[3] = {1, 2, 3}, o = 2, st = 0.5f;
+      int32_t h = 3, il[3] = {1, 3, 1};
+      std::string cm = pad("uf1", 64);
+      vnwuf1_(&fid, &ia, tl.data(), cm.data(), &one, sp, &o, &st, lab.data(), lab.data(), &off, &lo,
+              &h, il, d, &ier, 16, 64, 16, 16);
+    }
+    {  // NF3 and NV3 2x2x1
+      float xc[2] = {0, 3}, yc[2] = {0, 4}, zc[1] = {7}, d[4] = {1, 2, 3, 4};
+      int32_t h1 = 2, h2 = 2, h3 = 1, il[3] = {1, 2, 1}, kl[3] = {1, 1, 1};
+      std::string cm = pad("nf3", 64);
+      vnwnf3_(&fid, &ia, tl.data(), cm.data(), &one, sp, xc, yc, zc, lab.data(), lab.data(),
+              lab.data(), lab.data(), &off, &off, &off, &off, &lo, &h1, &h2, &h3, il, il, kl, d,
+              &ier, 16, 64, 16, 16, 16, 16);
+      cm = pad("nv3", 64);
+      vnwnv3_(&fid, &ia, tl.data(), cm.data(), &one, sp, xc, yc, zc, lab.data(), lab.data(),
+              lab.data(), lab.data(), &off, &off, &off, &off, &lo, &h1, &h2, &h3, il, il, kl, d, d,
+              d, &ier, 16, 64, 16, 16, 16, 16);
+    }
+    {  // NG3 2x3x1
+      float xc[2] = {0, 1}, yc[3] = {2, 3, 4}, zc[1] = {5};
+      int32_t ld = 2, nsp = 2, spv[2] = {42, 43}, h1 = 2, h2 = 3, h3 = 1, il[3] = {1, 2, 1},
+              jl[3] = {1, 3, 1}, kl[3] = {1, 1, 1};
+      std::string cm = pad("ng3", 64);
+      vnwng3_(&fid, &ia, tl.data(), cm.data(), &one, &ld, &nsp, spv, xc, yc, zc, lab.data(),
+              lab.data(), lab.data(), lab.data(), &off, &off, &off, &lo, &h1, &h2, &h3, il, jl, kl,
+              &ier, 16, 64, 16, 16, 16, 16);
+    }
+    {  // IFL: integers 5 6 7, floats 1.5 2.5, array 9 8
+      int32_t nint = 3, nflt = 2, narr = 2, ints[3] = {5, 6, 7};
+      float flts[2] = {1.5f, 2.5f}, arr[2] = {9, 8};
+      std::string cm = pad("ifl", 64);
+      vnwifl_(&fid, &ia, tl.data(), cm.data(), &nint, &nflt, &narr, ints, flts, arr, &ier, 16, 64);
+    }
+    ASSERT_EQ(ier, 0);
+    vnucls_(&fid, &ier);
+    // Where each dataset's sizes start: the word after IPNBLK (for IFL, the
+    // float count, then the integer list's count).
+    int32_t read = 0;
+    fid = vnuopn_(good_.data(), &read, &ier, &count, good_.size());
+    ASSERT_EQ(count, 6);
+    for (int32_t den = 1; den <= 6; ++den) {
+      int32_t address, type, iatype, version, length, rfu, tc, tlost, cc, clost;
+      char t[16], c[64];
+      vnsdsp_(&fid, &den, &ier);
+      vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu, t, &tc, &tlost, c, &cc,
+              &clost, &ier, 16, 64);
+      sizes_at_[den] = vnutel_(&fid, &ier) + 1;
+    }
+    ASSERT_EQ(ier, 0);
+    vnucls_(&fid, &ier);
+  }
+  void TearDown() override {
+    vnf_end_(0, nullptr);
+    std::filesystem::remove(good_);
+    std::filesystem::remove(bad_);
+  }
+  // Copies the good file with size `axis` (0-based) of dataset `den` made
+  // `value`, as three big-endian words of a long integer.
+  void patch(int32_t den, int axis, int32_t value) {
+    std::filesystem::copy_file(good_, bad_, std::filesystem::copy_options::overwrite_existing);
+    int32_t words[3], ier = 0;
+    vnul2i_(&value, words, &ier);
+    ASSERT_EQ(ier, 0);
+    std::fstream f(bad_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * (sizes_at_[den] + 3 * axis));
+    for (int32_t w : words) {
+      const char be[2] = {static_cast<char>((w >> 8) & 0xff), static_cast<char>(w & 0xff)};
+      f.write(be, 2);
+    }
+  }
+  void open(const std::string& path) {
+    std::string n = pad(path, 256);
+    int32_t ufid = 0, count = 0, st = 0;
+    vnf_open_(n.data(), &ufid, &count, &st, n.size());
+    ASSERT_EQ(st, 0);
+  }
+  std::string good_, bad_;
+  int32_t sizes_at_[7] = {};
+};
+
+TEST_F(DamagedSizes, TheGoodFileReadsInFull) {
+  open(good_);
+  const int32_t want[7][3] = {{}, {2, 3, 2}, {3, 1, 1}, {2, 2, 1}, {2, 2, 1}, {2, 3, 1}, {3, 2, 2}};
+  for (int32_t den = 1; den <= 6; ++den) {
+    ReadResult r = read(den);
+    ASSERT_EQ(r.status, 0) << den;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.sizes[k], want[den][k]) << den;
+  }
+}
+
+TEST_F(DamagedSizes, SizesTheStoredArraysDoNotHoldAreRefused) {
+  struct Case {
+    int32_t den;
+    int axis;
+    int32_t value;
+  } cases[] = {
+      {kUf1, 0, 200000},     // 800000 bytes out of a buffer of 480000
+      {kNf3, 0, 100000},     // two x coordinates stored
+      {kNv3, 0, 100000},     // the same with three components
+      {kNg3, 2, 545259520},  // no data array to hold the sizes against
+      {kUf3, 2, 545259520},  //
+      {kUf1, 0, 2},          // fewer than stored: the rest would be lost unseen
+      {kUf3, 0, 3},          // within the buffer, but past the 12 values stored
+      {kNg3, 0, 3},          // one x coordinate more than stored
+      {kNf3, 1, 1},          // a product the data no longer matches
+      {kIfl, 1, -5},         // a negative integer count, read as an empty list
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("dataset " + std::to_string(c.den) + " axis " + std::to_string(c.axis) + " size " +
+                 std::to_string(c.value));
+    patch(c.den, c.axis, c.value);
+    open(bad_);
+    ReadResult r = read(c.den);
+    EXPECT_EQ(r.status, -6);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines[0], "VNF_READ: Error reading dataset" + std::string(3, ' ') +
+                              std::to_string(c.den) + " of file " + bad_);
+    EXPECT_EQ(r.type, -9);  // nothing handed out to size an array from
+    float untouched[4] = {-1, -1, -1, -1};
+    read_arrays_(untouched, untouched);
+    EXPECT_FLOAT_EQ(untouched[0], -1.0f);
+    // The other datasets of the file still read.
+    const int32_t other = c.den == kUf3 ? kUf1 : kUf3;
+    EXPECT_EQ(read(other).status, 0);
+    vnf_end_(0, nullptr);
+  }
 }
 
 TEST(ReadEntry, WrongCountsChangeNothing) {

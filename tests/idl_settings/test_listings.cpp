@@ -269,6 +269,27 @@ TEST_F(Listings, ExtremeCountsStayDefined) {
   const int32_t highest = std::numeric_limits<int32_t>::max();
   DirResult r = dir({lowest});
   EXPECT_EQ(rows_of(r.lines).dens, range(1, 4));
+  EXPECT_EQ(r.listed, 4);
+  // Numbers at the 32-bit limits: the listed count is what the file has,
+  // never a wrapped-round negative.
+  struct Case {
+    std::vector<int32_t> numbers;
+    int32_t listed;
+  } cases[] = {
+      {{ufid_, highest, -highest}, 0},  // starts past the end: nothing listed
+      {{ufid_, highest, highest}, 0},
+      {{highest, highest}, 0},
+      {{ufid_, 2, highest}, 3},  // 2, 3 and the end of data
+      {{ufid_, lowest}, 4},      // a window wider than the file
+      {{ufid_, -highest}, 4},
+      {{ufid_, lowest, highest}, 4},
+  };
+  for (const Case& c : cases) {
+    r = dir(c.numbers);
+    EXPECT_EQ(r.listed, c.listed) << c.numbers[1];
+    EXPECT_GE(r.listed, 0);
+    EXPECT_LE(r.listed, 4);
+  }
   for (int32_t lines : {lowest, highest, 0, -1}) {
     const PageResult p = page(2, lines);
     for (int32_t den : rows_of(p.sent).dens) {

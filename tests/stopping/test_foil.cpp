@@ -283,6 +283,42 @@ TEST(FoilStopping, ModeFromTheFirstPointAndFailedPoints) {
   EXPECT_EQ(n.e1[1], -1.0f);
 }
 
+// A known energy that is not finite gives -1 and leaves the unknown energy
+// as the caller set it, with or without a thickness to integrate over.
+TEST(FoilStopping, KnownEnergyThatIsNotFiniteLeavesTheUnknownAlone) {
+  const float bad[] = {NAN, INFINITY, -INFINITY};
+  for (bool entrance_unknown : {false, true}) {
+    for (float thick : {0.0f, 10.0f}) {
+      for (float e : bad) {
+        SCOPED_TRACE(std::to_string(e) + (entrance_unknown ? " e2" : " e1") + " thick " +
+                     std::to_string(thick));
+        Call c(2);  // point 1 sets the mode and stays good
+        c.thick = {10, thick};
+        c.edelta = {9, 9};
+        float& unknown = entrance_unknown ? c.e1[1] : c.e2[1];
+        if (entrance_unknown) {
+          c.e1 = {-1, 1.0f};
+          c.e2 = {1, e};
+        } else {
+          c.e1 = {2, e};
+          c.e2 = {-1, 1.0f};
+        }
+        c.run();
+        EXPECT_GT(c.ier[0], 0);
+        EXPECT_EQ(c.ier[1], -1);
+        EXPECT_EQ(unknown, 1.0f);
+        EXPECT_EQ(c.edelta[1], 0.0f);
+      }
+    }
+  }
+  Call first(1);  // the reported case: e1 NaN, e2 1, thickness 0
+  first.e1 = {NAN};
+  first.e2 = {1};
+  first.run();
+  EXPECT_EQ(first.ier[0], -1);
+  EXPECT_EQ(first.e2[0], 1.0f);
+}
+
 // A stopping power that is negative at vmean (here a gas at a negative
 // pressure) has nothing to integrate: every point that needs it gets -1.
 TEST(FoilStopping, NonIntegrableStoppingGivesMinusOne) {

@@ -114,7 +114,12 @@ void foil_stopping(std::span<float> e1, std::span<float> e2, std::span<float> th
       const bool entrance = mode == Mode::Entrance;
       float& unknown = entrance ? e1[i] : e2[i];
       const float known = entrance ? e2[i] : e1[i];
-      if (thick[i] > 0.0f) {
+      if (!std::isfinite(known)) {
+        // Nothing can be integrated from it, and the unknown energy keeps
+        // what the caller put there rather than a copy of the bad value.
+        edelta[i] = 0.0f;
+        status = -1;
+      } else if (thick[i] > 0.0f) {
         float a = entrance ? 0.0f : known / m;  // scaled e1
         float b = entrance ? known / m : 0.0f;  // scaled e2
         float de = 0.0f;

@@ -37,6 +37,20 @@ struct System {
   bool solve(int32_t m) { return invers(a.data(), kLd, kLd, m, b.data(), x.data()) == 0; }
 };
 
+// Rows 6 to 8 of both 8 x 8 end systems: one relation between current,
+// voltage and flow written for the node's values (columns 1, 2, 3 and 7)
+// and again for the section's (columns 4, 5, 6 and 8), with one right-hand
+// side; then the flow carried on from the half step.
+void set_flow_rows(System& sys, const std::array<float, 4>& relation, float rhs, float flow) {
+  constexpr int32_t kColumns[2][4] = {{1, 2, 3, 7}, {4, 5, 6, 8}};
+  for (int32_t r = 0; r < 2; ++r) {
+    for (std::size_t c = 0; c < 4; ++c) sys.at(6 + r, kColumns[r][c]) = relation[c];
+    sys.rhs(6 + r) = rhs;
+  }
+  sys.at(8, 3) = 1.0f;
+  sys.rhs(8) = flow;
+}
+
 // The resistive split of a travelling wave S between load V and W.
 void resistive_split(RunState& st, float res, float zn) {
   st.zr = zn / (res + zn);
@@ -219,18 +233,7 @@ bool feed_point(Line& line, std::int64_t level, float t) {
       q <= 0.0f ? a61 / 2.0f * (a - zfi * st.ws / line.gsrc)
                 : a61 / 2.0f * (a - (zfi * st.ws + std::sqrt(q) * line.zd(i0)) / line.gsrc);
   const float b6 = st.ws * a67 + c * a63 + b * a62 + a * a61 - tcorr;
-  sys.at(6, 1) = a61;
-  sys.at(6, 2) = a62;
-  sys.at(6, 3) = a63;
-  sys.at(6, 7) = a67;
-  sys.rhs(6) = b6;
-  sys.at(7, 4) = a61;
-  sys.at(7, 5) = a62;
-  sys.at(7, 6) = a63;
-  sys.at(7, 8) = a67;
-  sys.rhs(7) = b6;
-  sys.at(8, 3) = 1.0f;
-  sys.rhs(8) = 2.0f * line.flh(i0) - c;
+  set_flow_rows(sys, {a61, a62, a63, a67}, b6, 2.0f * line.flh(i0) - c);
   if (!sys.solve(8)) {
     stop_line(kZeroDeterminant, level, t);
     return false;
@@ -365,18 +368,7 @@ bool load_end(Line& line, std::int64_t level, float t) {
   const float ucorr = q <= 0.0f ? a61 / 2.0f * (kc[8] * st.wn + a)
                                 : a61 / 2.0f * (std::sqrt(q) * kc[9] + kc[8] * st.wn + a);
   const float c6 = st.wn * a67 + c * a63 + b * a62 + ucorr;
-  sys.at(6, 1) = a61;
-  sys.at(6, 2) = a62;
-  sys.at(6, 3) = a63;
-  sys.at(6, 7) = a67;
-  sys.rhs(6) = c6;
-  sys.at(7, 4) = a61;
-  sys.at(7, 5) = a62;
-  sys.at(7, 6) = a63;
-  sys.at(7, 8) = a67;
-  sys.rhs(7) = c6;
-  sys.at(8, 3) = 1.0f;
-  sys.rhs(8) = 2.0f * line.flh(n2) - c;
+  set_flow_rows(sys, {a61, a62, a63, a67}, c6, 2.0f * line.flh(n2) - c);
   if (!sys.solve(8)) {
     stop_line(kZeroDeterminant, level, t);
     return false;
