@@ -214,6 +214,32 @@ struct ArrayPairSink final : WordSink {
     k += 2 * pairs;
     if (k < n) high = from_disk(src[k]), half = true;
   }
+  // Whole records land in the values' own bytes and are turned round there.
+  // With half a pair pending they land two bytes on: the pairs after the
+  // pending one then still lie in their own values' bytes, and the pending
+  // value is completed from the first word before that word is overwritten.
+  std::span<DiskWord> direct(size_t n) override {
+    return {reinterpret_cast<DiskWord*>(next + (half ? 2 : 0)), n};
+  }
+  void take_direct(std::span<DiskWord> words) override {
+    const size_t n = words.size();
+    auto word_at = [&](size_t k) {
+      DiskWord w = 0;
+      std::memcpy(&w, words.data() + k, sizeof w);
+      return from_disk(w);
+    };
+    size_t k = 0;
+    if (half && n > 0) {
+      const int32_t pair[2] = {high, word_at(k++)};
+      put(join_word_pair(pair));
+      half = false;
+    }
+    const size_t pairs = (n - k) / 2;
+    swap_bytes32(next, next, pairs);
+    next += 4 * pairs;
+    k += 2 * pairs;
+    if (k < n) high = word_at(k), half = true;
+  }
 };
 
 // ---- DO-lists ------------------------------------------------------------
