@@ -232,7 +232,7 @@ TEST(Encode, BulkByteReversalFormsAgree) {
       SCOPED_TRACE(static_cast<int>(unit));
       std::fill(out.begin(), out.end(), 0xEE);
       vnf::swap_bytes32(in.data() + from, out.data() + to, n, unit);
-      ASSERT_EQ(std::memcmp(out.data() + to, expected.data(), expected.size()), 0) << n;
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + to)) << n;
       // Nothing beyond the n values is touched.
       for (size_t i = 0; i < out.size(); ++i) {
         if (i < to || i >= to + 4 * n) {
@@ -241,7 +241,7 @@ TEST(Encode, BulkByteReversalFormsAgree) {
       }
       inplace = in;
       vnf::swap_bytes32(inplace.data() + from, inplace.data() + from, n, unit);
-      ASSERT_EQ(std::memcmp(inplace.data() + from, expected.data(), expected.size()), 0) << n;
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), inplace.begin() + from)) << n;
     }
   }
 }
