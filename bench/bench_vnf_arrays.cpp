@@ -3,14 +3,19 @@
 // HDF5 C library as contiguous float32 and chunked with the scale-offset
 // filter at 16 bits (values 0..6.5535 kept to 4 decimals: 65536 levels);
 // and the same values as a whole Uniform 3D Float dataset through vnwuf3
-// and vnruf3.
+// and vnruf3.  After the runs the program prints the speed of each VNF form
+// against its HDF5 peer (the fastest run of each).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,25 @@ const std::vector<float>& data() {
     return v;
   }();
   return d;
+}
+
+// The fastest run of each benchmark and argument, in seconds.
+std::map<std::pair<std::string, int64_t>, double>& fastest() {
+  static std::map<std::pair<std::string, int64_t>, double> m;
+  return m;
+}
+
+template <class F>
+void timed(benchmark::State& state, const char* name, F run) {
+  double best = std::numeric_limits<double>::infinity();
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  auto& slot = fastest()[{name, state.range(0)}];
+  slot = slot == 0.0 ? best : std::min(slot, best);
 }
 
 std::string bench_path(const char* name) {
@@ -96,7 +120,7 @@ void write_vnf(const std::string& path, int32_t precision) {
 void BM_VnfWrite(benchmark::State& state) {
   const int32_t precision = static_cast<int32_t>(state.range(0));
   const std::string path = bench_path("bench_vnf_arrays.vnf");
-  for (auto _ : state) write_vnf(path, precision);
+  timed(state, "vnf write", [&] { write_vnf(path, precision); });
   state.SetBytesProcessed(state.iterations() * kBytes);
   std::filesystem::remove(path);
 }
@@ -106,14 +130,14 @@ void BM_VnfRead(benchmark::State& state) {
   const std::string path = bench_path("bench_vnf_arrays_r.vnf");
   write_vnf(path, precision);
   std::vector<float> back(static_cast<size_t>(kCount));
-  for (auto _ : state) {
+  timed(state, "vnf read", [&] {
     open_slot(path, 0, precision);
     int32_t ier = 0, dim = kCount, count = 0, d = 0, small = 0;
     vnrfa_(&kFid, &dim, &small, &count, back.data(), &d, nullptr, &ier);
     close_slot();
     if (ier != 0 || count != kCount) std::abort();
     benchmark::DoNotOptimize(back.data());
-  }
+  });
   state.SetBytesProcessed(state.iterations() * kBytes);
   std::filesystem::remove(path);
 }
@@ -234,7 +258,7 @@ void write_hdf5(const std::string& path, int mode) {
 
 void BM_Hdf5Write(benchmark::State& state) {
   const std::string path = bench_path("bench_vnf_arrays.h5");
-  for (auto _ : state) write_hdf5(path, static_cast<int>(state.range(0)));
+  timed(state, "hdf5 write", [&] { write_hdf5(path, static_cast<int>(state.range(0))); });
   state.SetBytesProcessed(state.iterations() * kBytes);
   std::filesystem::remove(path);
 }
@@ -243,7 +267,7 @@ void BM_Hdf5Read(benchmark::State& state) {
   const std::string path = bench_path("bench_vnf_arrays_r.h5");
   write_hdf5(path, static_cast<int>(state.range(0)));
   std::vector<float> back(static_cast<size_t>(kCount));
-  for (auto _ : state) {
+  timed(state, "hdf5 read", [&] {
     const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     const hid_t set = H5Dopen2(file, "a", H5P_DEFAULT);
     if (H5Dread(set, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()) < 0)
@@ -251,7 +275,7 @@ void BM_Hdf5Read(benchmark::State& state) {
     H5Dclose(set);
     H5Fclose(file);
     benchmark::DoNotOptimize(back.data());
-  }
+  });
   state.SetBytesProcessed(state.iterations() * kBytes);
   std::filesystem::remove(path);
 }
@@ -272,6 +296,31 @@ BENCHMARK(BM_Hdf5Read)
 
 #endif
 
+// Speed against HDF5: its time over ours, so above 1 is faster than HDF5.
+void print_ratios() {
+  const auto& m = fastest();
+  struct Pair {
+    const char* what;
+    const char* vnf;
+    int64_t precision;
+    const char* hdf5;
+    int64_t mode;
+  };
+  static constexpr Pair kPairs[] = {
+      {"full precision write / HDF5 float32", "vnf write", -6, "hdf5 write", 0},
+      {"full precision read  / HDF5 float32", "vnf read", -6, "hdf5 read", 0},
+      {"reduced write / HDF5 scale-offset", "vnf write", -3, "hdf5 write", 1},
+      {"reduced read  / HDF5 scale-offset", "vnf read", -3, "hdf5 read", 1},
+  };
+  std::printf("\nfastest run (ms) and speed against HDF5\n");
+  for (const Pair& p : kPairs) {
+    const auto v = m.find({p.vnf, p.precision}), h = m.find({p.hdf5, p.mode});
+    if (v == m.end() || h == m.end()) continue;
+    std::printf("  %-38s %8.2f %8.2f  %5.2f\n", p.what, 1e3 * v->second, 1e3 * h->second,
+                h->second / v->second);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,5 +328,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  print_ratios();
   return 0;
 }

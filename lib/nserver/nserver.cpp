@@ -52,23 +52,30 @@ bool in_range(int32_t handle) {
   return handle >= 1 && handle <= nsu().count;
 }
 
+// Makes room for n elements.  The table grows kGrowth slots at a time, but
+// its storage grows geometrically beneath that, so that the strings already
+// stored are moved only a few times however long the table becomes.
+template <class V>
+void reserve_for(V& v, size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 // Adds kGrowth free slots; false (table unchanged) when memory runs out.
 bool grow() {
   NsuState& t = nsu();
   const size_t new_count = static_cast<size_t>(t.count) + kGrowth;
   try {
-    std::vector<std::optional<std::string>> strings;
-    strings.reserve(new_count);
-    std::vector<int32_t> freelist(new_count, 0);
-    for (auto& s : t.strings) strings.push_back(std::move(s));
-    strings.resize(new_count);
-    t.strings.swap(strings);
-    t.freelist.swap(freelist);
+    reserve_for(t.strings, new_count);
+    reserve_for(t.freelist, new_count);
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     print_system_error();
     return false;
   }
+  // Within the capacity reserved: neither can throw.  The free list is empty
+  // here, so its old elements need no value.
+  t.strings.resize(new_count);
+  t.freelist.resize(new_count);
   // Stacked so that the lowest new slot comes off first.
   for (int32_t i = 0; i < kGrowth; ++i)
     t.freelist[static_cast<size_t>(i)] = t.count + kGrowth - 1 - i;

@@ -2,7 +2,8 @@
 // dataset headers and bodies are made of, and the DO-list forms that write
 // or read a strided selection of a three-dimensional array.  Values are
 // converted straight into and out of the record buffer, piece by piece
-// (bufio.h); the layout on disk does not depend on the pieces.
+// (bufio.h); the layout on disk does not depend on the pieces.  The words
+// of a reduced-precision array are made and undone in quantize.cpp.
 //
 //   string         nw; nw words of two characters (first * 256 + second)
 //   integer array  [-6] count(3) values (one word each, two after -6)
@@ -20,13 +21,10 @@
 #include <span>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "fio/fstring.h"
 #include "vnf/bufio.h"
 #include "vnf/encode.h"
+#include "vnf/quantize.h"
 #include "vnf/state.h"
 #include "vnf_record.h"
 
@@ -216,6 +214,32 @@ struct ArrayPairSink final : WordSink {
     k += 2 * pairs;
     if (k < n) high = from_disk(src[k]), half = true;
   }
+  // Whole records land in the values' own bytes and are turned round there.
+  // With half a pair pending they land two bytes on: the pairs after the
+  // pending one then still lie in their own values' bytes, and the pending
+  // value is completed from the first word before that word is overwritten.
+  std::span<DiskWord> direct(size_t n) override {
+    return {reinterpret_cast<DiskWord*>(next + (half ? 2 : 0)), n};
+  }
+  void take_direct(std::span<DiskWord> words) override {
+    const size_t n = words.size();
+    auto word_at = [&](size_t k) {
+      DiskWord w = 0;
+      std::memcpy(&w, words.data() + k, sizeof w);
+      return from_disk(w);
+    };
+    size_t k = 0;
+    if (half && n > 0) {
+      const int32_t pair[2] = {high, word_at(k++)};
+      put(join_word_pair(pair));
+      half = false;
+    }
+    const size_t pairs = (n - k) / 2;
+    swap_bytes32(next, next, pairs);
+    next += 4 * pairs;
+    k += 2 * pairs;
+    if (k < n) high = word_at(k), half = true;
+  }
 };
 
 // ---- DO-lists ------------------------------------------------------------
@@ -295,88 +319,6 @@ class SelectionCursor {
 };
 
 // ---- Float arrays --------------------------------------------------------
-
-// The offset and step of a reduced-precision array, in single precision as
-// the files have always been written: min maps to -32768, max to 32767.
-struct Reduced {
-  float offset = 0.0f, step = 0.0f, scale = 0.0f;
-  bool flat = true;  // step not above the smallest normal float: all words 0
-};
-
-Reduced reduced_for(float min, float max) {
-  Reduced r;
-  r.offset = min * 0.49999237060546875f + max * 0.5000076293945312f;
-  r.step = (max - min) * 1.5259021893143654e-05f;
-  r.flat = !(r.step > kSmallestNormal);
-  if (!r.flat) r.scale = 1.0f / r.step;
-  return r;
-}
-
-// nint((v - offset) * scale), half away from zero, clamped to a word; the
-// clamp is done in double so no conversion ever leaves the int range.  A
-// NaN value maps to 0, the offset.
-inline int32_t quantize(float v, float offset, float scale) {
-  float p = (v - offset) * scale;
-  p = p < -32768.0f ? -32768.0f : p;
-  p = p > 32767.0f ? 32767.0f : p;
-  p = p == p ? p : 0.0f;
-  // Half away from zero, exactly: p - trunc(p) is exact in single.
-  auto t = static_cast<int32_t>(p);
-  const float fraction = p - static_cast<float>(t);
-  return t + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0);
-}
-
-// The two loops that carry a reduced-precision write of a plain array, in
-// SSE2 (the compiler keeps float compares scalar under trapping math).  They
-// give exactly what the scalar forms above give.
-void min_max(const float* v, int64_t n, float& min, float& max) {
-  int64_t i = 0;
-#if defined(__SSE2__)
-  __m128 lo = _mm_set1_ps(min), hi = _mm_set1_ps(max);
-  for (; i + 4 <= n; i += 4) {
-    const __m128 x = _mm_loadu_ps(v + i);
-    lo = _mm_min_ps(x, lo);  // x < lo ? x : lo, so a NaN x leaves lo
-    hi = _mm_max_ps(x, hi);
-  }
-  alignas(16) float l[4], h[4];
-  _mm_store_ps(l, lo);
-  _mm_store_ps(h, hi);
-  for (int k = 0; k < 4; ++k) {
-    min = l[k] < min ? l[k] : min;
-    max = h[k] > max ? h[k] : max;
-  }
-#endif
-  for (; i < n; ++i) {
-    min = v[i] < min ? v[i] : min;
-    max = v[i] > max ? v[i] : max;
-  }
-}
-
-void quantize_to_disk(const float* v, size_t n, float offset, float scale, DiskWord* out) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (std::endian::native == std::endian::little) {
-    const __m128 o = _mm_set1_ps(offset), s = _mm_set1_ps(scale);
-    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
-    const __m128 half = _mm_set1_ps(0.5f), minus_half = _mm_set1_ps(-0.5f);
-    auto words = [&](const float* at) {
-      __m128 p = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(at), o), s);
-      p = _mm_and_ps(p, _mm_cmpord_ps(p, p));  // NaN to 0
-      p = _mm_min_ps(_mm_max_ps(p, lo), hi);
-      __m128i t = _mm_cvttps_epi32(p);
-      const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(t));
-      t = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmpge_ps(fraction, half)));
-      return _mm_add_epi32(t, _mm_castps_si128(_mm_cmple_ps(fraction, minus_half)));
-    };
-    for (; i + 8 <= n; i += 8) {
-      __m128i w = _mm_packs_epi32(words(v + i), words(v + i + 4));
-      w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
-    }
-  }
-#endif
-  for (; i < n; ++i) out[i] = to_disk(quantize(v[i], offset, scale));
-}
 
 struct PlainFloats {
   const float* p;
@@ -534,10 +476,10 @@ template <class Put>
 struct ScaledSink final : WordSink {
   ScaledSink(Put& p, float s, float o) : put(p), step(s), offset(o) {}
   void words(std::span<const int32_t> src) override {
-    for (const int32_t w : src) put(static_cast<float>(w) * step + offset);
+    for (const int32_t w : src) put(dequantize(w, step, offset));
   }
   void disk(std::span<const DiskWord> src) override {
-    for (const DiskWord w : src) put(static_cast<float>(from_disk(w)) * step + offset);
+    for (const DiskWord w : src) put(dequantize(from_disk(w), step, offset));
   }
   Put& put;
   float step, offset;
@@ -547,12 +489,11 @@ struct ScaledSink final : WordSink {
 struct PlainScaledSink final : WordSink {
   PlainScaledSink(float* o, float s, float off) : out(o), step(s), offset(off) {}
   void words(std::span<const int32_t> src) override {
-    for (size_t i = 0; i < src.size(); ++i) out[i] = static_cast<float>(src[i]) * step + offset;
+    for (size_t i = 0; i < src.size(); ++i) out[i] = dequantize(src[i], step, offset);
     out += src.size();
   }
   void disk(std::span<const DiskWord> src) override {
-    for (size_t i = 0; i < src.size(); ++i)
-      out[i] = static_cast<float>(from_disk(src[i])) * step + offset;
+    for (size_t i = 0; i < src.size(); ++i) out[i] = dequantize(from_disk(src[i]), step, offset);
     out += src.size();
   }
   float* out;

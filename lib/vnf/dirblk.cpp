@@ -88,7 +88,12 @@ TIVLO_API int32_t assign_dirblk_(const int32_t* block, const int32_t* fid) {
     int64_t capacity = static_cast<int64_t>(p->size());
     while (capacity <= *block) capacity += vnf::kCapacityStep;
     try {
-      p->resize(static_cast<size_t>(capacity));  // strong guarantee: unchanged on failure
+      // The pointer array's storage grows geometrically beneath its visible
+      // steps of 20, so that a file of many blocks does not move every
+      // pointer each time.  Unchanged on failure.
+      const auto n = static_cast<size_t>(capacity);
+      if (p->capacity() < n) p->reserve(std::max(n, 2 * p->capacity()));
+      p->resize(n);
     } catch (...) {
       return 2;
     }

@@ -1,7 +1,8 @@
 // Number encodings: long integers and encoded floats in three words of
 // 15 bits (so that none of them is ever taken for a negative marker word),
-// and 32-bit values as two plain 16-bit words.  Memory only: nothing here
-// touches a file.
+// and 32-bit values as two plain 16-bit words, one at a time or in bulk
+// between memory and their disk form.  Memory only: nothing here touches a
+// file.
 //
 // Long integer:  w0 = 16384 (negative) + magnitude bits 30.., w1 = bits
 // 15..29, w2 = bits 0..14.  Encoded float v = (-1)^s (1 + f) 2^e:
@@ -12,9 +13,24 @@
 #include "vnf/encode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// The wider units are chosen at run time, with the compiler's per-function
+// targets, so that one build runs on every x86 processor.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define VNF_RUNTIME_AVX2 1
+#include <immintrin.h>
+#else
+#define VNF_RUNTIME_AVX2 0
+#endif
 
 #include "vnf/state.h"
 #include "vnf_record.h"
@@ -36,7 +52,107 @@ constexpr double kLnOf2 = 0.6931471805599453;
 constexpr double kLog10Of2Single = 0.3010300099849701;
 constexpr double kLog2Of10FromSingle = 3.3219279368523034;
 
+// ---- Byte order of 32-bit values in bulk ------------------------------------
+// Each form does the values it can in whole vectors and returns how many;
+// the scalar form finishes the rest.
+
+void swap_scalar(const unsigned char* src, unsigned char* dst, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t v = 0;
+    std::memcpy(&v, src + 4 * i, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(dst + 4 * i, &v, 4);
+  }
+}
+
+#if defined(__SSE2__)
+// SSE2 has no byte shuffle: the halves of each value trade places, then the
+// bytes of each half.
+inline __m128i reverse_each32(__m128i x) {
+  x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+size_t swap_sse2(const unsigned char* src, unsigned char* dst, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), reverse_each32(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i + 16), reverse_each32(b));
+  }
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), reverse_each32(a));
+  }
+  return i;
+}
+#endif
+
+#if VNF_RUNTIME_AVX2
+// Lambdas would not inherit the target, hence the plain loops.
+__attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsigned char* dst,
+                                                 size_t n) {
+  const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                           3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const auto* in = reinterpret_cast<const __m256i*>(src + 4 * i);
+    auto* out = reinterpret_cast<__m256i*>(dst + 4 * i);
+    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
+    _mm256_storeu_si256(out, _mm256_shuffle_epi8(a, reverse));
+    _mm256_storeu_si256(out + 1, _mm256_shuffle_epi8(b, reverse));
+    _mm256_storeu_si256(out + 2, _mm256_shuffle_epi8(c, reverse));
+    _mm256_storeu_si256(out + 3, _mm256_shuffle_epi8(d, reverse));
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(v, reverse));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
+
+VectorUnit widest_vector_unit() {
+  static const VectorUnit widest = [] {
+#if VNF_RUNTIME_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return VectorUnit::kAvx2;
+#endif
+#if defined(__SSE2__)
+    return VectorUnit::kSse2;
+#else
+    return VectorUnit::kScalar;
+#endif
+  }();
+  return widest;
+}
+
+void swap_bytes32(const void* in, void* out, size_t n, VectorUnit unit) {
+  (void)unit;  // a build without vector units has one form only
+  const auto* src = static_cast<const unsigned char*>(in);
+  auto* dst = static_cast<unsigned char*>(out);
+  if constexpr (std::endian::native == std::endian::big) {
+    if (src != dst) std::memmove(dst, src, 4 * n);
+    return;
+  }
+  size_t done = 0;
+#if VNF_RUNTIME_AVX2
+  if (unit == VectorUnit::kAvx2) done = swap_avx2(src, dst, n);
+#endif
+#if defined(__SSE2__)
+  if (unit != VectorUnit::kScalar) done += swap_sse2(src + 4 * done, dst + 4 * done, n - done);
+#endif
+  swap_scalar(src + 4 * done, dst + 4 * done, n - done);
+}
+
+void swap_bytes32(const void* in, void* out, size_t n) {
+  swap_bytes32(in, out, n, widest_vector_unit());
+}
+
 }  // namespace vnf
 
 using vnf::Call;

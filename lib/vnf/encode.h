@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace vnf {
@@ -26,6 +27,20 @@ inline void split_float(float value, int32_t* words) {
 inline float join_float(const int32_t* words) {
   return std::bit_cast<float>(join_word_pair(words));
 }
+
+// The vector units the bulk conversion can use: SSE2 where the compiler
+// targets it, AVX2 where the processor has it as well (found at run time).
+enum class VectorUnit { kScalar, kSse2, kAvx2 };
+VectorUnit widest_vector_unit();
+
+// The disk form of n 32-bit values: each value's four bytes reversed on a
+// little-endian host (its two disk words, high word first), copied as they
+// are on a big-endian one.  Both ways, as the reversal is its own inverse;
+// in and out may be the same memory but must not overlap otherwise.  The
+// widest unit does the work; the form with a unit (not wider than the
+// widest) is for comparing the forms.
+void swap_bytes32(const void* in, void* out, size_t n);
+void swap_bytes32(const void* in, void* out, size_t n, VectorUnit unit);
 
 // The host float limits (vn_flt_limits_).
 inline constexpr int32_t kFloatMaxExponent = 127;

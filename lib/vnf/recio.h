@@ -5,12 +5,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "vnf/state.h"
 
@@ -33,33 +28,6 @@ inline DiskWord to_disk(int32_t word) {
 }
 inline int32_t from_disk(DiskWord raw) {
   return static_cast<int16_t>(swap_on_little_endian(raw));
-}
-
-// Reverses the byte order of n 4-byte values from in to out: a 32-bit
-// value and its two disk words, high word first.  Vectorised, as the
-// compiler leaves byte swaps scalar.
-inline void swap_bytes32(const void* in, void* out, size_t n) {
-  const auto* src = static_cast<const unsigned char*>(in);
-  auto* dst = static_cast<unsigned char*>(out);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::memmove(dst, src, 4 * n);
-    return;
-  }
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 4 <= n; i += 4) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
-    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);   // swap the halves
-    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));  // swap the bytes
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), x);
-  }
-#endif
-  for (; i < n; ++i) {
-    uint32_t v = 0;
-    std::memcpy(&v, src + 4 * i, 4);
-    v = __builtin_bswap32(v);
-    std::memcpy(dst + 4 * i, &v, 4);
-  }
 }
 
 // Reads record recno into words (sign-extended); flag -1 without a report

@@ -1,8 +1,12 @@
 // Strings, integer and float arrays, and the DO-list forms: exact words on
 // disk, round trips, truncation and errors.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
+#include "vnf/encode.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;
@@ -431,4 +435,51 @@ TEST(FloatArrays, ReducedWordsOfALongArrayMatchTheFormula) {
   }
   EXPECT_EQ(words[4001], -32768);
   EXPECT_EQ(words[4002], 32767);
+}
+
+// Full-precision arrays long enough to move whole records between the file
+// and the caller's memory, starting on either half of a pair of words, with
+// every kind of bit pattern: the disk holds each value's four bytes high
+// first, and the same bits come back, read in one request or in two.
+TEST(FloatArrays, FullPrecisionRunsAtBothParitiesKeepEveryBit) {
+  std::mt19937 random(20261215);
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min(),
+                            -0x1.fffffcp-127f,
+                            -0.0f,
+                            std::bit_cast<float>(0x7FA00001u)};  // signalling NaN, payload
+  for (const int32_t lead : {0, 1}) {
+    for (const int32_t n : {2047, 2048, 4099, 9000}) {
+      SCOPED_TRACE(std::to_string(lead) + " words before " + std::to_string(n) + " values");
+      std::vector<float> v(static_cast<size_t>(n));
+      for (float& x : v) x = std::bit_cast<float>(static_cast<uint32_t>(random()));
+      for (size_t k = 0; k < std::size(specials); ++k) v[k * 997 % v.size()] = specials[k];
+      const std::string path = temp_path("full-runs.vnf");
+      int32_t at = 0;
+      write_then_reopen("full-runs.vnf", -6, [&](int32_t* ier) {
+        // A string of lead + 1 words puts the values on one parity or the
+        // other: 16 + 1 + 5 is even, 16 + 2 + 5 odd.
+        write_string(lead == 0 ? "" : "ab", ier);
+        at = tell(kFid) + 5;  // -6, exponent, count
+        write_floats(v, 0, ier);
+      });
+      const std::vector<int32_t> disk = disk_words(path);
+      ASSERT_GE(disk.size(), static_cast<size_t>(at + 2 * n));
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t pair[2];
+        vnf::split_float(v[static_cast<size_t>(i)], pair);
+        ASSERT_EQ(disk[static_cast<size_t>(at + 2 * i)], pair[0]) << i;
+        ASSERT_EQ(disk[static_cast<size_t>(at + 2 * i + 1)], pair[1]) << i;
+      }
+      int32_t ier = 0;
+      const W skipped = read(2, lead + 1, &ier);
+      FloatRead r = read_floats(2, n, false, &ier);
+      ASSERT_EQ(ier, 0);
+      ASSERT_EQ(r.count, n);
+      EXPECT_EQ(std::memcmp(r.values.data(), v.data(), v.size() * sizeof(float)), 0);
+      close_plain(2);
+    }
+  }
 }

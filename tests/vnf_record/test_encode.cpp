@@ -1,9 +1,12 @@
 // Number encodings: exact words, round trips at the limits, and errors.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
+#include "vnf/encode.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;
@@ -205,4 +208,40 @@ TEST(Encode, FloatLimits) {
   EXPECT_EQ(maxexp, 127);
   EXPECT_EQ(minexp, -125);
   EXPECT_EQ(std::bit_cast<uint32_t>(tiny), 0x00800000u);
+}
+
+// Every vector form of the bulk byte reversal gives what the scalar form
+// gives, for any length, any alignment of either side and in place.
+TEST(Encode, BulkByteReversalFormsAgree) {
+  std::vector<vnf::VectorUnit> units = {vnf::VectorUnit::kScalar};
+  if (vnf::widest_vector_unit() >= vnf::VectorUnit::kSse2) units.push_back(vnf::VectorUnit::kSse2);
+  if (vnf::widest_vector_unit() >= vnf::VectorUnit::kAvx2) units.push_back(vnf::VectorUnit::kAvx2);
+  std::mt19937 random(7);
+  std::vector<unsigned char> in(4 * 300 + 8), out(in.size()), inplace(in.size());
+  for (int trial = 0; trial < 400; ++trial) {
+    const size_t n = trial < 100 ? static_cast<size_t>(trial) : random() % 300;
+    const size_t from = random() % 4, to = random() % 4;
+    for (unsigned char& b : in) b = static_cast<unsigned char>(random());
+    std::vector<unsigned char> expected(4 * n);
+    for (size_t i = 0; i < 4 * n; ++i) {
+      const size_t byte = i % 4;
+      expected[i] = std::endian::native == std::endian::little ? in[from + i - byte + 3 - byte]
+                                                               : in[from + i];
+    }
+    for (const vnf::VectorUnit unit : units) {
+      SCOPED_TRACE(static_cast<int>(unit));
+      std::fill(out.begin(), out.end(), 0xEE);
+      vnf::swap_bytes32(in.data() + from, out.data() + to, n, unit);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + to)) << n;
+      // Nothing beyond the n values is touched.
+      for (size_t i = 0; i < out.size(); ++i) {
+        if (i < to || i >= to + 4 * n) {
+          ASSERT_EQ(out[i], 0xEE) << i;
+        }
+      }
+      inplace = in;
+      vnf::swap_bytes32(inplace.data() + from, inplace.data() + from, n, unit);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), inplace.begin() + from)) << n;
+    }
+  }
 }
