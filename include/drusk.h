@@ -82,7 +82,12 @@ TIVLO_API int acis_read(int argc, void* argv[]);
    (either holder may be null) a new array of that many new texts; release
    each text and the array with free().  A file that cannot be read (the
    reasons are reported) or a modeller failure: status 1, *count 0, holders
-   null, nothing registered by this call.  Returns 0 or 1. */
+   null, nothing registered by this call.  So is a tree of assembly files
+   nested more than 256 deep ("Assembly files nested deeper than 256 levels
+   at <name>", the file one level too deep) or one that would make more than
+   1000000 parts ("More than 1000000 parts in one read at <name>", found
+   before anything is restored where the assembly files alone show it).
+   Returns 0 or 1. */
 TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials);
 
 /* acis_write(argc, argv): 1 argument (wrong count: status 0), the base name
