@@ -73,7 +73,16 @@ struct ThinObjectList {
 ThinObjectList& thin_objects();
 
 // The material map of voxels; status 0 success, 1 refused coordinate
-// system, 3 bad grid.  map is changed only on success.
+// system or not enough memory, 3 bad grid.  Every part number of the list
+// that no part has is reported once ("Error in voxels - Part Number Too
+// Big: " above the registered count, "Error in voxels - Part Number Too
+// Small: " below 1) and the other parts are still cast, each once, with
+// the material of its first place in the list.  Besides the map the run
+// needs one byte per cell; without it ("Error in voxels - Not enough memory
+// for the votes of <nx> x <ny> x <nz> cells") the map is unchanged, as on a
+// bad grid or coordinate system.  Memory running out later ("Error in
+// voxels - Out of memory while casting part <n>") leaves the map with the
+// materials of the parts cast before part n.
 int32_t voxels(int32_t cs, int32_t nx, int32_t ny, int32_t nz, const double* hx, const double* hy,
                const double* hz, const double* fx, const double* fy, const double* fz,
                int32_t nparts, const int32_t* parts, int32_t nmats, const int32_t* mats,
