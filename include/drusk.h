@@ -228,13 +228,13 @@ TIVLO_API int acis_slice(int argc, void* argv[]);
      0  done (0 and 0 when the plane misses the part);
      1  no registered part has that number ("Error in Slice- part number <n>
         too big\n  max part number = <count>" at error level; *nlines -4,
-        *npoints 0); the normal has zero length, or a modeller error (both
-        counts 0).  The arrays are untouched on status 1. */
+        *npoints 0); the normal has zero length, a coordinate of the point
+        or the normal is not finite, or a modeller error (both counts 0).
+   The arrays are untouched on status 1. */
 TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double* py,
-                            const double* pz, const double* nx, const double* ny,
-                            const double* nz, int32_t* ends, float* x, float* y, float* z,
-                            const int32_t* max_ends, const int32_t* max_points, int32_t* nlines,
-                            int32_t* npoints);
+                            const double* pz, const double* nx, const double* ny, const double* nz,
+                            int32_t* ends, float* x, float* y, float* z, const int32_t* max_ends,
+                            const int32_t* max_points, int32_t* nlines, int32_t* npoints);
 
 /* get_part_box_(name): the box of the first registered part named name
    (exactly): a new array (malloc; release with free()) of six float64, low
