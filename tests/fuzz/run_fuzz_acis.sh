@@ -62,6 +62,7 @@ printf '\002part of the rig\nmaterial copper\n' >"$out/seeds/property"
 # Tree seeds (the layout is in fuzz_acis_tree.cpp): a file count byte, then
 # per file a record count and per record target, placement and id bytes.
 bytes() {
+  # shellcheck disable=SC2059 # the byte's octal escape is the format
   for b in "$@"; do printf "\\$(printf '%03o' "$b")"; done
 }
 # t00 places t01 and good.sat (file count 2: target 2), t01 good.sat.
