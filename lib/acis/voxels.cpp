@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <iomanip>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -85,6 +88,37 @@ ThinObject* ThinObject::top() {
 }
 ThinObject* ThinObject::current() {
   return thin_objects().current;
+}
+
+// ---- votes -------------------------------------------------------------------------
+namespace {
+
+uint8_t* zeroed_counts(const Grid& g) {
+  const auto a = static_cast<std::size_t>(g.nx), b = static_cast<std::size_t>(g.ny),
+             c = static_cast<std::size_t>(g.nz);
+  const std::size_t most = PTRDIFF_MAX;
+  if (a > most / b || a * b > most / c) throw std::bad_alloc();
+  auto* counts = static_cast<uint8_t*>(std::calloc(a * b * c, 1));
+  if (counts == nullptr) throw std::bad_alloc();
+  return counts;
+}
+
+}  // namespace
+
+Votes::Votes(const Grid& g) : g_(g), count_(zeroed_counts(g)) {
+  lo_[0] = g.nx, lo_[1] = g.ny, lo_[2] = g.nz;
+  hi_[0] = hi_[1] = hi_[2] = -1;
+}
+
+void Votes::clear() {
+  if (!empty()) {
+    const auto row = static_cast<std::size_t>(hi_[0] - lo_[0] + 1);
+    for (int32_t k = lo_[2]; k <= hi_[2]; ++k)
+      for (int32_t j = lo_[1]; j <= hi_[1]; ++j)
+        std::fill_n(count_.get() + g_.cell(lo_[0], j, k), row, uint8_t{0});
+  }
+  lo_[0] = g_.nx, lo_[1] = g_.ny, lo_[2] = g_.nz;
+  hi_[0] = hi_[1] = hi_[2] = -1;
 }
 
 // ---- voxels ------------------------------------------------------------------------
@@ -176,12 +210,9 @@ int32_t voxels(int32_t cs, int32_t nx, int32_t ny, int32_t nz, const double* hx,
   // the map, so the map never holds anything but its own values and
   // materials.
   const Grid g{nx, ny, nz, hx, hy, hz, fx, fy, fz};
-  std::vector<uint8_t> votes;
+  std::unique_ptr<Votes> votes;
   try {
-    const auto a = static_cast<std::size_t>(nx), b = static_cast<std::size_t>(ny),
-               c = static_cast<std::size_t>(nz);
-    if (a > votes.max_size() / b || a * b > votes.max_size() / c) throw std::bad_alloc();
-    votes.assign(a * b * c, 0);
+    votes = std::make_unique<Votes>(g);
   } catch (const std::bad_alloc&) {
     ACIS_Reader::Message("Error in voxels - Not enough memory for the votes of " +
                              std::to_string(nx) + " x " + std::to_string(ny) + " x " +
@@ -202,37 +233,40 @@ int32_t voxels(int32_t cs, int32_t nx, int32_t ny, int32_t nz, const double* hx,
       ThinObject::Reset();
       if (body == nullptr || box.empty()) continue;
 
-      std::fill(votes.begin(), votes.end(), uint8_t{0});
       static constexpr const char* kAxis[] = {"x", "y", "z"};
       for (Direction d : {DIRX, DIRY, DIRZ}) {
         if (dout != nullptr)
           *dout << "calculating material " << number << " along " << kAxis[d] << " axis\n";
-        ray2d(votes, box, body, d, cs, g);
+        ray2d(*votes, box, body, d, cs, g);
       }
       if (dout != nullptr) {
         *dout << "end ray2d ray " << 2 << '\n';
         ThinObject::List(*dout);
       }
 
-      for (int32_t k = 0; k < nz; ++k)
-        for (int32_t j = 0; j < ny; ++j)
-          for (int32_t i = 0; i < nx; ++i) {
-            const auto c = static_cast<std::size_t>(g.cell(i, j, k));
-            const uint8_t count = votes[c];
+      // Cells without votes keep their values: only the box of the cells
+      // voted for is visited, in the order the whole grid would be.
+      for (int32_t k = votes->low(2); k <= votes->high(2); ++k)
+        for (int32_t j = votes->low(1); j <= votes->high(1); ++j)
+          for (int32_t i = votes->low(0); i <= votes->high(0); ++i) {
+            const int64_t c = g.cell(i, j, k);
+            const uint8_t count = votes->at(c);
             if (count == 0) continue;
             int32_t dirs = 0;
+            const auto cell = static_cast<std::size_t>(c);
             if (count >= 3) {
-              map[c] = m;
+              map[cell] = m;
             } else if (count == 2) {
               if (ThinObject::Match(i, j, k, &dirs) != 2)
                 ambiguous(i, j, k, "two directions", dirs);
-              map[c] = m;
+              map[cell] = m;
             } else if (ThinObject::Match(i, j, k, &dirs) == 1) {
-              map[c] = m;
+              map[cell] = m;
             } else {
               ambiguous(i, j, k, "one direction", dirs);
             }
           }
+      votes->clear();
     }
   } catch (const std::bad_alloc&) {
     ACIS_Reader::Message(

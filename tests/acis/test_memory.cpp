@@ -4,8 +4,11 @@
 // refuse requests from a size on, or one request (of a given size) after a
 // number of them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <vector>
 
@@ -92,33 +95,63 @@ class VoxelMemory : public acis_test::ScratchDir {
 TEST_F(VoxelMemory, ARunAddsOneByteAPerCell) {
   largest = 0;
   ASSERT_EQ(run(), 0);
-  EXPECT_LE(largest, map.size());  // the votes, and no copy of the map
+  // The votes come from calloc; nothing as large as the map is asked for,
+  // so the map is not copied.
+  EXPECT_LT(largest, map.size());
   EXPECT_GT(std::count(map.begin(), map.end(), 1), 1000);
   EXPECT_GT(std::count(map.begin(), map.end(), 2), 1000);
 }
 
-TEST_F(VoxelMemory, NoRoomForTheVotesSaysSoAndLeavesTheMap) {
-  refuse_from = map.size();
-  EXPECT_EQ(run(), 1);
-  refuse_from = SIZE_MAX;
-  EXPECT_EQ(idl_recorder::texts(),
-            std::vector<std::string>{"Error in voxels - Not enough memory for the votes of 64 x "
-                                     "64 x 64 cells"});
-  EXPECT_EQ(std::count(map.begin(), map.end(), -7), long(map.size()));
-  // A grid whose cell count does not even fit the address space.
+// Axes of n cells for voxels, and the text it sends when the votes of an
+// n^3 grid cannot be had.
+struct Axes {
+  std::vector<double> f, h;
+  explicit Axes(int32_t n) {
+    for (int32_t i = 0; i <= n; ++i) f.push_back(i);
+    for (int32_t i = 0; i < n; ++i) h.push_back(i + 0.5);
+  }
+  int32_t run(int32_t n, int32_t* map) const {
+    return voxels(0, n, n, n, h.data(), h.data(), h.data(), f.data(), f.data(), f.data(), 0,
+                  nullptr, 0, nullptr, map);
+  }
+  static std::string no_room(int32_t n) {
+    const std::string s = std::to_string(n);
+    return "Error in voxels - Not enough memory for the votes of " + s + " x " + s + " x " + s +
+           " cells";
+  }
+};
+
+// In a process whose address space may grow by 256 MB only: the votes of a
+// 1024^3 grid are refused with their message.
+bool refused_in_small_address_space() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t limit = rlim_t{pages} * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  const rlimit lim{limit, limit};
+  if (setrlimit(RLIMIT_AS, &lim) != 0) return false;
   idl_recorder::clear();
-  const std::vector<double> line = {0, 1, 2}, mid = {0.5, 1.5};
-  std::vector<double> wide(1 << 22), wide_mid((1 << 22) - 1);
-  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = double(i);
-  for (std::size_t i = 0; i < wide_mid.size(); ++i) wide_mid[i] = double(i) + 0.5;
-  const int32_t w = int32_t(wide_mid.size());
-  EXPECT_EQ(voxels(0, w, w, w, wide_mid.data(), wide_mid.data(), wide_mid.data(), wide.data(),
-                   wide.data(), wide.data(), 0, nullptr, 0, nullptr, map.data()),
-            1);
-  EXPECT_EQ(idl_recorder::texts(),
-            std::vector<std::string>{"Error in voxels - Not enough memory for the votes of "
-                                     "4194303 x 4194303 x 4194303 cells"});
-  EXPECT_EQ(map[0], -7);
+  int32_t cell = -7;
+  return Axes(1024).run(1024, &cell) == 1 &&
+         idl_recorder::texts() == std::vector<std::string>{Axes::no_room(1024)} && cell == -7;
+}
+
+TEST_F(VoxelMemory, NoRoomForTheVotesSaysSoAndLeavesTheMap) {
+  // Nothing is written to the map before the votes exist, so a map of one
+  // cell stands in for the grid's.
+  int32_t cell = -7;
+  // A grid whose cell count does not even fit the address space.
+  const Axes wide(1 << 22);
+  EXPECT_EQ(wide.run((1 << 22), &cell), 1);
+  EXPECT_EQ(idl_recorder::texts(), std::vector<std::string>{Axes::no_room(1 << 22)});
+  EXPECT_EQ(cell, -7);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit below leaves";
+#else
+  // A child whose address space cannot grow by the 1 GB of a 1024^3 grid.
+  EXPECT_EXIT(std::_Exit(refused_in_small_address_space() ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
+#endif
 }
 
 TEST_F(VoxelMemory, RunningOutWhileCastingSaysWhichPart) {
