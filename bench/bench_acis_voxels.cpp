@@ -3,19 +3,28 @@
 // than a cell) through f_acis_2_qem_, beside the plain alternative: asking
 // the containment test about every cell centre inside each part's box.
 //
-// Two grids: 160 x 160 x 160 Cartesian cells over [-8, 8] x [-8, 8] x [0, 16]
-// and 64 x 128 x 64 cylindrical cells (r to 11.4, theta round the circle,
-// z over [0, 16]).  The classification runs first on each grid and keeps its
-// map and time; the voxelizer's run then reports
-//   equal_pct  the share of cells on which both maps agree,
-//   speedup    classification time / voxelizer time.
+// Grids (the benchmark's argument): 0, 160 x 160 x 160 Cartesian cells over
+// [-8, 8] x [-8, 8] x [0, 16]; 1, 64 x 128 x 64 cylindrical cells (r to
+// 11.4, theta round the circle, z over [0, 16]); 2 and 3, 256^3 and 512^3
+// Cartesian cells over the same space as grid 0.  The classification runs
+// first on grids 0 and 1 and keeps its map and time; each voxelizer run
+// then reports
+//   equal_pct   the share of cells on which both maps agree (grids 0, 1),
+//   speedup     classification time / voxelizer time (grids 0, 1),
+//   vs_256      this run's time / the 256^3 run's time (grid 3),
+//   map_hash    six digits of a hash of the map, to compare builds with,
+//   extra_MB    the peak memory the run needs besides the caller's map,
+//   extra_B_per_cell  the same per cell.
 // Each benchmark runs once (the classification takes a while).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "acis/acis.h"
@@ -43,11 +52,44 @@ struct Grid {
   std::size_t cells() const { return std::size_t(x.n()) * y.n() * z.n(); }
 };
 
-Grid cartesian() {
-  return {0, Axis(160, -8, 8), Axis(160, -8, 8), Axis(160, 0, 16)};
+Grid cartesian(int n) {
+  return {0, Axis(n, -8, 8), Axis(n, -8, 8), Axis(n, 0, 16)};
 }
 Grid cylindrical() {
   return {1, Axis(64, 0, 11.4), Axis(128, -std::numbers::pi, std::numbers::pi), Axis(64, 0, 16)};
+}
+Grid grid(int64_t which) {
+  switch (which) {
+    case 0:
+      return cartesian(160);
+    case 1:
+      return cylindrical();
+    case 2:
+      return cartesian(256);
+    default:
+      return cartesian(512);
+  }
+}
+
+// The process's resident memory now and at its peak since the last reset
+// (Linux: VmRSS and VmHWM; the peak is reset through clear_refs).
+double status_kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::string(field).size());
+  return 0.0;
+}
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+uint32_t hash(const std::vector<int32_t>& map) {
+  uint32_t h = 2166136261u;
+  for (int32_t v : map)
+    for (int b = 0; b < 4; ++b)
+      h = (h ^ ((static_cast<uint32_t>(v) >> (8 * b)) & 0xffu)) * 16777619u;
+  return h;
 }
 
 // A box with a round hole along z, saved and read back as a part.
@@ -139,13 +181,11 @@ std::vector<int32_t> classify(const Grid& g) {
   return map;
 }
 
-std::vector<int32_t> voxelize(const Grid& g) {
-  std::vector<int32_t> map(g.cells(), 0);
+void voxelize(const Grid& g, std::vector<int32_t>& map) {
   const int32_t nx = g.x.n(), ny = g.y.n(), nz = g.z.n(), none = 0;
   f_acis_2_qem_(&g.cs, &nx, &ny, &nz, g.x.centre.data(), g.y.centre.data(), g.z.centre.data(),
                 g.x.face.data(), g.y.face.data(), g.z.face.data(), &none, nullptr, &none, nullptr,
                 map.data());
-  return map;
 }
 
 struct Reference {
@@ -153,10 +193,11 @@ struct Reference {
   double seconds = 0.0;
 };
 Reference reference[2];
+double voxelize_seconds[4];
 
 void BM_Classify(benchmark::State& state) {
   build_parts();
-  const Grid g = state.range(0) == 0 ? cartesian() : cylindrical();
+  const Grid g = grid(state.range(0));
   Reference& ref = reference[state.range(0)];
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -168,29 +209,44 @@ void BM_Classify(benchmark::State& state) {
 
 void BM_Voxelize(benchmark::State& state) {
   build_parts();
-  const Grid g = state.range(0) == 0 ? cartesian() : cylindrical();
+  const int64_t which = state.range(0);
+  const Grid g = grid(which);
   std::vector<int32_t> map;
-  double seconds = 0.0;
+  double seconds = 0.0, extra_kb = 0.0;
   for (auto _ : state) {
+    map.assign(g.cells(), 0);  // its pages are in memory before the run
+    const double before = status_kb("VmRSS:");
+    reset_peak();
     const auto t0 = std::chrono::steady_clock::now();
-    map = voxelize(g);
+    voxelize(g, map);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    extra_kb = status_kb("VmHWM:") - before;
   }
-  const Reference& ref = reference[state.range(0)];
-  if (ref.map.size() == map.size() && seconds > 0.0) {
-    std::size_t equal = 0;
-    for (std::size_t c = 0; c < map.size(); ++c) equal += map[c] == ref.map[c];
-    state.counters["equal_pct"] = 100.0 * double(equal) / double(map.size());
-    state.counters["speedup"] = ref.seconds / seconds;
+  voxelize_seconds[which] = seconds;
+  if (which < 2) {
+    const Reference& ref = reference[which];
+    if (ref.map.size() == map.size() && seconds > 0.0) {
+      std::size_t equal = 0;
+      for (std::size_t c = 0; c < map.size(); ++c) equal += map[c] == ref.map[c];
+      state.counters["equal_pct"] = 100.0 * double(equal) / double(map.size());
+      state.counters["speedup"] = ref.seconds / seconds;
+    }
   }
+  if (which == 3 && voxelize_seconds[2] > 0.0)
+    state.counters["vs_256"] = seconds / voxelize_seconds[2];
+  state.counters["map_hash"] = hash(map) % 1000000;  // six digits show exactly
+  state.counters["extra_MB"] = extra_kb / 1024.0;
+  state.counters["extra_B_per_cell"] = extra_kb * 1024.0 / double(g.cells());
   state.counters["parts"] = tevpart::count();
 }
 
-// Argument 0: the Cartesian grid; 1: the cylindrical grid.
+// The argument names the grid (see the top of the file).
 BENCHMARK(BM_Classify)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Voxelize)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Classify)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Voxelize)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Voxelize)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Voxelize)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

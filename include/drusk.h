@@ -82,7 +82,12 @@ TIVLO_API int acis_read(int argc, void* argv[]);
    (either holder may be null) a new array of that many new texts; release
    each text and the array with free().  A file that cannot be read (the
    reasons are reported) or a modeller failure: status 1, *count 0, holders
-   null, nothing registered by this call.  Returns 0 or 1. */
+   null, nothing registered by this call.  So is a tree of assembly files
+   nested more than 256 deep ("Assembly files nested deeper than 256 levels
+   at <name>", the file one level too deep) or one that would make more than
+   1000000 parts ("More than 1000000 parts in one read at <name>", found
+   before anything is restored where the assembly files alone show it).
+   Returns 0 or 1. */
 TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials);
 
 /* acis_write(argc, argv): 1 argument (wrong count: status 0), the base name
@@ -127,25 +132,35 @@ TIVLO_API int acis_2_qem(int argc, void* argv[]);
 
 /* f_acis_2_qem_(csys, nx, ny, nz, xc, yc, zc, xb, yb, zb, nparts, parts,
    nmats, mats, map): every argument by address, as acis_2_qem's slots.
-   A part-list length below 1 selects every registered part.  The i-th
-   selected part's material is mats[i] when i < nmats, else i + 1.  For each
-   selected part (in registry order, so a later part wins where parts
+   A part-list length below 1 selects every registered part, the i-th
+   (from 0) with material mats[i] when i < nmats, else i + 1.  Otherwise
+   each registered part whose number the list holds is selected once, with
+   the material of its first place i in the list (mats[i] or i + 1).  For
+   each selected part (in registry order, so a later part wins where parts
    overlap) rays along the three grid directions find the cells whose centre
    lies inside; a cell found by all three directions, by two, or by fewer
    with the matching thin-object records, takes the part's material; other
-   cells keep their values.  Statuses:
-     0  done; part numbers no registered part has are reported, each as
-        "Error in voxels - Part Number Too Big: <n>" at error level; cells
+   cells keep their values.  Besides the map a run needs one byte per cell.
+   Statuses:
+     0  done; part numbers no registered part has are reported once each,
+        in increasing order, at error level: "Error in voxels - Part Number
+        Too Small: <n>" for those below 1, then "Error in voxels - Part
+        Number Too Big: <n>" for those above the registered count; cells
         found by one or two directions only are reported (informational)
         as "voxels: Ambiguous polling at (i,j,k).\n  Only one direction
         found material: <dirs>" (or "two directions"); a cell found by two
         directions takes the material all the same, one by one does not.
      1  "Spherical coordinates not yet supported" (csys 2) or "Error in
-        coordinate system value" (any other but 0, 1); or a modeller error.
+        coordinate system value" (any other but 0, 1); "Error in voxels -
+        Not enough memory for the votes of <nx> x <ny> x <nz> cells"; or a
+        modeller error.  Memory running out later says "Error in voxels -
+        Out of memory while casting part <n>" (or "Error in voxels - Out of
+        memory"), and the map then holds the materials of the parts cast
+        before it and otherwise its own values.
      3  bad grid: a count below 1, a zero first boundary step or boundaries
         or centres out of order: "Error- fx grid is bad", " Error- fx grid
         is bad", " Error- hx grid is bad" and the same for y and z.
-   map is unchanged unless the status is 0. */
+   Otherwise the map is unchanged unless the status is 0. */
 TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
                             const int32_t* nz, const float* xc, const float* yc, const float* zc,
                             const float* xb, const float* yb, const float* zb,
@@ -213,13 +228,13 @@ TIVLO_API int acis_slice(int argc, void* argv[]);
      0  done (0 and 0 when the plane misses the part);
      1  no registered part has that number ("Error in Slice- part number <n>
         too big\n  max part number = <count>" at error level; *nlines -4,
-        *npoints 0); the normal has zero length, or a modeller error (both
-        counts 0).  The arrays are untouched on status 1. */
+        *npoints 0); the normal has zero length, a coordinate of the point
+        or the normal is not finite, or a modeller error (both counts 0).
+   The arrays are untouched on status 1. */
 TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double* py,
-                            const double* pz, const double* nx, const double* ny,
-                            const double* nz, int32_t* ends, float* x, float* y, float* z,
-                            const int32_t* max_ends, const int32_t* max_points, int32_t* nlines,
-                            int32_t* npoints);
+                            const double* pz, const double* nx, const double* ny, const double* nz,
+                            int32_t* ends, float* x, float* y, float* z, const int32_t* max_ends,
+                            const int32_t* max_points, int32_t* nlines, int32_t* npoints);
 
 /* get_part_box_(name): the box of the first registered part named name
    (exactly): a new array (malloc; release with free()) of six float64, low

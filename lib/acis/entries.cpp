@@ -53,7 +53,14 @@ TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_
     status = voxels(*csys, *nx, *ny, *nz, hx.data(), hy.data(), hz.data(), fx.data(), fy.data(),
                     fz.data(), *nparts, parts, *nmats, mats, map);
   });
-  return block.ok() ? status : 1;
+  if (block.ok()) return status;
+  if (block.error_number() == acis::kNoMemory) {
+    try {
+      ACIS_Reader::Message("Error in voxels - Out of memory", 0);
+    } catch (...) {
+    }
+  }
+  return 1;
 }
 
 TIVLO_API int f_acis_cylinder_(const double* v, const char* name, const char* material,

@@ -1,6 +1,7 @@
 // Assembly-file and save-file reading.  See parse.h.
 #include "acis/parse.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "acis/reader.h"
@@ -81,6 +83,86 @@ struct OpenAssembly {
   ~OpenAssembly() { drusk_state().open_assemblies.pop_back(); }
 };
 
+// One assembly-file record.
+struct Record {
+  std::string file;
+  int id = 0;
+  double v[12] = {};
+  int line = 0;  // where its file name stands
+};
+
+// The next record: true with r filled; false at the end of the file (why
+// empty) or at a record that cannot be read (why the report's opening, line
+// where it stands).  A record cut short by the end of the file is reported
+// at its first line, a token that is not a number at its own.
+bool next_record(TokenReader& tokens, Record& r, std::string& why, int& line) {
+  why.clear();
+  if (!tokens.next(r.file)) return false;
+  r.line = tokens.line();
+  auto bad = [&](const char* what, int at) {
+    why = what;
+    line = at;
+    return false;
+  };
+  if (r.file.size() > kMaxFileNameToken)
+    return bad("File name longer than 1023 characters at line ", r.line);
+  std::string token;
+  if (!tokens.next(token)) return bad("Bad record at line ", r.line);
+  if (!parse_number(token, r.id)) return bad("Bad record at line ", tokens.line());
+  for (double& x : r.v) {
+    if (!tokens.next(token)) return bad("Bad record at line ", r.line);
+    if (!parse_number(token, x)) return bad("Bad record at line ", tokens.line());
+  }
+  return true;
+}
+
+std::string too_many_parts(int64_t bound) {
+  return "More than " + std::to_string(bound) + " parts in one read at ";
+}
+
+bool is_assembly_name(const std::string& n) {
+  return n.size() >= 4 && streq(n.c_str() + n.size() - 4, ".asy") != 0;
+}
+
+// A lower bound on the parts a read of an assembly file makes, found before
+// anything is restored: every save file the expanded tree names gives at
+// least one part.  Each assembly file is read once, without reports.  What
+// the read itself refuses (a file that cannot be opened, a bad record, a
+// cycle, too deep a nesting) adds nothing here, since that read fails on its
+// own.  Counts stop just above the bound.
+class PartEstimate {
+ public:
+  explicit PartEstimate(int64_t bound) : cap_(bound + 1) {}
+  int64_t of(const std::string& name) {
+    if (!is_assembly_name(name)) return 1;
+    if (open_.size() >= static_cast<std::size_t>(drusk_state().max_assembly_depth)) return 0;
+    const std::string key = file_key(name.c_str());
+    if (const auto known = known_.find(key); known != known_.end()) return known->second;
+    for (const std::string& open : open_)
+      if (open == key) return 0;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return 0;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    TokenReader tokens(whole.str());
+    open_.push_back(key);
+    int64_t total = 0;
+    Record r;
+    std::string why;
+    int line = 0;
+    while (total < cap_ && next_record(tokens, r, why, line))
+      total = std::min(cap_, total + of(r.file));
+    open_.pop_back();
+    known_.emplace(key, total);
+    return total;
+  }
+
+ private:
+  int64_t cap_;
+  std::unordered_map<std::string, int64_t> known_;
+  std::vector<std::string> open_;
+};
+
 void discard(acis::ENTITY_LIST& list) {
   for (int i = 0; i < list.count(); ++i) {
     auto* a = dynamic_cast<acis::ATTRIB*>(list[i]);
@@ -97,6 +179,11 @@ int streq(const char* a, const char* b) {
 }
 
 Assembly* parse(const char* name) {
+  const int64_t bound = drusk_state().max_parts_per_read;
+  if (name != nullptr && PartEstimate(bound).of(name) > bound) {
+    ACIS_Reader::Message(too_many_parts(bound) + name, 0);
+    return nullptr;
+  }
   int counter = 1;
   Assembly_Element* e = decide(name, SPAtransf(), 0, counter);
   if (e == nullptr) return nullptr;
@@ -115,7 +202,7 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
     return nullptr;
   }
   const std::string base = base_name(n);
-  if (streq(n.c_str() + n.size() - 4, ".asy") != 0) {
+  if (is_assembly_name(n)) {
     auto assembly = std::make_unique<Assembly>(base.c_str(), id);
     if (parse(n.c_str(), assembly.get(), placement, counter) != 0) return nullptr;
     return assembly.release();
@@ -137,6 +224,12 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
     ACIS_Reader::Message("No bodies in ACIS file " + n, 0);
     return nullptr;
   }
+  const int64_t bound = drusk_state().max_parts_per_read;
+  if (counter - 1 + static_cast<int64_t>(bodies.size()) > bound) {
+    for (acis::BODY* b : bodies) acis::delete_body(b);
+    ACIS_Reader::Message(too_many_parts(bound) + n, 0);
+    return nullptr;
+  }
   const bool several = bodies.size() > 1;
   auto file_assembly = std::make_unique<Assembly>(base.c_str(), id);
   for (std::size_t k = 0; k < bodies.size(); ++k) {
@@ -153,6 +246,13 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
 }
 
 int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
+  const DruskState& state = drusk_state();
+  if (state.open_assemblies.size() >= static_cast<std::size_t>(state.max_assembly_depth)) {
+    ACIS_Reader::Message("Assembly files nested deeper than " +
+                             std::to_string(state.max_assembly_depth) + " levels at " + name,
+                         0);
+    return 1;
+  }
   std::ifstream in(name, std::ios::binary);
   if (!in) {
     ACIS_Reader::Message(std::string("FAILED TO OPEN ") + name, 0);
@@ -170,36 +270,26 @@ int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
   std::ostringstream whole;
   whole << in.rdbuf();
   TokenReader tokens(whole.str());
-  auto bad_record = [&](const char* what, int line) {
-    ACIS_Reader::Message(std::string(what) + std::to_string(line) + " of " + name, 0);
+  auto bad_record = [&](const char* what, int at) {
+    ACIS_Reader::Message(std::string(what) + std::to_string(at) + " of " + name, 0);
     return 1;
   };
 
-  std::string file;
-  while (tokens.next(file)) {
-    const int record_line = tokens.line();
-    if (file.size() > kMaxFileNameToken)
-      return bad_record("File name longer than 1023 characters at line ", record_line);
-    // A record cut short by the end of the file is reported at its first
-    // line, a token that is not a number at its own.
-    std::string token;
-    int id = 0;
-    if (!tokens.next(token)) return bad_record("Bad record at line ", record_line);
-    if (!parse_number(token, id)) return bad_record("Bad record at line ", tokens.line());
-    double v[12];
-    for (double& x : v) {
-      if (!tokens.next(token)) return bad_record("Bad record at line ", record_line);
-      if (!parse_number(token, x)) return bad_record("Bad record at line ", tokens.line());
-    }
-    const SPAtransf own = acis::restore_transf(
-        acis::SPAmatrix(acis::SPAvector(v[0], v[1], v[2]), acis::SPAvector(v[3], v[4], v[5]),
-                        acis::SPAvector(v[6], v[7], v[8])),
-        acis::SPAvector(v[9], v[10], v[11]), 1.0, true, false, false);
-    if (!own.is_rigid()) return bad_record("Placement is not a rotation at line ", record_line);
-    Assembly_Element* child = decide(file.c_str(), own * parent, id, counter);
+  Record r;
+  std::string why;
+  int line = 0;
+  while (next_record(tokens, r, why, line)) {
+    const SPAtransf own =
+        acis::restore_transf(acis::SPAmatrix(acis::SPAvector(r.v[0], r.v[1], r.v[2]),
+                                             acis::SPAvector(r.v[3], r.v[4], r.v[5]),
+                                             acis::SPAvector(r.v[6], r.v[7], r.v[8])),
+                             acis::SPAvector(r.v[9], r.v[10], r.v[11]), 1.0, true, false, false);
+    if (!own.is_rigid()) return bad_record("Placement is not a rotation at line ", r.line);
+    Assembly_Element* child = decide(r.file.c_str(), own * parent, r.id, counter);
     if (child == nullptr) return 1;
     into->add_element(child);
   }
+  if (!why.empty()) return bad_record(why.c_str(), line);
   return 0;
 }
 

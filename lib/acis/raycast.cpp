@@ -8,6 +8,7 @@
 // in the last boundary.  Interval m (e[m] to e[m + 1]) holds boundary f[m];
 // e[m + 1] is the centre of cell m, so material entered in interval a and
 // left in interval b covers the centres of cells a to b - 1.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -189,24 +190,12 @@ bool edge_vertex_switch(const char* /*type*/, bool inside, const SPAposition& at
   return false;
 }
 
-double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
-                 const void* /*unused*/, double margin, const acis::SPAbox& box, SPAposition& start,
-                 SPAunit_vector& direction, double& length, int32_t keep) {
-  if (cs != CYLINDRICAL) return 0.0;
-  double x0, y0, x1, y1;
-  if (dir == DIRX) {
-    x0 = ends[0] * std::cos(fixed), y0 = ends[0] * std::sin(fixed);
-    x1 = ends[1] * std::cos(fixed), y1 = ends[1] * std::sin(fixed);
-  } else {
-    x0 = fixed * std::cos(ends[0]), y0 = fixed * std::sin(ends[0]);
-    x1 = fixed * std::cos(ends[1]), y1 = fixed * std::sin(ends[1]);
-  }
-  std::ostream* dout = ACIS_Reader::dout();
-  if (dout != nullptr) {
-    *dout << "set_start cyl: " << fixed << ' ' << ends[0] << ' ' << ends[1] << ' '
-          << static_cast<int>(dir) << '\n';
-    *dout << (dir == DIRX ? "r1,r0: " : "phi1,phi0: ") << ends[1] << ' ' << ends[0] << '\n';
-  }
+namespace {
+
+// set_start once the segment's end points (x0, y0) and (x1, y1) are known.
+double place_segment(Direction dir, double x0, double y0, double x1, double y1, double margin,
+                     const acis::SPAbox& box, SPAposition& start, SPAunit_vector& direction,
+                     double& length, int32_t keep, std::ostream* dout) {
   const double dx = x1 - x0, dy = y1 - y0;
   const double len = std::sqrt(dx * dx + dy * dy);
   // A segment of no length (a circle of radius 0) or of no finite length has
@@ -258,8 +247,31 @@ double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
   return result;
 }
 
-int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* body, Direction dir,
-              int32_t cs, const Grid& g) {
+}  // namespace
+
+double set_start(int32_t cs, Direction dir, const double ends[2], double fixed,
+                 const void* /*unused*/, double margin, const acis::SPAbox& box, SPAposition& start,
+                 SPAunit_vector& direction, double& length, int32_t keep) {
+  if (cs != CYLINDRICAL) return 0.0;
+  double x0, y0, x1, y1;
+  if (dir == DIRX) {
+    x0 = ends[0] * std::cos(fixed), y0 = ends[0] * std::sin(fixed);
+    x1 = ends[1] * std::cos(fixed), y1 = ends[1] * std::sin(fixed);
+  } else {
+    x0 = fixed * std::cos(ends[0]), y0 = fixed * std::sin(ends[0]);
+    x1 = fixed * std::cos(ends[1]), y1 = fixed * std::sin(ends[1]);
+  }
+  std::ostream* dout = ACIS_Reader::dout();
+  if (dout != nullptr) {
+    *dout << "set_start cyl: " << fixed << ' ' << ends[0] << ' ' << ends[1] << ' '
+          << static_cast<int>(dir) << '\n';
+    *dout << (dir == DIRX ? "r1,r0: " : "phi1,phi0: ") << ends[1] << ' ' << ends[0] << '\n';
+  }
+  return place_segment(dir, x0, y0, x1, y1, margin, box, start, direction, length, keep, dout);
+}
+
+int32_t ray2d(Votes& votes, const acis::SPAbox& box, acis::BODY* body, Direction dir, int32_t cs,
+              const Grid& g) {
   if (dir == DIRY && cs != CARTESIAN) return ray2c(votes, box, body, dir, cs, g);
   const bool cyl = cs == CYLINDRICAL;
   const Axis a = axis_of(g, dir);
@@ -317,7 +329,9 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
       HitList hits{cast(start, direction, body)};
       if (hits.head == nullptr) continue;
 
-      std::fill(flag.begin(), flag.end(), uint8_t{0});
+      // The flags are all clear between rays; a ray's flagged cells lie in
+      // flo .. fhi, which its votes and the clearing after them visit.
+      int32_t flo = n, fhi = -1;
       bool inside = false;
       int32_t iprev = -2;
       double pprev = 0.0;
@@ -353,6 +367,7 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
             const int32_t from = iprev < 0 ? 0 : iprev;
             if (dout != nullptr) *dout << "inside: " << from << ' ' << e - 1 << '\n';
             for (int32_t c = from; c < e; ++c) flag[static_cast<std::size_t>(c)] = 1;
+            if (from < e) flo = std::min(flo, from), fhi = std::max(fhi, e - 1);
             inside = false;
           }
         } else if (touch) {
@@ -360,6 +375,7 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
             const int32_t c = a.f[idx] > pos ? idx - 1 : idx;
             if (c >= 0 && c < n && flag[static_cast<std::size_t>(c)] == 0) {
               flag[static_cast<std::size_t>(c)] = 1;
+              flo = std::min(flo, c), fhi = std::max(fhi, c);
               ThinObject::Add(dir, c, j, k);
             }
           }
@@ -370,20 +386,23 @@ int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
         iprev = idx;
         pprev = p;
       }
-      for (int32_t c = 0; c < n; ++c) {
+      for (int32_t c = flo; c <= fhi; ++c) {
         if (flag[static_cast<std::size_t>(c)] == 0) continue;
-        const int64_t cell = dir == DIRX   ? g.cell(c, j, k)
-                             : dir == DIRY ? g.cell(j, c, k)
-                                           : g.cell(j, k, c);
-        ++votes[static_cast<std::size_t>(cell)];
+        flag[static_cast<std::size_t>(c)] = 0;
+        if (dir == DIRX)
+          votes.add(c, j, k);
+        else if (dir == DIRY)
+          votes.add(j, c, k);
+        else
+          votes.add(j, k, c);
       }
     }
   }
   return 0;
 }
 
-int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* body, Direction dir,
-              int32_t cs, const Grid& g) {
+int32_t ray2c(Votes& votes, const acis::SPAbox& box, acis::BODY* body, Direction dir, int32_t cs,
+              const Grid& g) {
   if (dir != DIRY) {
     ACIS_Reader::Message(dir == DIRX ? "RAY2C should never be called for DIRX case !!"
                                      : "RAY2C not yet implemented for DIRZ case !!",
@@ -408,32 +427,56 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
     ends_cos[static_cast<std::size_t>(t)] = std::cos(a);
     ends_sin[static_cast<std::size_t>(t)] = std::sin(a);
   }
-  // The test set_start makes first: a chord whose x or y extent misses the
-  // box is skipped (without a trace, set_start is not even asked).
-  auto chord_misses = [&](double r, int32_t t) {
-    if (dout != nullptr) return false;
-    const std::size_t u = static_cast<std::size_t>(t);
-    return !acis::SPAinterval(r * ends_cos[u], r * ends_cos[u + 1]).overlaps(box.x_range()) ||
-           !acis::SPAinterval(r * ends_sin[u], r * ends_sin[u + 1]).overlaps(box.y_range());
+  // A circle's chords are the same at every height, and every circle's
+  // chords end at the same angles.  Without a trace, each circle's chords
+  // are placed once, from cosines and sines worked out once (the products
+  // set_start forms, so the same values), and reused for every height.
+  struct Chord {
+    double s = 0.0, length = -1.0, x = 0.0, y = 0.0;
+    SPAunit_vector direction;
   };
+  std::vector<Chord> chords(static_cast<std::size_t>(ny) + 1);
   for (int32_t i = 0; i < g.nx; ++i) {
     const double r = g.hx[i];
     const double margin = 0.1 * r * (g.fy[1] - g.fy[0]);
     if (!reach.meets(box, r)) continue;
+    bool placed = false;
     for (int32_t k = 0; k < g.nz; ++k) {
       if (!box.z_range().contains(g.hz[k])) continue;
+      if (dout == nullptr && !placed) {
+        for (int32_t t = 0; t <= ny; ++t) {
+          const std::size_t u = static_cast<std::size_t>(t);
+          Chord& c = chords[u];
+          SPAposition first;
+          c.s = place_segment(DIRY, r * ends_cos[u], r * ends_sin[u], r * ends_cos[u + 1],
+                              r * ends_sin[u + 1], margin, box, first, c.direction, c.length, t,
+                              nullptr);
+          c.x = first.x(), c.y = first.y();
+        }
+        placed = true;
+      }
       start.set_z(g.hz[k]);
       std::fill(flag.begin(), flag.end(), uint8_t{0});
       bool inside = false, inside_before = false;
       const acis::ENTITY* remembered = nullptr;
       for (int32_t t = 0; t <= ny; ++t) {
-        const double ends[2] = {t == 0 ? 2.0 * g.fy[0] - g.hy[0] : g.hy[t - 1],
-                                t == ny ? 2.0 * g.fy[ny] - g.hy[ny - 1] : g.hy[t]};
         if (t < ny) flag[static_cast<std::size_t>(t)] = 0;
-        if (chord_misses(r, t)) continue;
-        double length = 0.0;
-        const double s = set_start(CYLINDRICAL, DIRY, ends, r, nullptr, margin, box, start,
-                                   direction, length, t);
+        double length = 0.0, s = 0.0;
+        if (dout != nullptr) {
+          const double ends[2] = {t == 0 ? 2.0 * g.fy[0] - g.hy[0] : g.hy[t - 1],
+                                  t == ny ? 2.0 * g.fy[ny] - g.hy[ny - 1] : g.hy[t]};
+          s = set_start(CYLINDRICAL, DIRY, ends, r, nullptr, margin, box, start, direction, length,
+                        t);
+        } else {
+          const Chord& c = chords[static_cast<std::size_t>(t)];
+          length = c.length;
+          if (length >= 0.0) {
+            s = c.s;
+            start.set_x(c.x);
+            start.set_y(c.y);
+            direction = c.direction;
+          }
+        }
         if (length < 0.0) continue;
         if (dout != nullptr) *dout << t << ' ' << i << ' ' << k << ' ' << inside_before << '\n';
         // Hits past the chord's end (pos > length + SPAresabs) are dropped.
@@ -497,8 +540,7 @@ int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* bod
         inside_before = inside;
       }
       for (int32_t t = 0; t < ny; ++t)
-        if (flag[static_cast<std::size_t>(t)] != 0)
-          ++votes[static_cast<std::size_t>(g.cell(i, t, k))];
+        if (flag[static_cast<std::size_t>(t)] != 0) votes.add(i, t, k);
     }
   }
   return 0;

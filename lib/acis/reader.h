@@ -25,6 +25,12 @@ struct DruskState {
   tevpart* registry_head = nullptr;          // tevpart::head
   int registry_count = 0;                    // tevpart::cnt
   std::vector<std::string> open_assemblies;  // ".asy" files being read, outermost first
+  // Bounds of one read, far above any real assembly: deeper nesting would
+  // run the reader out of stack and a file that places its children many
+  // times over out of memory.  Tests and fuzzing lower them to reach them
+  // with small trees.
+  int max_assembly_depth = 256;
+  int64_t max_parts_per_read = 1000000;
 };
 DruskState& drusk_state();
 

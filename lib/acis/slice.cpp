@@ -99,6 +99,12 @@ int32_t slice(int32_t part, double px, double py, double pz, double nx, double n
     ACIS_Reader::Message("Error in Slice- the plane's normal has zero length", 0);
     return -1;
   }
+  // The kernel cannot place a plane at infinity: it would cut nothing and
+  // the caller would take that for a miss.
+  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) {
+    ACIS_Reader::Message("Error in Slice- the plane's point is not a finite number", 0);
+    return -1;
+  }
   const SPAunit_vector unit = normalise(normal);
 
   tevpart* node = tevpart::reset();

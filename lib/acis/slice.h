@@ -13,7 +13,8 @@ extern const double angle_incr;
 // Cuts part number part (1-based) with the plane through (px, py, pz) with
 // normal (nx, ny, nz).  Result: the number of polylines n (0 when the plane
 // misses the body; the holders stay null), -4 for a part number no
-// registered part has, -1 for a normal of zero length.  On n > 0, *ends
+// registered part has, -1 for a normal of zero length (or not finite) or a
+// point that is not finite.  On n > 0, *ends
 // receives n + 1 ints (polyline l is points ends[l] .. ends[l + 1] - 1) and
 // *x, *y, *z ends[n] doubles each; release them with free().
 int32_t slice(int32_t part, double px, double py, double pz, double nx, double ny, double nz,

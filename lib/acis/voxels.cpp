@@ -1,14 +1,17 @@
-// voxels and the thin-object list.  The caller's map is copied into a work
-// map; per part, a vote counter per cell (0 to 3 directions) is filled by
-// the ray routines and then decides which cells take the part's material.
-// This gives the results of the old scheme that kept the counts in the low
-// two bits of the map multiplied by 4, without its limit on map values, and
-// the caller's map is written only once every part is done.
+// voxels and the thin-object list.  Per part, a vote counter per cell (0 to
+// 3 directions) is filled by the ray routines and then decides which cells
+// take the part's material.  This gives the results of the old scheme that
+// kept the counts in the low two bits of the map multiplied by 4, without
+// its limit on map values.
 #include "acis/voxels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <iomanip>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,37 @@ ThinObject* ThinObject::current() {
   return thin_objects().current;
 }
 
+// ---- votes -------------------------------------------------------------------------
+namespace {
+
+uint8_t* zeroed_counts(const Grid& g) {
+  const auto a = static_cast<std::size_t>(g.nx), b = static_cast<std::size_t>(g.ny),
+             c = static_cast<std::size_t>(g.nz);
+  const std::size_t most = PTRDIFF_MAX;
+  if (a > most / b || a * b > most / c) throw std::bad_alloc();
+  auto* counts = static_cast<uint8_t*>(std::calloc(a * b * c, 1));
+  if (counts == nullptr) throw std::bad_alloc();
+  return counts;
+}
+
+}  // namespace
+
+Votes::Votes(const Grid& g) : g_(g), count_(zeroed_counts(g)) {
+  lo_[0] = g.nx, lo_[1] = g.ny, lo_[2] = g.nz;
+  hi_[0] = hi_[1] = hi_[2] = -1;
+}
+
+void Votes::clear() {
+  if (!empty()) {
+    const auto row = static_cast<std::size_t>(hi_[0] - lo_[0] + 1);
+    for (int32_t k = lo_[2]; k <= hi_[2]; ++k)
+      for (int32_t j = lo_[1]; j <= hi_[1]; ++j)
+        std::fill_n(count_.get() + g_.cell(lo_[0], j, k), row, uint8_t{0});
+  }
+  lo_[0] = g_.nx, lo_[1] = g_.ny, lo_[2] = g_.nz;
+  hi_[0] = hi_[1] = hi_[2] = -1;
+}
+
 // ---- voxels ------------------------------------------------------------------------
 namespace {
 
@@ -148,76 +182,105 @@ int32_t voxels(int32_t cs, int32_t nx, int32_t ny, int32_t nz, const double* hx,
     return 1;
   }
 
-  const Grid g{nx, ny, nz, hx, hy, hz, fx, fy, fz};
-  const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
-  std::vector<int32_t> work(map, map + cells);
-  std::vector<uint8_t> votes(cells, 0);
-
-  // Selection and the material of each selected part.
+  // Selection: the material of each part number taken, from its first
+  // occurrence in the list; numbers no part has are reported after the walk.
+  const int32_t registered = tevpart::count();
   const bool chosen = nparts >= 1;
-  const int32_t selected = chosen ? nparts : tevpart::count();
   const int32_t nmat = nmats > 0 && mats != nullptr ? nmats : 0;
   auto material_of = [&](int32_t i) { return i < nmat ? mats[i] : i + 1; };
-  std::vector<int32_t> table(static_cast<std::size_t>(std::max(selected, 0)), 0);
-  std::vector<int32_t> sorted;
-  if (chosen) {
-    sorted.assign(parts, parts + nparts);
-    std::sort(sorted.begin(), sorted.end());
-    for (int32_t i = 0; i < nparts; ++i) {
-      const auto first = std::lower_bound(sorted.begin(), sorted.end(), parts[i]);
-      table[static_cast<std::size_t>(first - sorted.begin())] = material_of(i);
+  std::vector<uint8_t> taken(static_cast<std::size_t>(registered) + 1, 0);
+  std::vector<int32_t> material(taken.size(), 0);
+  std::vector<int32_t> too_small, too_big;
+  int32_t remaining = 0;
+  for (int32_t i = 0; i < (chosen ? nparts : registered); ++i) {
+    const int32_t p = chosen ? parts[i] : i + 1;
+    if (p < 1) {
+      too_small.push_back(p);
+    } else if (p > registered) {
+      too_big.push_back(p);
+    } else if (taken[static_cast<std::size_t>(p)] == 0) {
+      taken[static_cast<std::size_t>(p)] = 1;
+      material[static_cast<std::size_t>(p)] = material_of(i);
+      ++remaining;
     }
-  } else {
-    for (int32_t i = 0; i < selected; ++i) table[static_cast<std::size_t>(i)] = material_of(i);
   }
 
-  int32_t done = 0;
+  // One vote counter per cell is all the memory the run adds to the
+  // caller's map: a part's votes are complete before its materials go into
+  // the map, so the map never holds anything but its own values and
+  // materials.
+  const Grid g{nx, ny, nz, hx, hy, hz, fx, fy, fz};
+  std::unique_ptr<Votes> votes;
+  try {
+    votes = std::make_unique<Votes>(g);
+  } catch (const std::bad_alloc&) {
+    ACIS_Reader::Message("Error in voxels - Not enough memory for the votes of " +
+                             std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                             std::to_string(nz) + " cells",
+                         0);
+    return 1;
+  }
+
   int32_t number = 1;
-  for (tevpart* node = tevpart::reset(); node != nullptr && done < selected;
-       node = node->stepAndGet(), ++number) {
-    if (chosen && number != sorted[static_cast<std::size_t>(done)]) continue;
-    acis::BODY* body = node->get_body();
-    const acis::SPAbox box = node->element_box();
-    const int32_t m = table[static_cast<std::size_t>(done)];
-    ++done;
-    ThinObject::Reset();
-    if (body == nullptr || box.empty()) continue;
+  try {
+    for (tevpart* node = tevpart::reset(); node != nullptr && remaining > 0;
+         node = node->stepAndGet(), ++number) {
+      if (taken[static_cast<std::size_t>(number)] == 0) continue;
+      --remaining;
+      acis::BODY* body = node->get_body();
+      const acis::SPAbox box = node->element_box();
+      const int32_t m = material[static_cast<std::size_t>(number)];
+      ThinObject::Reset();
+      if (body == nullptr || box.empty()) continue;
 
-    std::fill(votes.begin(), votes.end(), uint8_t{0});
-    static constexpr const char* kAxis[] = {"x", "y", "z"};
-    for (Direction d : {DIRX, DIRY, DIRZ}) {
-      if (dout != nullptr)
-        *dout << "calculating material " << number << " along " << kAxis[d] << " axis\n";
-      ray2d(votes, box, body, d, cs, g);
-    }
-    if (dout != nullptr) {
-      *dout << "end ray2d ray " << 2 << '\n';
-      ThinObject::List(*dout);
-    }
+      static constexpr const char* kAxis[] = {"x", "y", "z"};
+      for (Direction d : {DIRX, DIRY, DIRZ}) {
+        if (dout != nullptr)
+          *dout << "calculating material " << number << " along " << kAxis[d] << " axis\n";
+        ray2d(*votes, box, body, d, cs, g);
+      }
+      if (dout != nullptr) {
+        *dout << "end ray2d ray " << 2 << '\n';
+        ThinObject::List(*dout);
+      }
 
-    for (int32_t k = 0; k < nz; ++k)
-      for (int32_t j = 0; j < ny; ++j)
-        for (int32_t i = 0; i < nx; ++i) {
-          const auto c = static_cast<std::size_t>(g.cell(i, j, k));
-          const uint8_t count = votes[c];
-          if (count == 0) continue;
-          int32_t dirs = 0;
-          if (count >= 3) {
-            work[c] = m;
-          } else if (count == 2) {
-            if (ThinObject::Match(i, j, k, &dirs) != 2) ambiguous(i, j, k, "two directions", dirs);
-            work[c] = m;
-          } else if (ThinObject::Match(i, j, k, &dirs) == 1) {
-            work[c] = m;
-          } else {
-            ambiguous(i, j, k, "one direction", dirs);
+      // Cells without votes keep their values: only the box of the cells
+      // voted for is visited, in the order the whole grid would be.
+      for (int32_t k = votes->low(2); k <= votes->high(2); ++k)
+        for (int32_t j = votes->low(1); j <= votes->high(1); ++j)
+          for (int32_t i = votes->low(0); i <= votes->high(0); ++i) {
+            const int64_t c = g.cell(i, j, k);
+            const uint8_t count = votes->at(c);
+            if (count == 0) continue;
+            int32_t dirs = 0;
+            const auto cell = static_cast<std::size_t>(c);
+            if (count >= 3) {
+              map[cell] = m;
+            } else if (count == 2) {
+              if (ThinObject::Match(i, j, k, &dirs) != 2)
+                ambiguous(i, j, k, "two directions", dirs);
+              map[cell] = m;
+            } else if (ThinObject::Match(i, j, k, &dirs) == 1) {
+              map[cell] = m;
+            } else {
+              ambiguous(i, j, k, "one direction", dirs);
+            }
           }
-        }
+      votes->clear();
+    }
+  } catch (const std::bad_alloc&) {
+    ACIS_Reader::Message(
+        "Error in voxels - Out of memory while casting part " + std::to_string(number), 0);
+    return 1;
   }
 
-  for (std::size_t i = static_cast<std::size_t>(done); i < sorted.size(); ++i)
-    ACIS_Reader::Message("Error in voxels - Part Number Too Big: " + std::to_string(sorted[i]), 0);
-
-  std::copy(work.begin(), work.end(), map);
+  std::sort(too_small.begin(), too_small.end());
+  too_small.erase(std::unique(too_small.begin(), too_small.end()), too_small.end());
+  for (int32_t p : too_small)
+    ACIS_Reader::Message("Error in voxels - Part Number Too Small: " + std::to_string(p), 0);
+  std::sort(too_big.begin(), too_big.end());
+  too_big.erase(std::unique(too_big.begin(), too_big.end()), too_big.end());
+  for (int32_t p : too_big)
+    ACIS_Reader::Message("Error in voxels - Part Number Too Big: " + std::to_string(p), 0);
   return 0;
 }

@@ -6,10 +6,13 @@
 // crossed between two centres.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <ostream>
-#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "acis/acis.h"
 
@@ -73,21 +76,64 @@ struct ThinObjectList {
 ThinObjectList& thin_objects();
 
 // The material map of voxels; status 0 success, 1 refused coordinate
-// system, 3 bad grid.  map is changed only on success.
+// system or not enough memory, 3 bad grid.  Every part number of the list
+// that no part has is reported once ("Error in voxels - Part Number Too
+// Big: " above the registered count, "Error in voxels - Part Number Too
+// Small: " below 1) and the other parts are still cast, each once, with
+// the material of its first place in the list.  Besides the map the run
+// needs one byte per cell; without it ("Error in voxels - Not enough memory
+// for the votes of <nx> x <ny> x <nz> cells") the map is unchanged, as on a
+// bad grid or coordinate system.  Memory running out later ("Error in
+// voxels - Out of memory while casting part <n>") leaves the map with the
+// materials of the parts cast before part n.
 int32_t voxels(int32_t cs, int32_t nx, int32_t ny, int32_t nz, const double* hx, const double* hy,
                const double* hz, const double* fx, const double* fy, const double* fz,
                int32_t nparts, const int32_t* parts, int32_t nmats, const int32_t* mats,
                int32_t* map);
 
-// Casts the rays of direction dir through body and adds 1 to votes[cell] of
-// every cell whose centre they find inside (votes: nx * ny * nz counters,
-// x fastest).  DIRY rays of a cylindrical grid go to ray2c.
-int32_t ray2d(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* body, Direction dir,
-              int32_t cs, const Grid& g);
+// The votes of the part being cast: per cell of the grid (x fastest) the
+// number of ray directions that found material at the cell's centre, and
+// the index box of the cells voted for, so that the vote and the clearing
+// after it visit those cells only (a part usually covers a small share of
+// a large grid).
+class Votes {
+ public:
+  // One byte per cell, all 0; std::bad_alloc when there is no room, also
+  // for a cell count beyond the address space.
+  explicit Votes(const Grid& g);
+  void add(int32_t i, int32_t j, int32_t k) {
+    ++count_[g_.cell(i, j, k)];
+    lo_[0] = std::min(lo_[0], i), hi_[0] = std::max(hi_[0], i);
+    lo_[1] = std::min(lo_[1], j), hi_[1] = std::max(hi_[1], j);
+    lo_[2] = std::min(lo_[2], k), hi_[2] = std::max(hi_[2], k);
+  }
+  uint8_t at(int64_t cell) const { return count_[cell]; }
+  bool empty() const { return lo_[0] > hi_[0]; }
+  int32_t low(int axis) const { return lo_[axis]; }
+  int32_t high(int axis) const { return hi_[axis]; }
+  // Every count back to 0.
+  void clear();
+
+ private:
+  // From calloc: the system hands out zeroed pages as they are first
+  // touched, so a large grid costs time and memory only where parts are.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  const Grid& g_;
+  std::unique_ptr<uint8_t[], Free> count_;
+  int32_t lo_[3], hi_[3];
+};
+
+// Casts the rays of direction dir through body and adds a vote to every
+// cell whose centre they find inside.  DIRY rays of a cylindrical grid go
+// to ray2c.
+int32_t ray2d(Votes& votes, const acis::SPAbox& box, acis::BODY* body, Direction dir, int32_t cs,
+              const Grid& g);
 // The theta rays of a cylindrical grid, as chords between theta centres;
 // 1 for any direction other than DIRY.
-int32_t ray2c(std::span<uint8_t> votes, const acis::SPAbox& box, acis::BODY* body, Direction dir,
-              int32_t cs, const Grid& g);
+int32_t ray2c(Votes& votes, const acis::SPAbox& box, acis::BODY* body, Direction dir, int32_t cs,
+              const Grid& g);
 // Start point and direction of a cylindrical ray segment (see raycast.cpp).
 double set_start(int32_t cs, Direction dir, const double ends[2], double fixed, const void* unused,
                  double margin, const acis::SPAbox& box, acis::SPAposition& start,

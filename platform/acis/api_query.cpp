@@ -175,19 +175,42 @@ double segment_distance(const gp_XYZ& a, const gp_XYZ& b, const gp_XYZ& c) {
   return (a + ab * t - c).Modulus();
 }
 
-// True when the segment a-b cannot meet the face's sphere or cylinder: it
-// stays inside it (both ends inside; the solid is convex) or keeps farther
-// than tol from it.
+// True when the segment a-b cannot come within tol of the face's surface.
+// A plane: both ends lie on one side of it.  A sphere or a cylinder: the
+// segment stays inside it (both ends inside; the solid is convex) or keeps
+// farther than tol from it.  A cone: g(p) = (distance from the axis) - (the
+// cone's radius at p's place along the axis) is 0 on the cone's sheet that
+// bounds the face and changes by at most 1 / cos(half angle) per unit of
+// distance; the segment stays inside the solid cone g <= 0 (convex) or, by
+// the bound from its middle, keeps away from the sheet.
 bool segment_misses(const detail::BodyData::FaceRay& r, const gp_Pnt& a, const gp_Pnt& b,
                     double tol) {
-  using Round = detail::BodyData::FaceRay::Round;
-  if (r.round == Round::none) return false;
+  using Surface = detail::BodyData::FaceRay::Surface;
   const gp_XYZ c = r.axis.Location().XYZ();
+  const gp_XYZ dir = r.axis.Direction().XYZ();
   gp_XYZ pa = a.XYZ() - c, pb = b.XYZ() - c;
-  if (r.round == Round::cylinder) {  // distances from the axis: drop the axial part
-    const gp_XYZ dir = r.axis.Direction().XYZ();
-    pa -= dir * pa.Dot(dir);
-    pb -= dir * pb.Dot(dir);
+  switch (r.surface) {
+    case Surface::other:
+      return false;
+    case Surface::plane: {
+      const double da = pa.Dot(dir), db = pb.Dot(dir);
+      return (da > tol && db > tol) || (da < -tol && db < -tol);
+    }
+    case Surface::cone: {
+      auto g = [&](const gp_XYZ& p) {
+        const double along = p.Dot(dir);
+        return (p - dir * along).Modulus() - (r.radius + along * r.slope);
+      };
+      if (g(pa) * r.cos_angle < -tol && g(pb) * r.cos_angle < -tol) return true;
+      const double half = 0.5 * (pb - pa).Modulus();
+      return std::fabs(g(0.5 * (pa + pb))) * r.cos_angle - half > tol;
+    }
+    case Surface::cylinder:  // distances from the axis: drop the axial part
+      pa -= dir * pa.Dot(dir);
+      pb -= dir * pb.Dot(dir);
+      break;
+    case Surface::sphere:
+      break;
   }
   const double inner = r.radius - tol;
   if (pa.Modulus() < inner && pb.Modulus() < inner) return true;
@@ -286,14 +309,24 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
         BRepBndLib::Add(f.Current(), r.box, false);
         r.box.Enlarge(slack);
         const BRepAdaptor_Surface surface(TopoDS::Face(f.Current()));
-        if (surface.GetType() == GeomAbs_Sphere) {
-          r.round = detail::BodyData::FaceRay::Round::sphere;
+        using Surface = detail::BodyData::FaceRay::Surface;
+        if (surface.GetType() == GeomAbs_Plane) {
+          r.surface = Surface::plane;
+          r.axis = surface.Plane().Axis();
+        } else if (surface.GetType() == GeomAbs_Sphere) {
+          r.surface = Surface::sphere;
           r.axis = gp_Ax1(surface.Sphere().Location(), gp::DZ());
           r.radius = surface.Sphere().Radius();
         } else if (surface.GetType() == GeomAbs_Cylinder) {
-          r.round = detail::BodyData::FaceRay::Round::cylinder;
+          r.surface = Surface::cylinder;
           r.axis = surface.Cylinder().Axis();
           r.radius = surface.Cylinder().Radius();
+        } else if (surface.GetType() == GeomAbs_Cone) {
+          r.surface = Surface::cone;
+          r.axis = surface.Cone().Axis();
+          r.radius = surface.Cone().RefRadius();
+          r.slope = std::tan(surface.Cone().SemiAngle());
+          r.cos_angle = std::cos(surface.Cone().SemiAngle());
         }
         d.face_rays.push_back(std::move(r));
       }
@@ -303,16 +336,14 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
     }
     const gp_Lin line(to_gp(ray_point),
                       gp_Dir(ray_direction.x(), ray_direction.y(), ray_direction.z()));
-    // A line that misses the body's box meets none of its faces.
-    if (d.ray_box.IsOut(line)) return;
-    load_solids(d);
     // Raw hits a little past max_distance still join the crossings that end
     // within it.
     const double reach = std::isnan(max_distance) || max_distance >= Precision::Infinite()
                              ? Precision::Infinite()
                              : max_distance + 10 * tol;
     // A bounded ray also passes over the faces whose box its segment misses
-    // and the round faces it keeps away from.
+    // and those whose surface it cannot reach.  Boxes are compared first:
+    // that is the cheapest test, and most short rays fail it.
     Bnd_Box segment;
     const gp_Pnt seg_a = line.Location().Translated(gp_Vec(line.Direction()) * -tol);
     const gp_Pnt seg_b = line.Location().Translated(gp_Vec(line.Direction()) * reach);
@@ -321,11 +352,14 @@ outcome api_raytest_body(const SPAposition& ray_point, const SPAunit_vector& ray
       segment.Add(seg_b);
       segment.Enlarge(tol);
     }
+    const bool bounded = !segment.IsVoid();
+    // A ray that misses the body's box meets none of its faces.
+    if ((bounded && d.ray_box.IsOut(segment)) || d.ray_box.IsOut(line)) return;
+    load_solids(d);
     std::vector<RawHit> raw;
     for (auto& r : d.face_rays) {
-      if (r.box.IsOut(line)) continue;
-      if (!segment.IsVoid() && (r.box.IsOut(segment) || segment_misses(r, seg_a, seg_b, slack)))
-        continue;
+      if ((bounded && r.box.IsOut(segment)) || r.box.IsOut(line)) continue;
+      if (bounded && segment_misses(r, seg_a, seg_b, slack)) continue;
       IntCurvesFace_Intersector& x = *r.intersector;
       x.Perform(line, -tol, reach);
       if (!x.IsDone()) sys_error(kKernelFailure);

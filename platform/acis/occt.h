@@ -85,12 +85,14 @@ struct BodyData {
   struct FaceRay {
     std::unique_ptr<IntCurvesFace_Intersector> intersector;
     Bnd_Box box;  // enlarged by the loading tolerance
-    // The face's surface when it is a sphere or a cylinder (radius 0:
-    // neither), which lets a short ray that stays inside or far outside it
-    // pass the face over.
-    enum class Round { none, sphere, cylinder } round = Round::none;
-    gp_Ax1 axis;  // the sphere's centre or the cylinder's axis
-    double radius = 0.0;
+    // The face's surface when it is a plane, a sphere, a cylinder or a
+    // cone, which lets a short ray that cannot reach it pass the face over.
+    enum class Surface { other, plane, sphere, cylinder, cone } surface = Surface::other;
+    gp_Ax1 axis;             // a point and the normal of the plane; the sphere's
+                             // centre; the axis of the cylinder or cone
+    double radius = 0.0;     // of the sphere, the cylinder, the cone at axis' point
+    double slope = 0.0;      // the cone's radius gained per unit along its axis
+    double cos_angle = 1.0;  // the cosine of the cone's half angle
   };
   bool rays_loaded = false;
   std::vector<FaceRay> face_rays;

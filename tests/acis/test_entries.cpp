@@ -2,6 +2,7 @@
 // argument vectors: statuses, count slots, capacities, wrong counts, and a
 // save-clear-read round trip that gives the same map.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -185,6 +186,20 @@ TEST_F(Entries, SliceCopiesAsFarAsTheCapacities) {
   EXPECT_EQ(nlines, 0);
   EXPECT_EQ(npoints, 0);
   n[2] = 1;
+  // A point that is not finite is refused as a zero normal is.
+  for (double bad : {NAN, INFINITY, -INFINITY})
+    for (int axis = 0; axis < 3; ++axis) {
+      p[axis] = bad;
+      nlines = npoints = -9;
+      std::fill(x.begin(), x.end(), -1.0f);
+      EXPECT_EQ(call(), 1) << bad << ' ' << axis;
+      EXPECT_EQ(nlines, 0);
+      EXPECT_EQ(npoints, 0);
+      EXPECT_EQ(x[0], -1.0f);
+      p[axis] = axis == 2 ? 0.5 : 0.0;
+    }
+  EXPECT_EQ(idl_recorder::texts().back(),
+            "Error in Slice- the plane's point is not a finite number");
   p[2] = 9;
   EXPECT_EQ(call(), 0);
   EXPECT_EQ(nlines, 0);

@@ -272,9 +272,10 @@ TEST(RayTest, PlacedBodyIsHitWhereItLies) {
 }
 
 TEST(RayTest, BoundedRaysFindTheSameHitsWithinTheirReach) {
-  // Short rays inside, across and beside a sphere, a cylinder and a box,
-  // each body moved off the origin: the hits within max_distance are those
-  // of the unbounded ray.
+  // Short rays inside, across and beside a sphere, a cylinder, a cone and
+  // two boxes (one turned, so that its planes lie askew), each body moved
+  // off the origin: the hits within max_distance are those of the
+  // unbounded ray.
   BODY* ball = acis_test::sphere_at(0.3, -0.2, 0.1, 1.0);
   BODY* can = nullptr;
   ASSERT_TRUE(api_make_frustum(2.0, 0.8, 0.8, 0.8, can).ok());
@@ -282,13 +283,20 @@ TEST(RayTest, BoundedRaysFindTheSameHitsWithinTheirReach) {
                                         translate_transf(SPAvector(0.1, 0.2, -0.3)))
                   .ok());
   BODY* cube = acis_test::cuboid_at(-0.9, -0.8, -0.7, 0.6, 0.9, 0.8);
+  BODY* cone = nullptr;
+  ASSERT_TRUE(api_make_frustum(2.0, 1.1, 1.1, 0.2, cone).ok());
+  ASSERT_TRUE(api_apply_transf(cone, rotate_transf(-1.1, SPAvector(0.3, 1, 0.2)) *
+                                         translate_transf(SPAvector(-0.2, 0.1, 0.3)))
+                  .ok());
+  BODY* turned = acis_test::cuboid_at(-0.7, -0.6, -0.9, 0.8, 0.5, 0.6);
+  ASSERT_TRUE(api_apply_transf(turned, rotate_transf(0.9, SPAvector(1, -0.5, 0.7))).ok());
   uint32_t seed = 12345;
   auto uniform = [&](double lo, double hi) {
     seed = seed * 1664525u + 1013904223u;
     return lo + (hi - lo) * (seed >> 8) / double(1u << 24);
   };
   int with_hits = 0;
-  for (BODY* body : {ball, can, cube}) {
+  for (BODY* body : {ball, can, cube, cone, turned}) {
     for (int n = 0; n < 500; ++n) {
       const SPAposition p(uniform(-1.5, 1.5), uniform(-1.5, 1.5), uniform(-1.5, 1.5));
       const SPAunit_vector d(SPAvector(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1) + 1e-3));
@@ -308,8 +316,8 @@ TEST(RayTest, BoundedRaysFindTheSameHitsWithinTheirReach) {
       expect_hits(got, want);
     }
   }
-  EXPECT_GT(with_hits, 80);  // enough rays meet the bodies
-  for (BODY* b : {ball, can, cube}) delete_body(b);
+  EXPECT_GT(with_hits, 150);  // enough rays meet the bodies
+  for (BODY* b : {ball, can, cube, cone, turned}) delete_body(b);
 }
 
 TEST(Containment, InsideOutsideBoundary) {

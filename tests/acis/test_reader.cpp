@@ -1,6 +1,9 @@
 // Reading assembly and save files into assembly trees.
 #include "acis/attribs.h"
 #include "acis/parse.h"
+#include "acis/reader.h"
+#include "acis/tevpart.h"
+#include "drusk.h"
 #include "helpers.h"
 
 using acis_test::ScratchDir;
@@ -218,4 +221,82 @@ TEST_F(Reader, DamagedSaveFileReportsTheModellerText) {
   EXPECT_EQ(parse("junk.sat"), nullptr);
   EXPECT_EQ(idl_recorder::texts().back(),
             "Failed to load ACIS body from file junk.sat:\n    not a save file of this modeller");
+}
+
+namespace {
+
+// Restores the read bounds a test has lowered.
+class BoundedReader : public Reader {
+ protected:
+  void TearDown() override {
+    drusk_state().max_assembly_depth = 256;
+    drusk_state().max_parts_per_read = 1000000;
+    Reader::TearDown();
+  }
+  // level0.asy places level1.asy and so on; the last level places leaf.sat.
+  static void chain(int levels, int copies) {
+    cubes("leaf.sat", 1);
+    for (int i = 0; i < levels; ++i) {
+      const std::string next =
+          i + 1 < levels ? "level" + std::to_string(i + 1) + ".asy" : "leaf.sat";
+      std::string text;
+      for (int c = 0; c < copies; ++c) text += record(next, c, 0, 0, 0);
+      acis_test::write_text("level" + std::to_string(i) + ".asy", text);
+    }
+  }
+  static int parts(Assembly* a) {
+    int n = 0;
+    for (Assembly_Element* e : children(a))
+      n += e->type() == PART_TYPE ? 1 : parts(static_cast<Assembly*>(e));
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(BoundedReader, NestingDeeperThanTheBoundIsRefused) {
+  chain(4000, 1);
+  EXPECT_EQ(parse("level0.asy"), nullptr);
+  EXPECT_EQ(idl_recorder::texts().back(),
+            "Assembly files nested deeper than 256 levels at level256.asy");
+  // 256 levels are read.
+  chain(256, 1);
+  Assembly* deep = parse("level0.asy");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(parts(deep), 1);
+  delete deep;
+}
+
+TEST_F(BoundedReader, ExplodingAssemblyIsRefusedBeforeAnythingIsRestored) {
+  // 31 files, each placing the next twice: 2^31 parts asked for.
+  chain(31, 2);
+  EXPECT_EQ(parse("level0.asy"), nullptr);
+  EXPECT_EQ(idl_recorder::texts(),
+            std::vector<std::string>{"More than 1000000 parts in one read at level0.asy"});
+  // Within the bound the tree is read; one part beyond it is refused, also
+  // when the save file's bodies rather than its references are too many.
+  drusk_state().max_parts_per_read = 8;
+  chain(3, 2);
+  Assembly* eight = parse("level0.asy");
+  ASSERT_NE(eight, nullptr);
+  EXPECT_EQ(parts(eight), 8);
+  delete eight;
+  chain(4, 2);
+  idl_recorder::clear();
+  EXPECT_EQ(parse("level0.asy"), nullptr);
+  EXPECT_EQ(idl_recorder::texts().back(), "More than 8 parts in one read at level0.asy");
+  chain(2, 2);
+  cubes("leaf.sat", 3);  // 4 references of 3 bodies
+  idl_recorder::clear();
+  EXPECT_EQ(parse("level0.asy"), nullptr);
+  EXPECT_EQ(idl_recorder::texts().back(), "More than 8 parts in one read at leaf.sat");
+  EXPECT_EQ(drusk_state().open_assemblies.size(), 0u);
+}
+
+TEST_F(BoundedReader, RefusedReadRegistersNothing) {
+  chain(300, 1);
+  int32_t count = -1;
+  EXPECT_EQ(f_acis_read_("level0.asy", &count, nullptr, nullptr), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(tevpart::count(), 0);
 }

@@ -219,13 +219,37 @@ TEST_F(Voxels, LaterPartWinsAndSelectionOrder) {
   EXPECT_EQ(big.run(CARTESIAN, {1, 5}), 0);
   EXPECT_EQ(big.map, (std::vector<int32_t>{1, 1, 1, 0, 0, 0}));
   EXPECT_EQ(errors(), std::vector<std::string>{"Error in voxels - Part Number Too Big: 5"});
-  // A number given twice matches once; 0 matches nothing.
-  idl_recorder::clear();
-  GridMap twice(6, 0, 6, 1, 0, 1, 1, 0, 1);
-  EXPECT_EQ(twice.run(CARTESIAN, {1, 1, 2}), 0);
-  EXPECT_EQ(twice.map, (std::vector<int32_t>{2, 2, 2, 0, 0, 0}));  // the later material
-  EXPECT_EQ(errors(), (std::vector<std::string>{"Error in voxels - Part Number Too Big: 1",
-                                                "Error in voxels - Part Number Too Big: 2"}));
+}
+
+TEST_F(Voxels, BadPartNumbersAreReportedOnceAndTheGoodOnesCast) {
+  conformal(0, 0, 0, 3, 1, 1, "a", "m");  // cells x 0..2
+  conformal(2, 0, 0, 5, 1, 1, "b", "m");  // cells x 2..4
+  struct Case {
+    std::vector<int32_t> parts, mats, map;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {{0, 1}, {}, {2, 2, 2, 0, 0, 0}, {"Error in voxels - Part Number Too Small: 0"}},
+      // The material of a part's first place; default materials by place.
+      {{1, 1}, {3, 4}, {3, 3, 3, 0, 0, 0}, {}},
+      {{1, 1, 2}, {}, {1, 1, 3, 3, 3, 0}, {}},
+      {{5, -2, 2, 0, 5, 1, -2, 3, 1},
+       {6, 7, 8, 9, 10, 11, 12, 13, 14},
+       {11, 11, 8, 8, 8, 0},
+       {"Error in voxels - Part Number Too Small: -2", "Error in voxels - Part Number Too Small: 0",
+        "Error in voxels - Part Number Too Big: 3", "Error in voxels - Part Number Too Big: 5"}},
+      {{INT32_MIN, INT32_MAX},
+       {},
+       {0, 0, 0, 0, 0, 0},
+       {"Error in voxels - Part Number Too Small: -2147483648",
+        "Error in voxels - Part Number Too Big: 2147483647"}},
+  };
+  for (const Case& c : cases) {
+    idl_recorder::clear();
+    GridMap g(6, 0, 6, 1, 0, 1, 1, 0, 1);
+    EXPECT_EQ(g.run(CARTESIAN, c.parts, c.mats), 0);
+    EXPECT_EQ(g.map, c.map) << ::testing::PrintToString(c.parts);
+    EXPECT_EQ(errors(), c.errors);
+  }
 }
 
 TEST_F(Voxels, MapValuesOutsideTheOldRangeSurvive) {
