@@ -4,11 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "tivlo_traits.h"
 #include "vnf/state.h"
 
 namespace tivlo {
 
-inline constexpr int kUfidNameLen = 256;
+// Length of the layer's file-name texts: 256 characters, or 160 in the
+// builds that keep the older, shorter names.
+inline constexpr int kUfidNameLen = TIVLO_NAME_CHARS;
+static_assert(kUfidNameLen > 0);
 
 // User file id, open mode and the name the file was opened under, per FID.
 // A slot with ufid 0 is free; mode and name are not cleared on close.
