@@ -29,7 +29,9 @@
    files found by them); saves carry no product id or units; acis_2_qem
    keeps no thin objects and has no vote (a cell found by any direction
    takes the material) and refuses an axis of fewer than two cells (status
-   3, "Error- fx grid is bad" for x, with a leading blank for y and z). */
+   3, "Error- fx grid is bad" for x, with a leading blank for y and z).
+   Where the older module ended the whole process (a bad grid, a refused
+   coordinate system) it returns status 3 or 1, as the current one does. */
 #ifndef DRUSK_H
 #define DRUSK_H
 
