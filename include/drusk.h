@@ -15,13 +15,40 @@
    to IDL).  Modeller error texts ("ERROR: <text>") go to standard output.
 
    Part numbers are 1-based positions in the module's part registry, in the
-   order the parts were registered. */
+   order the parts were registered.
+
+   The older module (TIVLO_ACIS_OLDER) differs: no router, log, error, quiet
+   or debug settings (every message goes to IDL with action 0, and the
+   reports of assembly and save-file reading go to standard output);
+   acis_init shows "ACIS_INIT: before modeller ", "ACIS_INIT: before
+   init_libs ", "ACIS_INIT: after init_libs " and "ACIS Initialization
+   complete "; the cylinder's wrong-count text starts with "% "; acis_read
+   copies a text only when a byte of the buffer is left over behind it and
+   shows " Reading file: " with the name as a continuation line; parts read
+   from files are registered under their original names (and their property
+   files found by them); saves carry no product id or units; acis_2_qem
+   keeps no thin objects and has no vote (a cell found by any direction
+   takes the material) and refuses an axis of fewer than two cells (status
+   3, "Error- fx grid is bad" for x, with a leading blank for y and z).
+   Where the older module ended the whole process (a bad grid, a refused
+   coordinate system) it returns status 3 or 1, as the current one does. */
 #ifndef DRUSK_H
 #define DRUSK_H
 
 #include <stdint.h>
 
 #include "tivlo_export.h"
+#include "tivlo_traits.h"
+
+/* The older module (TIVLO_ACIS_OLDER) exports its IDL entry points only:
+   its by-reference workers, get_part_box_, acis_clear and acis_set_logging
+   stay inside the library, and acis_end is exported without the trailing
+   underscore.  DRUSK_WORKER marks what only the current module exports. */
+#if TIVLO_ACIS_OLDER
+#define DRUSK_WORKER TIVLO_EXTERN_C __attribute__((visibility("hidden")))
+#else
+#define DRUSK_WORKER TIVLO_API
+#endif
 
 /* ---- start, stop and logging ---------------------------------------------- */
 
@@ -34,14 +61,14 @@ TIVLO_API int acis_init(int argc, void* argv[]);
    or null for none.  A file that cannot be created sends "Error opening
    debug file <name>\n" at error level and leaves no debug trace.  Then the
    modeller is started and its components initialised.  Returns 0. */
-TIVLO_API int f_acis_init_(const char* name);
+DRUSK_WORKER int f_acis_init_(const char* name);
 
 /* acis_set_logging(argc, argv): 2 arguments (wrong count: status 1).
    argv[0] the mode (int32); for modes 1 and 2 argv[1] is an IDL string
    descriptor with the file name, for mode 3 the address of an int32 flag.
    Another mode sends "ACIS_SET_LOGGING: illegal mode: <mode>" at error level
    and returns 1, changing nothing.  Otherwise as f_acis_set_logging_. */
-TIVLO_API int acis_set_logging(int argc, void* argv[]);
+DRUSK_WORKER int acis_set_logging(int argc, void* argv[]);
 
 /* f_acis_set_logging_(mode, arg):
      mode 1, arg a file name (text or null): the log file is closed; with a
@@ -53,11 +80,15 @@ TIVLO_API int acis_set_logging(int argc, void* argv[]);
        when zero (null arg: 1, nothing changes).
      other modes: "F_ACIS_SET_LOGGING: illegal mode: \n" on standard error, 1.
    Returns 0 otherwise. */
-TIVLO_API int f_acis_set_logging_(const int32_t* mode, const void* arg);
+DRUSK_WORKER int f_acis_set_logging_(const int32_t* mode, const void* arg);
 
 /* acis_end_(): closes the debug trace file, terminates the modeller's
-   components and stops it.  Returns 0.  The log and error files stay. */
-TIVLO_API int acis_end_(void);
+   components and stops it.  Returns 0.  The log and error files stay.
+   The older module exports it as acis_end. */
+DRUSK_WORKER int acis_end_(void);
+#if TIVLO_ACIS_OLDER
+TIVLO_API int acis_end(void);
+#endif
 
 /* ---- reading, saving, clearing ------------------------------------------------ */
 
@@ -88,7 +119,7 @@ TIVLO_API int acis_read(int argc, void* argv[]);
    1000000 parts ("More than 1000000 parts in one read at <name>", found
    before anything is restored where the assembly files alone show it).
    Returns 0 or 1. */
-TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials);
+DRUSK_WORKER int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials);
 
 /* acis_write(argc, argv): 1 argument (wrong count: status 0), the base name
    (bytes with a zero byte).  Returns f_acis_write_'s status. */
@@ -99,13 +130,13 @@ TIVLO_API int acis_write(int argc, void* argv[]);
    body is saved, in registry order, to "<name>.sat" (product id "TIVLO",
    units 1000).  A file that cannot be created ("Error opening save file
    <name>.sat\n" at error level) or a save the modeller refuses: 1. */
-TIVLO_API int f_acis_write_(const char* name);
+DRUSK_WORKER int f_acis_write_(const char* name);
 
 /* acis_clear(argc, argv): any count, arguments ignored; f_acis_clear_. */
-TIVLO_API int acis_clear(int argc, void* argv[]);
+DRUSK_WORKER int acis_clear(int argc, void* argv[]);
 
 /* f_acis_clear_(): deletes every registered part with its body.  Returns 0. */
-TIVLO_API int f_acis_clear_(void);
+DRUSK_WORKER int f_acis_clear_(void);
 
 /* ---- persistent classes ------------------------------------------------------ */
 
@@ -161,7 +192,7 @@ TIVLO_API int acis_2_qem(int argc, void* argv[]);
         or centres out of order: "Error- fx grid is bad", " Error- fx grid
         is bad", " Error- hx grid is bad" and the same for y and z.
    Otherwise the map is unchanged unless the status is 0. */
-TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
+DRUSK_WORKER int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
                             const int32_t* nz, const float* xc, const float* yc, const float* zc,
                             const float* xb, const float* yb, const float* zb,
                             const int32_t* nparts, const int32_t* parts, const int32_t* nmats,
@@ -182,14 +213,14 @@ TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_
    float64: base centre x, y, z, top centre x, y, z, base radius, top radius
    (a cone frustum; a cylinder when the radii are equal). */
 TIVLO_API int acis_cylinder(int argc, void* argv[]);
-TIVLO_API int f_acis_cylinder_(const double* values, const char* name, const char* material,
-                               int32_t* count);
+DRUSK_WORKER int f_acis_cylinder_(const double* values, const char* name, const char* material,
+                                  int32_t* count);
 
 /* acis_sphere / f_acis_sphere_(values, name, material, count): four float64:
    centre x, y, z, radius. */
 TIVLO_API int acis_sphere(int argc, void* argv[]);
-TIVLO_API int f_acis_sphere_(const double* values, const char* name, const char* material,
-                             int32_t* count);
+DRUSK_WORKER int f_acis_sphere_(const double* values, const char* name, const char* material,
+                                int32_t* count);
 
 /* acis_poly / f_acis_poly_(axis, nvert, first, second, range, name,
    material, count): a prism along axis (int32 1 x, 2 y, 3 z) from
@@ -199,9 +230,9 @@ TIVLO_API int f_acis_sphere_(const double* values, const char* name, const char*
    Another axis flag: "% POLY: Z-Axis flag must be 1,2,or 3; <axis> passed"
    at error level, nothing registered, *count 0, status 0. */
 TIVLO_API int acis_poly(int argc, void* argv[]);
-TIVLO_API int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const double* first,
-                           const double* second, const double* range, const char* name,
-                           const char* material, int32_t* count);
+DRUSK_WORKER int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const double* first,
+                              const double* second, const double* range, const char* name,
+                              const char* material, int32_t* count);
 
 /* acis_box / f_acis_box_(values, name, material, mode_count): *mode_count
    -1: twelve float64, four points P1, P2, P3, P4 (x, y, z each), the
@@ -209,8 +240,8 @@ TIVLO_API int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const doub
    P1-P4; any other mode: six float64, the low and the high corner of an
    axis-aligned box.  *mode_count then receives the part count. */
 TIVLO_API int acis_box(int argc, void* argv[]);
-TIVLO_API int f_acis_box_(const double* values, const char* name, const char* material,
-                          int32_t* mode_count);
+DRUSK_WORKER int f_acis_box_(const double* values, const char* name, const char* material,
+                             int32_t* mode_count);
 
 /* acis_slice(argc, argv): 15 arguments (wrong count: status 0), as
    f_acis_slice_'s, each the address of IDL's data.  Returns its status. */
@@ -231,7 +262,7 @@ TIVLO_API int acis_slice(int argc, void* argv[]);
         *npoints 0); the normal has zero length, a coordinate of the point
         or the normal is not finite, or a modeller error (both counts 0).
    The arrays are untouched on status 1. */
-TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double* py,
+DRUSK_WORKER int f_acis_slice_(const int32_t* part, const double* px, const double* py,
                             const double* pz, const double* nx, const double* ny, const double* nz,
                             int32_t* ends, float* x, float* y, float* z, const int32_t* max_ends,
                             const int32_t* max_points, int32_t* nlines, int32_t* npoints);
@@ -240,7 +271,7 @@ TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double*
    (exactly): a new array (malloc; release with free()) of six float64, low
    x, y, z then high x, y, z, in world coordinates; null when no part has
    that name. */
-TIVLO_API double* get_part_box_(const char* name);
+DRUSK_WORKER double* get_part_box_(const char* name);
 
 /* acis_bounding_box(argc, argv): 6 arguments, each the address of a float64
    receiving low x, y, z, high x, y, z of the box around every registered

@@ -35,13 +35,16 @@
 #include <stdint.h>
 
 #include "tivlo_export.h"
+#include "tivlo_traits.h"
 
 /* ---- Starting and stopping ---------------------------------------------- */
 
 /* start_call_idl(unit in, status out)
    Starts IDL (once per process) and chooses the message unit: *unit when
    positive, else 6.  Then runs "wait, 0" and defines the read-only system
-   variable !CALLABLE_IDL = 1 (also when IDL was already running).
+   variable !CALLABLE_IDL = 1 (also when IDL was already running).  With
+   TIVLO_BRIDGE_BARE_INIT, IDL_Init gets options 0 and an empty argument
+   vector (instead of IDL_INIT_NOCMDLINE and none), and no command follows.
    status: 0 running; 1 IDL failed to start (" Unable to start IDL"; a later
    call tries again); -1 IDL was stopped before
    (" IDL has been stopped and cannot be restarted."). */
@@ -212,6 +215,14 @@ TIVLO_API void quarn_strtrim_(const char* text, int32_t* length, int32_t* first,
    *n is capped at text_len (and written back); a to z among the first n
    characters become A to Z. */
 TIVLO_API void quarn_upcase_(char* text, int32_t* n, size_t text_len);
+
+#if TIVLO_BRIDGE_PRINTIT
+/* MY_IDL_PRINTIT(flags, text, length), flags and length by value
+   An IDL text-output routine a host may register (the bridge does not):
+   writes max(length, 0) characters of text to unit 6, then ends the line
+   when flags holds the bit of value 4 and leaves it open otherwise. */
+TIVLO_EXTERN_C TIVLO_EXPORT void MY_IDL_PRINTIT(int flags, char* text, int length);
+#endif
 
 /* ---- Interactive command loop -------------------------------------------- */
 

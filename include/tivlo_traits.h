@@ -14,12 +14,13 @@
  *   TIVLO_SIG_NAME_CHARS    length of vnf_slsig's file-name text (256 or 160).
  *   TIVLO_SEAM_EXCHANGE     1: the field solver exchanges seams and patches
  *                           (driver steps 7 and 8, p2dseb); 0: it does not.
- *   TIVLO_HAS_VNGERR        1: the library carries vngerr.
+ *   TIVLO_HAS_VNGERR        1: the library exports vngerr (compiled, hidden,
+ *                           either way).
  *   TIVLO_BRIDGE_BARE_INIT  1: the bridge starts IDL with options 0 and an
  *                           empty argument vector and sends no follow-up commands.
  *   TIVLO_BRIDGE_PRINTIT    1: the bridge carries MY_IDL_PRINTIT.
  *   TIVLO_ACIS_OLDER        1: the older geometry module (no router or
- *                           workers, messages straight to IDL).
+ *                           workers, messages straight to IDL; see drusk.h).
  */
 #ifndef TIVLO_TRAITS_H
 #define TIVLO_TRAITS_H

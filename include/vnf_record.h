@@ -35,7 +35,10 @@
    the old contents are discarded).  fid is not used.  Hidden: name_len.
    Errors (reported with the unit in the file-id place, 0 for error 2):
    1 "Error Opening File", 2 "Invalid Status", 3 "File Does Not Exist",
-   4 "File Already Open".  After a failure the unit is not connected. */
+   4 "File Already Open".  After a failure the unit is not connected.
+   The open passes the record length of 4096 bytes in the run time's units:
+   4096, or 1024 where it counts 4-byte words (TIVLO_RECL_UNIT_BYTES 4); the
+   file's bytes are the same either way. */
 TIVLO_API void vnmopn_(const int32_t* fid, const int32_t* unit, const int32_t* status,
                        const char* name, int32_t* ier, size_t name_len);
 
@@ -52,9 +55,10 @@ TIVLO_API void vnmio_(const int32_t* op, const int32_t* unit, const int32_t* rec
    since its last flush). */
 TIVLO_API void vnmcls_(const int32_t* fid, const int32_t* unit, const int32_t* size, int32_t* ier);
 
-/* vnmflu: push the unit's buffered output to the operating system.
+/* vnmflu: push the unit's buffered output to the operating system; in a
+   build with TIVLO_COMMIT_ON_FLUSH, also commit it to the disk itself.
    Error 1 "Machine-Dependent Flush Error" when that fails (a write since the
-   last flush failed, for instance on a full disk). */
+   last flush failed, for instance on a full disk, or the commit is refused). */
 TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier);
 
 /* ---- Buffered word I/O on an open file (FID 1..20) ----------------------

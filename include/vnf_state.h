@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "tivlo_export.h"
+#include "tivlo_traits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -59,9 +60,11 @@ TIVLO_EXPORT int32_t vng1lu_(const int32_t* first, const int32_t* last, int32_t*
 /* The last error: routine name, number, info[5] = FID, buffer offset, unit,
    record number, access mode, and the file name.  info[1..4] and the file
    name are written only when the FID is positive.  A true `reset` (low bit
-   set) clears the record afterwards.  No error flag, no trace. */
-TIVLO_EXPORT void vngerr_(char* name, int32_t* number, int32_t* info, char* file_name,
-                          const int32_t* reset, size_t name_len, size_t file_name_len);
+   set) clears the record afterwards.  No error flag, no trace.
+   Exported only by the builds with TIVLO_HAS_VNGERR. */
+TIVLO_EXPORT_IF(TIVLO_HAS_VNGERR)
+void vngerr_(char* name, int32_t* number, int32_t* info, char* file_name, const int32_t* reset,
+             size_t name_len, size_t file_name_len);
 
 /* Switches the debug unit (-100 = off).  Switching on needs a connected unit
    and writes " %VNF-VNSDBG-DBG:  DEBUG Mode ON -- Unit =" and the unit to it;

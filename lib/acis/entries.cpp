@@ -39,11 +39,11 @@ T& arg(void* argv[], int i) {
 
 }  // namespace
 
-TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
-                            const int32_t* nz, const float* xc, const float* yc, const float* zc,
-                            const float* xb, const float* yb, const float* zb,
-                            const int32_t* nparts, const int32_t* parts, const int32_t* nmats,
-                            const int32_t* mats, int32_t* map) {
+DRUSK_WORKER int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
+                               const int32_t* nz, const float* xc, const float* yc, const float* zc,
+                               const float* xb, const float* yb, const float* zb,
+                               const int32_t* nparts, const int32_t* parts, const int32_t* nmats,
+                               const int32_t* mats, int32_t* map) {
   int status = 0;
   const acis::outcome block = acis::api_block([&] {
     const std::vector<double> hx = widen(xc, *nx), hy = widen(yc, *ny), hz = widen(zc, *nz);
@@ -63,21 +63,21 @@ TIVLO_API int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_
   return 1;
 }
 
-TIVLO_API int f_acis_cylinder_(const double* v, const char* name, const char* material,
-                               int32_t* count) {
+DRUSK_WORKER int f_acis_cylinder_(const double* v, const char* name, const char* material,
+                                  int32_t* count) {
   return build_part(count, [&] {
     return make_cylinder(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], name, material);
   });
 }
 
-TIVLO_API int f_acis_sphere_(const double* v, const char* name, const char* material,
-                             int32_t* count) {
+DRUSK_WORKER int f_acis_sphere_(const double* v, const char* name, const char* material,
+                                int32_t* count) {
   return build_part(count, [&] { return sphere(v[0], v[1], v[2], v[3], name, material); });
 }
 
-TIVLO_API int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const double* first,
-                           const double* second, const double* range, const char* name,
-                           const char* material, int32_t* count) {
+DRUSK_WORKER int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const double* first,
+                              const double* second, const double* range, const char* name,
+                              const char* material, int32_t* count) {
   const int status = build_part(count, [&] {
     return poly(*axis, *nvert, first, second, range[0], range[1], name, material);
   });
@@ -85,8 +85,8 @@ TIVLO_API int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const doub
   return *axis < 1 || *axis > 3 ? 0 : status;
 }
 
-TIVLO_API int f_acis_box_(const double* v, const char* name, const char* material,
-                          int32_t* mode_count) {
+DRUSK_WORKER int f_acis_box_(const double* v, const char* name, const char* material,
+                             int32_t* mode_count) {
   const bool corners = *mode_count == -1;
   return build_part(mode_count, [&] {
     return corners ? box(v, name, material)
@@ -94,10 +94,11 @@ TIVLO_API int f_acis_box_(const double* v, const char* name, const char* materia
   });
 }
 
-TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double* py,
-                            const double* pz, const double* nx, const double* ny, const double* nz,
-                            int32_t* ends, float* x, float* y, float* z, const int32_t* max_ends,
-                            const int32_t* max_points, int32_t* nlines, int32_t* npoints) {
+DRUSK_WORKER int f_acis_slice_(const int32_t* part, const double* px, const double* py,
+                               const double* pz, const double* nx, const double* ny,
+                               const double* nz, int32_t* ends, float* x, float* y, float* z,
+                               const int32_t* max_ends, const int32_t* max_points, int32_t* nlines,
+                               int32_t* npoints) {
   int32_t* e = nullptr;
   double *xs = nullptr, *ys = nullptr, *zs = nullptr;
   int32_t n = 0;
@@ -129,7 +130,7 @@ TIVLO_API int f_acis_slice_(const int32_t* part, const double* px, const double*
   return 0;
 }
 
-TIVLO_API double* get_part_box_(const char* name) {
+DRUSK_WORKER double* get_part_box_(const char* name) {
   if (name == nullptr) return nullptr;
   try {
     for (tevpart* t = tevpart::reset(); t != nullptr; t = t->stepAndGet()) {

@@ -13,6 +13,10 @@ DruskState& drusk_state() {
 }
 
 void ACIS_Reader::Message(const std::string& text, int level) {
+  if constexpr (TIVLO_ACIS_OLDER) {
+    idl::message(idl::kActionFirst, text.c_str());
+    return;
+  }
   DruskState& s = drusk_state();
   std::ofstream* stream = nullptr;
   if (level == 1) {
@@ -99,7 +103,9 @@ constexpr EntryRow kEntries[] = {
 bool check_argc(Entry entry, int argc, int& status) {
   const EntryRow& row = kEntries[static_cast<int>(entry)];
   if (row.count < 0 || row.count == argc) return true;
-  ACIS_Reader::Message(row.text + std::to_string(argc) + " passed", 0);
+  // The older module's cylinder text carries IDL's "% " of its own.
+  const bool percent = TIVLO_ACIS_OLDER && entry == Entry::acis_cylinder;
+  ACIS_Reader::Message((percent ? "% " : "") + (row.text + std::to_string(argc)) + " passed", 0);
   status = row.status;
   return false;
 }
@@ -127,7 +133,7 @@ int set_stream(std::unique_ptr<std::ofstream>& stream, const char* name, const c
 
 }  // namespace
 
-TIVLO_API int f_acis_set_logging_(const int32_t* mode, const void* arg) {
+DRUSK_WORKER int f_acis_set_logging_(const int32_t* mode, const void* arg) {
   try {
     DruskState& s = drusk_state();
     switch (mode != nullptr ? *mode : 0) {
@@ -148,8 +154,27 @@ TIVLO_API int f_acis_set_logging_(const int32_t* mode, const void* arg) {
   }
 }
 
-TIVLO_API int f_acis_init_(const char* name) {
+namespace {
+
+// The older module's start: no debug trace, and a progress line before and
+// after each step.
+void start_older_module() {
+  ACIS_Reader::Message("ACIS_INIT: before modeller ", 1);
+  acis::api_start_modeller(0);
+  ACIS_Reader::Message("ACIS_INIT: before init_libs ", 1);
+  init_libs();
+  ACIS_Reader::Message("ACIS_INIT: after init_libs ", 1);
+  ACIS_Reader::Message("ACIS Initialization complete ", 1);
+}
+
+}  // namespace
+
+DRUSK_WORKER int f_acis_init_(const char* name) {
   try {
+    if constexpr (TIVLO_ACIS_OLDER) {
+      start_older_module();
+      return 0;
+    }
     DruskState& s = drusk_state();
     if (name != nullptr && *name != '\0') {
       s.dout = open_text_file(name);  // an earlier debug stream is closed
@@ -163,7 +188,7 @@ TIVLO_API int f_acis_init_(const char* name) {
   return 0;
 }
 
-TIVLO_API int acis_end_(void) {
+DRUSK_WORKER int acis_end_(void) {
   try {
     drusk_state().dout.reset();
     acis::api_block([] {
@@ -175,6 +200,12 @@ TIVLO_API int acis_end_(void) {
   return 0;
 }
 
+#if TIVLO_ACIS_OLDER
+TIVLO_API int acis_end(void) {
+  return acis_end_();
+}
+#endif
+
 DRUSK_IDL_ENTRY(acis_init) {
   const char* name = nullptr;
   if (argc >= 1 && argv != nullptr && argv[0] != nullptr)
@@ -182,7 +213,7 @@ DRUSK_IDL_ENTRY(acis_init) {
   return f_acis_init_(name);
 }
 
-DRUSK_IDL_ENTRY(acis_set_logging) {
+DRUSK_CURRENT_IDL_ENTRY(acis_set_logging) {
   try {
     int status = 0;
     if (!drusk::check_argc(drusk::Entry::acis_set_logging, argc, status)) return status;

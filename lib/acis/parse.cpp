@@ -14,12 +14,25 @@
 #include <vector>
 
 #include "acis/reader.h"
+#include "tivlo_traits.h"
 
 using acis::SPAtransf;
 
 namespace {
 
 constexpr std::size_t kMaxFileNameToken = 1023;
+
+// The reader's reports go through the module's messages; the older module
+// prints them on standard output instead.
+void reader_report(const std::string& text, int level) {
+  if constexpr (TIVLO_ACIS_OLDER) {
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  } else {
+    ACIS_Reader::Message(text, level);
+  }
+}
 
 // White-space separated tokens of a whole file, each with its line number.
 class TokenReader {
@@ -181,7 +194,7 @@ int streq(const char* a, const char* b) {
 Assembly* parse(const char* name) {
   const int64_t bound = drusk_state().max_parts_per_read;
   if (name != nullptr && PartEstimate(bound).of(name) > bound) {
-    ACIS_Reader::Message(too_many_parts(bound) + name, 0);
+    reader_report(too_many_parts(bound) + name, 0);
     return nullptr;
   }
   int counter = 1;
@@ -198,7 +211,7 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
   const std::size_t dot = n.rfind('.');
   const std::size_t slash = n.rfind('/');
   if (n.size() < 5 || dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    ACIS_Reader::Message("Bad filename in decide(): " + n, 1);
+    reader_report("Bad filename in decide(): " + n, 1);
     return nullptr;
   }
   const std::string base = base_name(n);
@@ -221,13 +234,13 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
   }
   discard(others);
   if (bodies.empty()) {
-    ACIS_Reader::Message("No bodies in ACIS file " + n, 0);
+    reader_report("No bodies in ACIS file " + n, 0);
     return nullptr;
   }
   const int64_t bound = drusk_state().max_parts_per_read;
   if (counter - 1 + static_cast<int64_t>(bodies.size()) > bound) {
     for (acis::BODY* b : bodies) acis::delete_body(b);
-    ACIS_Reader::Message(too_many_parts(bound) + n, 0);
+    reader_report(too_many_parts(bound) + n, 0);
     return nullptr;
   }
   const bool several = bodies.size() > 1;
@@ -248,30 +261,30 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
 int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
   const DruskState& state = drusk_state();
   if (state.open_assemblies.size() >= static_cast<std::size_t>(state.max_assembly_depth)) {
-    ACIS_Reader::Message("Assembly files nested deeper than " +
-                             std::to_string(state.max_assembly_depth) + " levels at " + name,
-                         0);
+    reader_report("Assembly files nested deeper than " + std::to_string(state.max_assembly_depth) +
+                      " levels at " + name,
+                  0);
     return 1;
   }
   std::ifstream in(name, std::ios::binary);
   if (!in) {
-    ACIS_Reader::Message(std::string("FAILED TO OPEN ") + name, 0);
+    reader_report(std::string("FAILED TO OPEN ") + name, 0);
     return 1;
   }
   const std::string key = file_key(name);
   for (const std::string& open : drusk_state().open_assemblies) {
     if (open == key) {
-      ACIS_Reader::Message(std::string("Assembly file includes itself: ") + name, 0);
+      reader_report(std::string("Assembly file includes itself: ") + name, 0);
       return 1;
     }
   }
   OpenAssembly guard(key);
-  ACIS_Reader::Message(std::string("parsing ") + name, 1);
+  reader_report(std::string("parsing ") + name, 1);
   std::ostringstream whole;
   whole << in.rdbuf();
   TokenReader tokens(whole.str());
-  auto bad_record = [&](const char* what, int at) {
-    ACIS_Reader::Message(std::string(what) + std::to_string(at) + " of " + name, 0);
+  auto bad_record = [&](const char* what, int line) {
+    reader_report(std::string(what) + std::to_string(line) + " of " + name, 0);
     return 1;
   };
 
@@ -294,7 +307,7 @@ int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
 }
 
 int parse(const char* name, Assembly* /*into*/, SPAtransf placement, acis::ENTITY_LIST& list) {
-  ACIS_Reader::Message(std::string(" parsing ") + name, 1);
+  reader_report(std::string(" parsing ") + name, 1);
   return restore_or_die(name, placement, list);
 }
 
@@ -305,16 +318,16 @@ int restore_or_die(const char* name, SPAtransf placement, acis::ENTITY_LIST& lis
 int restore_or_null(const char* name, int complain, SPAtransf placement, acis::ENTITY_LIST& list) {
   FILE* fp = std::fopen(name, "r");
   if (fp == nullptr) {
-    if (complain != 0) ACIS_Reader::Message(std::string("File does not exist: ") + name, 0);
+    if (complain != 0) reader_report(std::string("File does not exist: ") + name, 0);
     return 1;
   }
   const acis::outcome restored = acis::api_restore_entity_list(fp, true, list);
   std::fclose(fp);
   auto failed = [&](const acis::outcome& result) {
     if (complain != 0)
-      ACIS_Reader::Message(std::string("Failed to load ACIS body from file ") + name + ":\n    " +
-                               acis::find_err_mess(result.error_number()),
-                           0);
+      reader_report(std::string("Failed to load ACIS body from file ") + name + ":\n    " +
+                        acis::find_err_mess(result.error_number()),
+                    0);
     return 1;
   };
   if (!restored.ok()) return failed(restored);
@@ -335,10 +348,10 @@ int restore_or_null(const char* name, int complain, SPAtransf placement, acis::E
 
 Assembly* parse_and_prepare(char* name, int report) {
   Assembly* a = parse(name);
-  if (report != 0) ACIS_Reader::Message(std::string(name != nullptr ? name : "") + " read.", 1);
+  if (report != 0) reader_report(std::string(name != nullptr ? name : "") + " read.", 1);
   return a;
 }
 
 void die(char* text) {
-  ACIS_Reader::Message(text != nullptr ? text : "", 0);
+  reader_report(text != nullptr ? text : "", 0);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acis/outcome.h"
+#include "drusk.h"
 #include "tivlo_export.h"
 
 class tevpart;
@@ -39,6 +40,8 @@ struct ACIS_Reader {
   // Sends text unchanged (inner and trailing line ends included): level 1 to
   // the log stream or, without one, to IDL, unless quiet; other levels to the
   // error stream or, without one, to IDL.  Streams get a line end and a flush.
+  // The older module has no streams and no quiet mode: every message goes to
+  // IDL as a first line (action 0, with IDL's prefix).
   static void Message(const std::string& text, int level);
   // The debug trace stream, or null.
   static std::ostream* dout();
@@ -76,3 +79,5 @@ struct IdlString {
 
 // IDL's external call: argument count by value, argument addresses, status.
 #define DRUSK_IDL_ENTRY(name) TIVLO_API int name(int argc, void* argv[])
+// An entry point the older module does not export (see DRUSK_WORKER).
+#define DRUSK_CURRENT_IDL_ENTRY(name) DRUSK_WORKER int name(int argc, void* argv[])

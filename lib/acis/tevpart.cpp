@@ -9,6 +9,7 @@
 
 #include "acis/parse.h"
 #include "acis/reader.h"
+#include "tivlo_traits.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ tevpart* read_parts(Assembly* assembly) {
       continue;
     }
     auto* part = static_cast<Part*>(e);
+    // The older module registers a part read from a file under its
+    // original name, and finds its property file by that name.
+    if constexpr (TIVLO_ACIS_OLDER) part->name = part->orig_name;
     part->compute_box();
     last = new tevpart(part, "");
     last->set_material(read_material(part->get_name()).c_str());
@@ -168,10 +172,13 @@ int32_t read_pro_file(const char* file, char*** names, char*** materials) {
 int matsout(const char* base_name) {
   acis::ENTITY_LIST bodies;
   for (tevpart* t = tevpart::reset(); t != nullptr; t = t->stepAndGet()) bodies.add(t->get_body());
-  acis::FileInfo info;
-  info.set_product_id("TIVLO");
-  info.set_units(1000.0);
-  acis::api_set_file_info(acis::kFileInfoProductId | acis::kFileInfoUnits, info);
+  // The older module leaves the modeller's file information as it is.
+  if constexpr (!TIVLO_ACIS_OLDER) {
+    acis::FileInfo info;
+    info.set_product_id("TIVLO");
+    info.set_units(1000.0);
+    acis::api_set_file_info(acis::kFileInfoProductId | acis::kFileInfoUnits, info);
+  }
   const std::string file = std::string(base_name != nullptr ? base_name : "") + ".sat";
   std::unique_ptr<FILE, int (*)(FILE*)> fp(std::fopen(file.c_str(), "w"), &std::fclose);
   if (fp == nullptr) {

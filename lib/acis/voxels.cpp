@@ -17,6 +17,7 @@
 
 #include "acis/reader.h"
 #include "acis/tevpart.h"
+#include "tivlo_traits.h"
 
 // ---- thin objects ------------------------------------------------------------------
 ThinObjectList& thin_objects() {
@@ -39,6 +40,8 @@ ThinObject::ThinObject(Direction d, int32_t a, int32_t b, int32_t c) : dir(d) {
 }
 
 void ThinObject::Add(Direction d, int32_t a, int32_t b, int32_t c) {
+  // The older module casts its rays without keeping thin objects.
+  if constexpr (TIVLO_ACIS_OLDER) return;
   ThinObjectList& l = thin_objects();
   auto* t = new ThinObject(d, a, b, c);
   (l.current != nullptr ? l.current->next : l.top) = t;
@@ -130,7 +133,9 @@ namespace {
 // last centre (n - 1) in both senses.
 bool axis_ok(int32_t n, const double* h, const double* f, const char* first_text,
              const char* f_text, const char* h_text) {
-  if (n < 1 || f[1] - f[0] == 0.0 || !std::isfinite(f[1] - f[0])) {
+  // The older module needs two cells on every axis.
+  constexpr int32_t kFewestCells = TIVLO_ACIS_OLDER ? 2 : 1;
+  if (n < kFewestCells || f[1] - f[0] == 0.0 || !std::isfinite(f[1] - f[0])) {
     ACIS_Reader::Message(first_text, 0);
     return false;
   }
@@ -252,8 +257,14 @@ int32_t voxels(int32_t cs, int32_t nx, int32_t ny, int32_t nz, const double* hx,
             const int64_t c = g.cell(i, j, k);
             const uint8_t count = votes->at(c);
             if (count == 0) continue;
-            int32_t dirs = 0;
             const auto cell = static_cast<std::size_t>(c);
+            // The older module has no vote: any direction that finds
+            // material fills the cell.
+            if (TIVLO_ACIS_OLDER) {
+              map[cell] = m;
+              continue;
+            }
+            int32_t dirs = 0;
             if (count >= 3) {
               map[cell] = m;
             } else if (count == 2) {

@@ -6,17 +6,21 @@
 #include "acis/reader.h"
 #include "acis/tevpart.h"
 #include "drusk.h"
+#include "idl/idl_message.h"
 
 namespace {
 
 // Packs texts one after another, each with its zero byte, while they fit
-// whole in capacity bytes; gives the bytes all of them would need.
+// whole in capacity bytes; gives the bytes all of them would need.  The
+// older module copies a text only when a byte of the buffer is left over
+// behind it.
 int32_t pack_texts(char* const* texts, int32_t count, char* buffer, int32_t capacity) {
+  const int64_t room = TIVLO_ACIS_OLDER ? int64_t{capacity} - 1 : int64_t{capacity};
   int64_t offset = 0;
   bool fits = buffer != nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const int64_t len = static_cast<int64_t>(std::strlen(texts[i])) + 1;
-    if (fits && offset + len <= capacity)
+    if (fits && offset + len <= room)
       std::memcpy(buffer + offset, texts[i], static_cast<std::size_t>(len));
     else
       fits = false;
@@ -27,7 +31,7 @@ int32_t pack_texts(char* const* texts, int32_t count, char* buffer, int32_t capa
 
 }  // namespace
 
-TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials) {
+DRUSK_WORKER int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials) {
   if (count == nullptr) return 1;
   *count = 0;
   if (names != nullptr) *names = nullptr;
@@ -36,7 +40,13 @@ TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char
   const acis::outcome block = acis::api_block([&] {
     int32_t n = 0;
     if (name != nullptr && *name != '\0') {
-      ACIS_Reader::Message(std::string(" Reading file: ") + name, 1);
+      if constexpr (TIVLO_ACIS_OLDER) {
+        // The older module shows the name as a line of its own.
+        ACIS_Reader::Message(" Reading file: ", 1);
+        idl::message(idl::kActionContinue, name);
+      } else {
+        ACIS_Reader::Message(std::string(" Reading file: ") + name, 1);
+      }
       n = read_pro_file(name, names, materials);
       if (n < 0) {
         status = 1;
@@ -55,7 +65,7 @@ TIVLO_API int f_acis_read_(const char* name, int32_t* count, char*** names, char
   return status;
 }
 
-TIVLO_API int f_acis_write_(const char* name) {
+DRUSK_WORKER int f_acis_write_(const char* name) {
   if (name == nullptr || *name == '\0') return 0;
   try {
     ACIS_Reader::Message(std::string(" Writing file: ") + name, 1);
@@ -67,7 +77,7 @@ TIVLO_API int f_acis_write_(const char* name) {
   return block.ok() && saved == 0 ? 0 : 1;
 }
 
-TIVLO_API int f_acis_clear_(void) {
+DRUSK_WORKER int f_acis_clear_(void) {
   while (tevpart* first = tevpart::reset()) delete first;
   return 0;
 }
@@ -110,7 +120,7 @@ DRUSK_IDL_ENTRY(acis_write) {
   }
 }
 
-DRUSK_IDL_ENTRY(acis_clear) {
+DRUSK_CURRENT_IDL_ENTRY(acis_clear) {
   (void)argc;
   (void)argv;
   return f_acis_clear_();

@@ -20,6 +20,7 @@
 
 #include "fio/fstring.h"
 #include "fio/units.h"
+#include "tivlo_traits.h"
 #include "vnf_record.h"
 
 namespace vnf {
@@ -58,13 +59,15 @@ bool status_from_word(std::string_view word, fio::OpenStatus& status) {
 }
 
 // Direct-access open as the run time does it without an ACTION: read and
-// write when allowed, else read only.
+// write when allowed, else read only.  The record length is that of a
+// 4096-byte record in the run time's units (1024 where it counts 4-byte
+// words); the records on disk are the same either way.
 int open_direct_any(int unit, const std::string& path, fio::OpenStatus status) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fio::kSystemError;
-  const int rc = fio::open_direct(unit, path, status, false);
+  const int rc = fio::open_direct(unit, path, status, false, fio::kRecordLength);
   if (rc != fio::kSystemError || status == fio::OpenStatus::Scratch) return rc;
-  return fio::open_direct(unit, path, status, true);
+  return fio::open_direct(unit, path, status, true, fio::kRecordLength);
 }
 
 void open_file(Call& call, int unit, int status, std::string_view name) {
@@ -187,5 +190,8 @@ TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier) {
   if (call.blocked()) return;
   // A flush that cannot push the data out (a failed write, a full disk) is
   // an error on every host.
-  if (!fio::flush(*unit)) call.fail(1, *unit, "Machine-Dependent Flush Error");
+  if (!fio::flush(*unit)) return void(call.fail(1, *unit, "Machine-Dependent Flush Error"));
+  // Where the build asks for it, the data must also reach the disk itself.
+  if (TIVLO_COMMIT_ON_FLUSH && !fio::commit(*unit))
+    call.fail(1, *unit, "Machine-Dependent Flush Error");
 }

@@ -204,8 +204,9 @@ TIVLO_API int32_t vng1lu_(const int32_t* first, const int32_t* last, int32_t* ie
   return call.fail(1, 0, "No Available Logical Unit #'s"), -1;
 }
 
-TIVLO_API void vngerr_(char* name, int32_t* number, int32_t* info, char* file_name,
-                       const int32_t* reset, size_t name_len, size_t file_name_len) {
+TIVLO_API_IF(TIVLO_HAS_VNGERR)
+void vngerr_(char* name, int32_t* number, int32_t* info, char* file_name, const int32_t* reset,
+             size_t name_len, size_t file_name_len) {
   auto& e = vnf::vnerrs();
   auto& c = vnf::vnerrc();
   fstr::store(name, name_len, std::string_view(c.routine.data(), c.routine.size()));

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +27,9 @@ struct Unit {
   ino_t ino = 0;
   bool scratch = false;
   bool write_failed = false;
-  bool wrote = false;  // a sequential write cuts the file after the last record
+  bool wrote = false;     // a sequential write cuts the file after the last record
+  int record_length = 0;  // direct access: as passed to the open
+  size_t record_bytes = 0;
 };
 
 struct UnitTable {
@@ -101,11 +106,15 @@ std::string name_of(int unit) {
   return u == nullptr ? std::string() : u->path;
 }
 
-int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only) {
+int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only,
+                int record_length) {
+  if (record_length < 1) return kBadRecordLength;
   bool file_exists = false;
   if (int err = check_open(unit, path, status, file_exists); err != kOpenOk) return err;
   Unit u;
   u.kind = Kind::Direct;
+  u.record_length = record_length;
+  u.record_bytes = static_cast<size_t>(record_length) * kRecordLengthUnitBytes;
   if (status == OpenStatus::Scratch) {
     char name[] = "/tmp/fio-scratch-XXXXXX";
     u.fd = ::mkstemp(name);
@@ -124,12 +133,17 @@ int open_direct(int unit, const std::string& path, OpenStatus status, bool read_
   return kOpenOk;
 }
 
+int record_length(int unit) {
+  const Unit* u = find(unit);
+  return u == nullptr || u->kind != Kind::Direct ? 0 : u->record_length;
+}
+
 int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return -1;
   auto* out = static_cast<unsigned char*>(buffer);
-  const size_t bytes = static_cast<size_t>(n) * kRecordBytes;
-  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  const size_t bytes = static_cast<size_t>(n) * u->record_bytes;
+  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
   size_t got = 0;
   while (got < bytes) {
     ssize_t r = ::pread(u->fd, out + got, bytes - got, offset + static_cast<off_t>(got));
@@ -140,8 +154,8 @@ int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer) {
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
-  const size_t records = (got + kRecordBytes - 1) / kRecordBytes;
-  std::memset(out + got, 0, records * kRecordBytes - got);
+  const size_t records = (got + u->record_bytes - 1) / u->record_bytes;
+  std::memset(out + got, 0, records * u->record_bytes - got);
   return static_cast<int64_t>(records);
 }
 
@@ -149,8 +163,8 @@ bool write_records(int unit, int64_t recno, int64_t n, const void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return false;
   const auto* in = static_cast<const unsigned char*>(buffer);
-  const size_t bytes = static_cast<size_t>(n) * kRecordBytes;
-  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  const size_t bytes = static_cast<size_t>(n) * u->record_bytes;
+  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
   size_t put = 0;
   while (put < bytes) {
     ssize_t r = ::pwrite(u->fd, in + put, bytes - put, offset + static_cast<off_t>(put));
@@ -168,10 +182,10 @@ IoStatus read_record(int unit, int64_t recno, void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1) return IoStatus::Error;
   auto* out = static_cast<unsigned char*>(buffer);
-  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
   size_t got = 0;
-  while (got < static_cast<size_t>(kRecordBytes)) {
-    ssize_t n = ::pread(u->fd, out + got, kRecordBytes - got, offset + static_cast<off_t>(got));
+  while (got < u->record_bytes) {
+    ssize_t n = ::pread(u->fd, out + got, u->record_bytes - got, offset + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return IoStatus::Error;
@@ -180,7 +194,7 @@ IoStatus read_record(int unit, int64_t recno, void* buffer) {
     got += static_cast<size_t>(n);
   }
   if (got == 0) return IoStatus::End;
-  if (got < static_cast<size_t>(kRecordBytes)) std::memset(out + got, 0, kRecordBytes - got);
+  if (got < u->record_bytes) std::memset(out + got, 0, u->record_bytes - got);
   return IoStatus::Ok;
 }
 
@@ -188,10 +202,10 @@ bool write_record(int unit, int64_t recno, const void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1) return false;
   const auto* in = static_cast<const unsigned char*>(buffer);
-  const off_t offset = static_cast<off_t>(recno - 1) * kRecordBytes;
+  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
   size_t put = 0;
-  while (put < static_cast<size_t>(kRecordBytes)) {
-    ssize_t n = ::pwrite(u->fd, in + put, kRecordBytes - put, offset + static_cast<off_t>(put));
+  while (put < u->record_bytes) {
+    ssize_t n = ::pwrite(u->fd, in + put, u->record_bytes - put, offset + static_cast<off_t>(put));
     if (n < 0) {
       if (errno == EINTR) continue;
       u->write_failed = true;
@@ -207,7 +221,8 @@ int64_t record_count(int unit) {
   if (u == nullptr || u->kind != Kind::Direct) return 0;
   struct stat st {};
   if (::fstat(u->fd, &st) != 0) return 0;
-  return (static_cast<int64_t>(st.st_size) + kRecordBytes - 1) / kRecordBytes;
+  const auto rb = static_cast<int64_t>(u->record_bytes);
+  return (static_cast<int64_t>(st.st_size) + rb - 1) / rb;
 }
 
 int64_t byte_count(int unit) {
@@ -229,6 +244,17 @@ bool flush(int unit) {
     return ok;
   }
   return std::fflush(u->text) == 0 && !std::ferror(u->text);
+}
+
+bool commit(int unit) {
+  Unit* u = find(unit);
+  if (u == nullptr) return false;
+  if (u->text != nullptr && std::fflush(u->text) != 0) return false;
+#ifdef _WIN32
+  return ::_commit(u->fd) == 0;
+#else
+  return ::fsync(u->fd) == 0;
+#endif
 }
 
 int open_text(int unit, const std::string& path, OpenStatus status) {
@@ -255,6 +281,10 @@ int open_text(int unit, const std::string& path, OpenStatus status) {
 }
 
 bool write_line(int unit, std::string_view text) {
+  return write_text(unit, text, true);
+}
+
+bool write_text(int unit, std::string_view text, bool end_record) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind == Kind::Direct || unit == kStdIn) return false;
   if (u->kind == Kind::Text && !u->wrote) {
@@ -266,7 +296,7 @@ bool write_line(int unit, std::string_view text) {
     u->wrote = true;
   }
   const bool ok = std::fwrite(text.data(), 1, text.size(), u->text) == text.size() &&
-                  std::fputc('\n', u->text) != EOF;
+                  (!end_record || std::fputc('\n', u->text) != EOF);
   if (u->kind == Kind::Preconnected) std::fflush(u->text);
   return ok;
 }

@@ -14,12 +14,20 @@
 #include <string>
 #include <string_view>
 
+#include "tivlo_traits.h"
+
 namespace fio {
 
 inline constexpr int kStdErr = 0;
 inline constexpr int kStdIn = 5;
 inline constexpr int kStdOut = 6;
 inline constexpr int kRecordBytes = 4096;
+// Direct-access record lengths are counted in units of this many bytes, as
+// the platform's run time counts them (1 byte, or a 4-byte word).
+inline constexpr int kRecordLengthUnitBytes = TIVLO_RECL_UNIT_BYTES;
+// The record length an open passes for a record of kRecordBytes bytes.
+inline constexpr int kRecordLength = kRecordBytes / kRecordLengthUnitBytes;
+static_assert(kRecordLengthUnitBytes == 1 || kRecordLengthUnitBytes == 4);
 
 enum class OpenStatus { Old, New, Unknown, Replace, Scratch };
 
@@ -28,12 +36,13 @@ enum class IoStatus { Ok, End, Error };
 // Open results: 0 on success, otherwise one of these.
 enum OpenError : int {
   kOpenOk = 0,
-  kUnitInUse = 1,    // the unit is already connected
-  kFileInUse = 2,    // the file is connected to another unit
-  kNoSuchFile = 3,   // status old and the file does not exist
-  kFileExists = 4,   // status new and the file exists
-  kSystemError = 5,  // the operating system refused
-  kBadUnit = 6,      // a negative unit, or a preconnected one
+  kUnitInUse = 1,        // the unit is already connected
+  kFileInUse = 2,        // the file is connected to another unit
+  kNoSuchFile = 3,       // status old and the file does not exist
+  kFileExists = 4,       // status new and the file exists
+  kSystemError = 5,      // the operating system refused
+  kBadUnit = 6,          // a negative unit, or a preconnected one
+  kBadRecordLength = 7,  // a direct-access record length below 1
 };
 
 bool connected(int unit);
@@ -46,8 +55,15 @@ bool is_regular_file(const std::string& path);
 // Name the unit was opened with (empty when not connected).
 std::string name_of(int unit);
 
-// Direct-access files of 4096-byte records.  read_only opens for reading only.
-int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only);
+// Direct-access files.  read_only opens for reading only.  record_length is
+// counted in units of kRecordLengthUnitBytes, so a record holds
+// record_length * kRecordLengthUnitBytes bytes; every buffer handed to the
+// record routines of the unit holds whole records of that size.
+int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only,
+                int record_length = kRecordLength);
+// The record length the unit was opened with, in the run time's units (0
+// when the unit is not a direct-access unit).
+int record_length(int unit);
 // Reads record recno (1-based).  End when the record lies wholly beyond the end
 // of the file; a partial last record is read with zeros after the data.
 IoStatus read_record(int unit, int64_t recno, void* buffer);
@@ -64,12 +80,20 @@ int64_t byte_count(int unit);
 // False when a write since the last flush failed, or the data cannot be
 // pushed to the operating system.
 bool flush(int unit);
+// Commits what the unit has handed to the operating system to the disk
+// itself (fsync; the C run time's _commit on Windows).  False when the
+// system refuses, as it does for a descriptor that cannot be synced (a pipe,
+// a device), or when the unit is not connected.
+bool commit(int unit);
 
 // Formatted sequential files.
 int open_text(int unit, const std::string& path, OpenStatus status);
 // Writes one record (the text and a newline).  Units 6 and 0 write to
 // standard output and standard error.
 bool write_line(int unit, std::string_view text);
+// Writes the text into the current record, ending the record (a newline)
+// only when end_record is set; an open record is continued by the next write.
+bool write_text(int unit, std::string_view text, bool end_record);
 // Reads one record without its newline; End at the end of the file.
 IoStatus read_line(int unit, std::string& text);
 bool rewind(int unit);

@@ -11,6 +11,7 @@
 #include "quarn.h"
 #include "quarn/bridge_state.h"
 #include "quarn/descriptors.h"
+#include "tivlo_traits.h"
 
 namespace quarn {
 namespace {
@@ -79,6 +80,19 @@ void get_array(const char* name, size_t name_len, void* array, int32_t* ndim, in
   }
 }
 
+// Some builds start IDL bare: options 0 and an argument vector that holds no
+// argument.  The others ask for no command-line processing and pass no
+// vector at all.
+int init_idl() {
+  if constexpr (TIVLO_BRIDGE_BARE_INIT) {
+    int argc = 0;
+    char* argv[] = {nullptr};
+    return IDL_Init(0, &argc, argv);
+  } else {
+    return IDL_Init(IDL_INIT_NOCMDLINE, nullptr, nullptr);
+  }
+}
+
 // Scalar getters: the array getter with room for one value.
 void get_var(const char* name, size_t name_len, void* value, int32_t* nelts, int32_t* status,
              int wanted, const GetterTexts& texts) {
@@ -99,8 +113,7 @@ TIVLO_API void start_call_idl_(const int32_t* unit, int32_t* status) {
     *status = 0;
     b.unit = *unit > 0 ? *unit : 6;
     if (b.state == CallableIdl::kNotStarted) {
-      b.state = IDL_Init(IDL_INIT_NOCMDLINE, nullptr, nullptr) != 0 ? CallableIdl::kRunning
-                                                                    : CallableIdl::kNotStarted;
+      b.state = quarn::init_idl() != 0 ? CallableIdl::kRunning : CallableIdl::kNotStarted;
       if (b.state != CallableIdl::kRunning) {
         quarn::free_form_line("Unable to start IDL");
         *status = 1;
@@ -109,7 +122,7 @@ TIVLO_API void start_call_idl_(const int32_t* unit, int32_t* status) {
       quarn::free_form_line("IDL has been stopped and cannot be restarted.");
       *status = -1;
     }
-    if (b.state == CallableIdl::kRunning) {
+    if (TIVLO_BRIDGE_BARE_INIT == 0 && b.state == CallableIdl::kRunning) {
       constexpr std::string_view kWait = "wait, 0";
       constexpr std::string_view kDefine = "defsysv, \"!CALLABLE_IDL\", 1, 1";
       send_command_(kWait.data(), status, kWait.size());

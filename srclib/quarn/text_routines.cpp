@@ -1,9 +1,11 @@
 // Exported text routines of the bridge: the message channel to the IDL user,
-// trimming, upper-casing and the bounded copy XSTRNCPY.
+// trimming, upper-casing, the bounded copy XSTRNCPY and, where the build
+// carries it, the text-output routine MY_IDL_PRINTIT.
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "fio/units.h"
 #include "idl/callable/idl_callable.h"
 #include "quarn.h"
 #include "quarn/bridge_state.h"
@@ -39,6 +41,14 @@ TIVLO_API void quarn_upcase_(char* text, int32_t* n, size_t text_len) {
   if (*n > 0 && static_cast<size_t>(*n) > text_len) *n = static_cast<int32_t>(text_len);
   for (int32_t i = 0; i < *n; ++i) text[i] = quarn::upper(text[i]);
 }
+
+#if TIVLO_BRIDGE_PRINTIT
+TIVLO_API void MY_IDL_PRINTIT(int flags, char* text, int length) {
+  constexpr int kEndLine = 4;
+  const size_t n = text == nullptr || length < 0 ? 0 : static_cast<size_t>(length);
+  fio::write_text(fio::kStdOut, std::string_view(text, n), (flags & kEndLine) != 0);
+}
+#endif
 
 TIVLO_API void XSTRNCPY_(char* destination, const char* source, size_t destination_len,
                          size_t source_len) {

@@ -396,8 +396,8 @@ TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int
     const int32_t id = vnf_data().ufid[fid];
     if (id == 0) continue;
     ufids[n] = id;
-    // Names go into 256-character fields, as far as the caller's buffer
-    // reaches.
+    // Names go into fields of the name length, as far as the caller's
+    // buffer reaches.
     const size_t at = static_cast<size_t>(n) * tivlo::kNameLen;
     if (at < names_len) {
       const auto& src = vnf_data().name[fid];

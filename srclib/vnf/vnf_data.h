@@ -9,8 +9,11 @@
 
 namespace tivlo {
 
-// The file-name texts of the layer; a longer name is refused, never cut.
+// Length of the layer's file-name texts: 256 characters, or 160 in the
+// builds that keep the older, shorter names.  A longer name is refused,
+// never cut.
 inline constexpr int kUfidNameLen = TIVLO_NAME_CHARS;
+static_assert(kUfidNameLen > 0);
 
 // User file id, open mode and the name the file was opened under, per FID.
 // A slot with ufid 0 is free; mode and name are not cleared on close.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "quarn_support.h"
+#include "tivlo_traits.h"
 
 using namespace quarn_test;
 using ::testing::ElementsAre;
@@ -29,6 +30,7 @@ std::string i5(int32_t v) {
 }
 
 TEST_F(BridgeTest, StartRunsTheFollowUpCommandsEachTime) {
+  if (TIVLO_BRIDGE_BARE_INIT) GTEST_SKIP() << "this build starts IDL bare (tests/traits)";
   EXPECT_EQ(start(), 0);
   EXPECT_TRUE(idl_standin::running());
   EXPECT_THAT(idl_standin::commands(), ElementsAre("wait, 0", "defsysv, \"!CALLABLE_IDL\", 1, 1"));

@@ -233,6 +233,10 @@ void clear_records() {
   s.transcript.clear();
   s.messages.clear();
   s.commands.clear();
+  s.init_calls.clear();
+}
+const std::vector<InitCall>& init_calls() {
+  return session().init_calls;
 }
 void echo_to_stdout(bool on) {
   session().echo = on;
@@ -271,8 +275,13 @@ using idl_standin::session;
 
 extern "C" {
 
-IDL_STANDIN_API int IDL_Init(int /*options*/, int* /*argc*/, char* /*argv*/[]) {
+IDL_STANDIN_API int IDL_Init(int options, int* argc, char* argv[]) {
   auto& s = session();
+  idl_standin::InitCall call{
+      options, argc != nullptr, argc != nullptr ? *argc : -1, argv != nullptr, {}};
+  for (int i = 0; argv != nullptr && i < call.argc && argv[i] != nullptr; ++i)
+    call.arguments.emplace_back(argv[i]);
+  s.init_calls.push_back(std::move(call));
   if (s.fail_next_init) {
     s.fail_next_init = false;
     return 0;

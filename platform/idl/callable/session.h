@@ -78,6 +78,7 @@ struct Session {
   std::string transcript;
   std::vector<Message> messages;
   std::vector<std::string> commands;
+  std::vector<InitCall> init_calls;
 };
 Session& session();
 

@@ -22,6 +22,17 @@ struct Message {
   std::string text;
 };
 
+// One IDL_Init call as the interpreter received it: the options, and the
+// argument count and vector when the caller passed them (argc -1 and no
+// arguments when it passed none).
+struct InitCall {
+  int options;
+  bool argc_passed;
+  int argc;
+  bool argv_passed;
+  std::vector<std::string> arguments;  // argv[0..argc)
+};
+
 // Switches the session input to fed lines and appends these.
 IDL_STANDIN_API void feed_input(const std::vector<std::string>& lines);
 
@@ -32,7 +43,9 @@ IDL_STANDIN_API const std::string& transcript();
 IDL_STANDIN_API const std::vector<Message>& messages();
 // Every line handed to IDL_ExecuteStr, in order.
 IDL_STANDIN_API const std::vector<std::string>& commands();
-// Forgets the transcript, the messages and the command log.
+// Every IDL_Init call, in order.
+IDL_STANDIN_API const std::vector<InitCall>& init_calls();
+// Forgets the transcript, the messages, the command log and the init calls.
 IDL_STANDIN_API void clear_records();
 
 // Whether the interpreter's output also goes to standard output (it does

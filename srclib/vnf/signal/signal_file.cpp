@@ -15,6 +15,7 @@
 
 #include "fio/fstring.h"
 #include "fio/units.h"
+#include "tivlo_traits.h"
 #include "vnf/idl_frame.h"
 #include "vnf/signal/fortran_input.h"
 #include "vnf_signal.h"
@@ -148,7 +149,9 @@ TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* i
 
 IDL_ENTRY(vnf_slsig) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slsig, argc)) return;
-  char name[256];
+  // The name text has its own length, which differs from that of the file
+  // table's names in some builds.
+  char name[TIVLO_SIG_NAME_CHARS];
   tivlo::byt2char(argv[0], static_cast<const int32_t*>(argv[4]), name, sizeof name);
   vnf_rsig_(name, static_cast<float*>(argv[1]), static_cast<int32_t*>(argv[2]),
             static_cast<int32_t*>(argv[3]), sizeof name);
