@@ -10,16 +10,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vnf_layer.h"
+
 namespace vnf {
 
-inline constexpr int kMaxFiles = 20;
+// kMaxFiles, kNameLen, kUnitOff, the precision codes, PerFid and valid_fid
+// come from vnf_layer.h, the face the layers above see.
 inline constexpr int kRecordWords = 2048;
 inline constexpr int kFirstUnit = 20;
 inline constexpr int kLastUnit = 90;
-inline constexpr int kNameLen = 64;
-inline constexpr int kUnitOff = -100;  // debug or verbose unit switched off
-inline constexpr int kPrecReduced = -3;
-inline constexpr int kPrecFull = -6;
 
 enum AccessMode : int32_t { kClosed = -1, kRead = 0, kWrite = 1, kReadWrite = 2 };
 
@@ -29,18 +28,6 @@ inline bool flag(int32_t v) {
 }
 inline constexpr int32_t kTrue = -1;
 inline constexpr int32_t kFalse = 0;
-
-template <typename T>
-struct PerFid {
-  std::array<T, kMaxFiles> v{};
-  T& operator[](int fid) { return v[static_cast<size_t>(fid - 1)]; }
-  const T& operator[](int fid) const { return v[static_cast<size_t>(fid - 1)]; }
-  void fill(const T& x) { v.fill(x); }
-};
-
-inline bool valid_fid(int fid) {
-  return fid >= 1 && fid <= kMaxFiles;
-}
 
 // Last error and output settings.
 struct VnErrs {
@@ -142,7 +129,8 @@ VnHrfu& vnhrfu();
 // Dataset type names, index = type code 0..10.
 std::string_view type_name(int code);
 
-// Records and prints an error (the C++ side of vnserr).
+// Records an error and shows it through the error display (the C++ side of
+// vnserr; see vnf_layer.h for the display).
 void report(std::string_view name, int number, int fid, std::string_view text) noexcept;
 
 // The call guard.  Constructed first thing in every routine with an error

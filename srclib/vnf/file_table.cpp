@@ -190,7 +190,7 @@ TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
   vnucls_(&all, &ier);
   // Only the files that really closed give up their ids.
   for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
-    if (vnf::vnbufm().access[fid] == vnf::kClosed) vnf_data().ufid[fid] = 0;
+    if (vnf::file_closed(fid)) vnf_data().ufid[fid] = 0;
 }
 
 TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
@@ -304,7 +304,7 @@ TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
   if (fid < 0) return;
   vnucls_(&fid, status);
   for (int f = 1; f <= vnf::kMaxFiles; ++f) {
-    if ((fid == 0 || f == fid) && vnf::vnbufm().access[f] == vnf::kClosed) vnf_data().ufid[f] = 0;
+    if ((fid == 0 || f == fid) && vnf::file_closed(f)) vnf_data().ufid[f] = 0;
   }
 }
 

@@ -15,10 +15,10 @@
 #include "vnf/file_table.h"
 #include "vnf/idl_frame.h"
 #include "vnf/no_throw.h"
-#include "vnf/state.h"
 #include "vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_idl_settings.h"
+#include "vnf_layer.h"
 #include "vnf_record.h"
 #include "vnf_state.h"
 

@@ -50,10 +50,6 @@ ConversionBuffers g_conv;
 
 ReadWriteStr g_read_write_str;
 
-bool printable(unsigned char c) {
-  return c >= 33 && c <= 126;
-}
-
 }  // namespace
 
 bool check_argc(Entry entry, int argc) {
@@ -74,19 +70,7 @@ bool check_argc(Entry entry, int argc) {
 }
 
 void idl_write(std::string_view text, int code) {
-  size_t n = text.size();
-  // Only the end is trimmed; characters inside the line pass unchanged.
-  while (n > 0 && !printable(static_cast<unsigned char>(text[n - 1]))) --n;
-  char line[512];
-  if (n == 0) {
-    line[0] = ' ';
-    line[1] = '\0';
-  } else {
-    n = std::min<size_t>(n, 511);
-    std::memcpy(line, text.data(), n);
-    line[n] = '\0';
-  }
-  idl::message(code == 0 ? idl::kActionContinue : idl::kActionFirst, line);
+  idl::write_line(code == 0 ? idl::kActionContinue : idl::kActionFirst, text);
 }
 
 void byt2char(const void* bytes, const int32_t* length, char* text, size_t text_len) {

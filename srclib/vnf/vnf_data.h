@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vnf/state.h"
+#include "vnf_layer.h"
 
 namespace tivlo {
 

@@ -22,12 +22,11 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
   -I$root/include -I$root/lib -I$root/srclib -I$root/platform"
 
 # The file library and what it calls: record engine, directory, name
-# server, state, the error reporter with its message channel, and the run
+# server, state and error reporter, the IDL message service, and the run
 # time's units and formatting.  Linked from an archive, so only what the
 # target reaches is pulled in.
 sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/nserver/*.cpp "$root"/platform/fio/*.cpp \
-  "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/vnserr.cpp \
-  "$root"/srclib/vnf/idl_frame.cpp)
+  "$root"/platform/idl/idl_message.cpp)
 
 # clang 14 lacks class template argument deduction for aggregates (a C++20
 # feature g++ has).  A source that does not compile as it stands is compiled
