@@ -18,10 +18,10 @@
 #include <numbers>
 #include <vector>
 
-#include "acis/acis.h"
-#include "acis/builders.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/tevpart.h"
+#include "platform/acis/acis.h"
 
 namespace {
 

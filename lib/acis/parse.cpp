@@ -1,5 +1,5 @@
 // Assembly-file and save-file reading.  See parse.h.
-#include "acis/parse.h"
+#include "lib/acis/parse.h"
 
 #include <cctype>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "acis/reader.h"
+#include "lib/acis/reader.h"
 
 using acis::SPAtransf;
 

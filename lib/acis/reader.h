@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "acis/outcome.h"
+#include "platform/acis/outcome.h"
 #include "tivlo_export.h"
 
 class tevpart;
@@ -50,7 +50,7 @@ namespace drusk {
 
 enum class Entry {
 #define ENTRY(name, count, text, status) name,
-#include "acis/entry_points.def"
+#include "lib/acis/entry_points.def"
 #undef ENTRY
 };
 

@@ -4,7 +4,7 @@
 // This gives the results of the old scheme that kept the counts in the low
 // two bits of the map multiplied by 4, without its limit on map values, and
 // the caller's map is written only once every part is done.
-#include "acis/voxels.h"
+#include "lib/acis/voxels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 // ---- thin objects ------------------------------------------------------------------
 ThinObjectList& thin_objects() {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //   integer array  [-6] count(3) values (one word each, two after -6)
 //   float array    reduced: offset(3) step(3) count(3), one word per value
 //                  full:    -6 exponent count(3), two words per value
-#include "vnf/arrays.h"
+#include "lib/vnf/arrays.h"
 
 #include <algorithm>
 #include <array>
@@ -24,10 +24,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "fio/fstring.h"
-#include "vnf/bufio.h"
-#include "vnf/encode.h"
-#include "vnf/state.h"
+#include "lib/vnf/bufio.h"
+#include "lib/vnf/encode.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_record.h"
 
 namespace vnf {

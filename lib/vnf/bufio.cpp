@@ -3,13 +3,13 @@
 // request covers completely move between the caller and the file without
 // touching the buffer; only a request's first and last partial records use
 // it.  Below: record I/O on the file's unit (recio.h).
-#include "vnf/bufio.h"
+#include "lib/vnf/bufio.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "vnf/recio.h"
+#include "lib/vnf/recio.h"
 #include "vnf_record.h"
 
 namespace vnf {

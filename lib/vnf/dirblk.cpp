@@ -5,14 +5,14 @@
 // blocks hold; the in-memory directory (directory.cpp) lays its entries over
 // them.
 
-#include "vnf/dirblk.h"
+#include "lib/vnf/dirblk.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "vnf/directory.h"
+#include "lib/vnf/directory.h"
 #include "vnf_dir.h"
 
 namespace vnf {

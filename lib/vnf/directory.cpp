@@ -5,17 +5,17 @@
 // entries are reached by arithmetic on the DEN, through the current block
 // (vnbufd).  Positioning goes down to the buffered word I/O (vnusek).
 
-#include "vnf/directory.h"
+#include "lib/vnf/directory.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
-#include "fio/fstring.h"
+#include "lib/vnf/dirblk.h"
+#include "lib/vnf/state.h"
 #include "nserver.h"
-#include "vnf/dirblk.h"
-#include "vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_record.h"
 

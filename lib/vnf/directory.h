@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 namespace vnf {
 

@@ -9,14 +9,14 @@
 // conversions carry a decimal exponent beside the value, so a file can hold
 // values beyond the single-float range.  The constants are the ones the
 // files were always written and read with; decoding must reproduce them.
-#include "vnf/encode.h"
+#include "lib/vnf/encode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 #include "vnf_record.h"
 
 namespace vnf {

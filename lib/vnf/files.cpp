@@ -14,10 +14,10 @@
 #include <limits>
 #include <string_view>
 
-#include "fio/fstring.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
 #include "nserver.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_record.h"

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/vnf/dataset_io.h"
+#include "lib/vnf/state.h"
 #include "tivlo_export.h"
-#include "vnf/dataset_io.h"
-#include "vnf/state.h"
 #include "vnf_grids.h"
 #include "vnf_record.h"
 

@@ -17,9 +17,9 @@
 #include <limits>
 #include <span>
 
-#include "vnf/arrays.h"
-#include "vnf/bufio.h"
-#include "vnf/state.h"
+#include "lib/vnf/arrays.h"
+#include "lib/vnf/bufio.h"
+#include "lib/vnf/state.h"
 #include "vnf_record.h"
 
 namespace vnf {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
+#include "lib/vnf/arrays.h"
+#include "lib/vnf/dataset_io.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
 #include "tivlo_export.h"
-#include "vnf/arrays.h"
-#include "vnf/dataset_io.h"
-#include "vnf/state.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"
 

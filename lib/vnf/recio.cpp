@@ -6,7 +6,7 @@
 //
 // Runs of whole records move through the unit in one request each: a
 // system call per 4 KB record would cost more than the data.
-#include "vnf/recio.h"
+#include "lib/vnf/recio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <map>
 #include <string>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
 #include "vnf_record.h"
 
 namespace vnf {

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 namespace vnf {
 

@@ -3,12 +3,12 @@
 // IDL) and on the debug unit.
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
-#include "idl/idl_message.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "platform/idl/idl_message.h"
 #include "tivlo_export.h"
-#include "vnf/state.h"
 #include "vnf_layer.h"
 #include "vnf_state.h"
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "fio/fstring.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "tivlo_export.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_list.h"
 

@@ -1,13 +1,13 @@
 // File-library state blocks, the call guard with its trace lines, and the
 // small routines that query and set the state.
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 #include <array>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
 #include "tivlo_export.h"
 #include "vnf_state.h"
 

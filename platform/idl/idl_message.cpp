@@ -1,5 +1,5 @@
 // IDL message service lookup.  See idl_message.h.
-#include "idl/idl_message.h"
+#include "platform/idl/idl_message.h"
 
 #include <dlfcn.h>
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
-#include "fio/units.h"
 #include "pdb.h"
-#include "pdb/pact.h"
-#include "vnf/idl_frame.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
+#include "srclib/pdb/pact.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace pdb {
 namespace {

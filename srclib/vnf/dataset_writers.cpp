@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fio/format.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
-#include "vnf/typed_entry.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_idl_datasets.h"

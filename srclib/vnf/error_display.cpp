@@ -2,7 +2,7 @@
 // channel: installed once when the library is loaded.
 #include <string_view>
 
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 #include "vnf_layer.h"
 
 namespace tivlo {

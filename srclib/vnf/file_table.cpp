@@ -1,17 +1,17 @@
 // User file table and file management for IDL: start and end, open,
 // create, close, select, show and describe files by user file id.
-#include "vnf/file_table.h"
+#include "srclib/vnf/file_table.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
-#include "vnf/idl_frame.h"
-#include "vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_state.h"

@@ -1,6 +1,6 @@
 // IDL entry frame: argument-count table, byte-array string conversion and
 // the message channel idl_write.  See idl_frame.h.
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
-#include "idl/idl_message.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "platform/idl/idl_message.h"
 
 namespace tivlo {
 namespace {
@@ -36,7 +36,7 @@ constexpr EntryRow row(const char* name, const char* line, int width, Channel ch
 
 constexpr EntryRow kEntries[] = {
 #define ENTRY(id, line, width, channel, ...) row(#id, line, width, Channel::channel, __VA_ARGS__),
-#include "vnf/entry_points.def"
+#include "srclib/vnf/entry_points.def"
 #undef ENTRY
 };
 

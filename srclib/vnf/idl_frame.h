@@ -21,7 +21,7 @@ namespace tivlo {
 
 enum class Entry {
 #define ENTRY(id, line, width, channel, ...) id,
-#include "vnf/entry_points.def"
+#include "srclib/vnf/entry_points.def"
 #undef ENTRY
 };
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "p2d.h"
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace {
 

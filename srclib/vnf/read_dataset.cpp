@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_list.h"

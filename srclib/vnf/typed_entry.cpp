@@ -2,7 +2,7 @@
 // typed_entry.h.  Texts pass through the process-wide string scratch, never
 // through IDL's own storage, and nothing is copied back into IDL beyond the
 // counts the caller's arrays were sized for.
-#include "vnf/typed_entry.h"
+#include "srclib/vnf/typed_entry.h"
 
 #include <algorithm>
 #include <array>

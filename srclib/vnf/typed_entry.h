@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace tivlo::typed {
 

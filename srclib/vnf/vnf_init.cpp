@@ -1,9 +1,9 @@
 // Start of the IDL layer: clears the user file table and switches the file
 // library's verbose output on.
-#include "fio/format.h"
-#include "fio/units.h"
-#include "vnf/idl_frame.h"
-#include "vnf/vnf_data.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
 #include "vnf_state.h"
 
 namespace tivlo {

@@ -1,7 +1,7 @@
 // Reading assembly and save files into assembly trees.
-#include "acis/attribs.h"
-#include "acis/parse.h"
 #include "helpers.h"
+#include "lib/acis/attribs.h"
+#include "lib/acis/parse.h"
 
 using acis_test::ScratchDir;
 

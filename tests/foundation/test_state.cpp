@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
 #include "idl_recorder.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
 #include "vnf_layer.h"
 #include "vnf_state.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
 #include "idl_recorder.h"
-#include "vnf/file_table.h"
+#include "platform/fio/fstring.h"
+#include "srclib/vnf/file_table.h"
 #include "vnf_state.h"
 
 extern "C" {

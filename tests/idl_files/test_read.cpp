@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
 #include "idl_recorder.h"
+#include "platform/fio/fstring.h"
 #include "vnf_grids.h"
 #include "vnf_lists.h"
 #include "vnf_state.h"

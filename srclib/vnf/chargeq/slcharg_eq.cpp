@@ -1,6 +1,6 @@
 // IDL entry point of charg_eq: its six arguments, passed unchanged.
+#include "srclib/vnf/idl_frame.h"
 #include "stopping.h"
-#include "vnf/idl_frame.h"
 
 IDL_ENTRY(slcharg_eq) {
   if (!tivlo::check_argc(tivlo::Entry::slcharg_eq, argc)) return;

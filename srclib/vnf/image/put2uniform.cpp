@@ -3,7 +3,7 @@
 // entry point.  Works only in the caller's arrays; no state.
 #include <cstdint>
 
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 #include "vnf_image.h"
 
 namespace {

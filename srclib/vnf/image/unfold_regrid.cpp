@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_image.h"

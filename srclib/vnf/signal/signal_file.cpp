@@ -13,10 +13,10 @@
 #include <limits>
 #include <string>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
-#include "vnf/idl_frame.h"
-#include "vnf/signal/fortran_input.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/signal/fortran_input.h"
 #include "vnf_signal.h"
 #include "vnf_state.h"
 

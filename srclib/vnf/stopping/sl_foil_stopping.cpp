@@ -2,9 +2,9 @@
 // IDL byte arrays of the caller's byte count.
 #include <array>
 
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/idl_frame.h"
-#include "vnf/stopping/stopping_internal.h"
 
 IDL_ENTRY(sl_foil_stopping) {
   if (!tivlo::check_argc(tivlo::Entry::sl_foil_stopping, argc)) return;

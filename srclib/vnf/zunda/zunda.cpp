@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fio/format.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/zunda/zunda_line.h"
 #include "tivlo_export.h"
-#include "vnf/idl_frame.h"
-#include "vnf/zunda/zunda_line.h"
 
 namespace zunda {
 namespace {
