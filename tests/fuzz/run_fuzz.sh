@@ -19,7 +19,7 @@ jobs=${JOBS:-$(nproc)}
 mkdir -p "$out/obj" "$out/corpus" "$out/seeds"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
   -fno-sanitize-recover=undefined -ffp-contract=off
-  -I$root/include -I$root/lib -I$root/srclib -I$root/platform"
+  -I$root/include -I$root"
 
 # The file library and what it calls: record engine, directory, name
 # server, state and error reporter, the IDL message service, and the run
