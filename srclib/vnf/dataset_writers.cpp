@@ -25,10 +25,6 @@
 namespace tivlo {
 namespace {
 
-// The block tables of vnf_wf1 or a message line could not be allocated;
-// nothing was written.
-constexpr int32_t kNoMemory = -12;
-
 // How a writer worker names itself and the few places where they differ.
 struct WriterTexts {
   std::string_view name;               // short name in the lines, e.g. "WNF3"
@@ -44,7 +40,9 @@ struct WriterTexts {
 template <typename Write>
 void write_typed(const WriterTexts& t, const int32_t* ufid, int32_t* ier, Write&& write) noexcept {
   *ier = 0;
-  try {
+  // Only the message lines and vnf_wf1's block tables allocate; when
+  // nothing was written yet the status says the call failed.
+  no_throw(ier, [&] {
     const std::string who = "VNF_" + std::string(t.name);
     int32_t e = 0;
     if (vngnof_(&e) == 0) {
@@ -99,11 +97,7 @@ void write_typed(const WriterTexts& t, const int32_t* ufid, int32_t* ier, Write&
       return;
     }
     vnuflu_(&fid, ier);
-  } catch (...) {
-    // Only the message lines and vnf_wf1's block tables allocate.  When
-    // nothing was written yet the status must still say the call failed.
-    if (*ier == 0) *ier = kNoMemory;
-  }
+  });
 }
 
 // ---- vnf_write's choice of dataset type -------------------------------------

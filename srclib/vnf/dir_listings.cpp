@@ -13,7 +13,6 @@
 #include "platform/fio/units.h"
 #include "srclib/vnf/file_table.h"
 #include "srclib/vnf/idl_frame.h"
-#include "srclib/vnf/no_throw.h"
 #include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
 #include "vnf_idl_settings.h"

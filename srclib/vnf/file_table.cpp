@@ -193,8 +193,8 @@ TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
     if (vnf::file_closed(fid)) vnf_data().ufid[fid] = 0;
 }
 
-TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
-                         size_t name_len) {
+static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* status,
+                          size_t name_len) {
   *status = 0;
   if (tivlo::open_count() >= vnf::kMaxFiles) {
     tivlo::list_full_table("VNF_OPEN", true);
@@ -250,7 +250,12 @@ TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* sta
   idl_write(" File: " + chosen, 0);
 }
 
-TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
+TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
+                         size_t name_len) {
+  tivlo::no_throw(status, [&] { vnf_open_body(name, ufid, count, status, name_len); });
+}
+
+static void vnf_create_body(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
   *status = 0;
   if (tivlo::open_count() >= vnf::kMaxFiles) {
     tivlo::list_full_table("VNF_CREATE", false);
@@ -280,6 +285,10 @@ TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t na
   *status = tivlo::set_current(fid);
   // A file that could not be turned to READ/WRITE is not ready for use.
   if (rewind_status != 0) *status = rewind_status;
+}
+
+TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
+  tivlo::no_throw(status, [&] { vnf_create_body(name, ufid, status, name_len); });
 }
 
 TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
@@ -322,8 +331,8 @@ TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
     idl_write("VNF_SET: Error setting file pointer to fid of" + ftn::I(*ufid, 4), 1);
 }
 
-TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
-                         int32_t* names_length, const int32_t* quiet, size_t names_len) {
+static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+                          int32_t* names_length, const int32_t* quiet, size_t names_len) {
   *current_ufid = 0;
   const bool loud = *quiet == 0;
   if (tivlo::open_count() == 0) {
@@ -363,6 +372,13 @@ TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int
   }
   *count = n;
   *names_length = std::min<int32_t>(static_cast<int32_t>(tivlo::kNameLen) * n, capacity);
+}
+
+TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+                         int32_t* names_length, const int32_t* quiet, size_t names_len) {
+  tivlo::no_throw(nullptr, [&] {
+    vnf_show_body(current_ufid, ufids, names, count, names_length, quiet, names_len);
+  });
 }
 
 TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,

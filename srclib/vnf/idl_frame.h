@@ -9,6 +9,10 @@
 //     if (!tivlo::check_argc(tivlo::Entry::vnf_slclose, argc)) return;
 //     ... convert strings, call the worker with argv[i], convert back ...
 //   }
+//
+// and is the exception boundary too: IDL_ENTRY runs the body inside
+// no_throw, so nothing thrown in it reaches IDL.  A by-reference routine with
+// a status runs its body inside no_throw(status, ...) itself.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +69,31 @@ struct ReadWriteStr {
 };
 ReadWriteStr& read_write_str();
 
+// Status of a call whose memory ran out (for a message line, a name or a
+// table) before it had set a status of its own.
+inline constexpr int32_t kNoMemory = -12;
+
+// The exception boundary of every exported routine: runs body and lets
+// nothing it throws out.  Only allocations throw here, so a failure before
+// the routine set *status (still 0) shows as kNoMemory; a status already set
+// stays.  status may be null for a routine without one.
+template <typename Body>
+void no_throw(int32_t* status, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    if (status != nullptr && *status == 0) *status = kNoMemory;
+  }
+}
+
 }  // namespace tivlo
 
 // IDL's external call: argument count by value, array of argument addresses.
-#define IDL_ENTRY(name) TIVLO_API void name##_(int argc, void** argv)
+// The body after the macro is the entry point's own; the exported routine
+// runs it inside the boundary.
+#define IDL_ENTRY(name)                                                  \
+  static void name##_body(int argc, void** argv);                        \
+  TIVLO_API void name##_(int argc, void** argv) {                        \
+    tivlo::no_throw(nullptr, [argc, argv] { name##_body(argc, argv); }); \
+  }                                                                      \
+  static void name##_body([[maybe_unused]] int argc, [[maybe_unused]] void** argv)

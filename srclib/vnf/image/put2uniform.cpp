@@ -53,11 +53,7 @@ TIVLO_API void put2uniform_(const float* xtab, const float* ytab, const int32_t*
 }
 
 IDL_ENTRY(sl_put2uniform) {
-  try {
-    if (!tivlo::check_argc(tivlo::Entry::sl_put2uniform, argc)) return;
-  } catch (...) {
-    return;  // the wrong-count line could not be built
-  }
+  if (!tivlo::check_argc(tivlo::Entry::sl_put2uniform, argc)) return;
   put2uniform_(static_cast<const float*>(argv[0]), static_cast<const float*>(argv[1]),
                static_cast<const int32_t*>(argv[2]), static_cast<const float*>(argv[3]),
                static_cast<const float*>(argv[4]), static_cast<const int32_t*>(argv[5]),

@@ -359,11 +359,7 @@ TIVLO_API void zunda_(const int32_t* nnode, const float* tcell, const int32_t* n
 }
 
 IDL_ENTRY(zunda_sl) {
-  try {
-    if (!tivlo::check_argc(tivlo::Entry::zunda_sl, argc)) return;
-  } catch (...) {
-    return;
-  }
+  if (!tivlo::check_argc(tivlo::Entry::zunda_sl, argc)) return;
   auto i = [argv](int k) { return static_cast<int32_t*>(argv[k]); };
   auto f = [argv](int k) { return static_cast<float*>(argv[k]); };
   zunda_(i(0), f(1), i(2), f(3), i(4), i(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12), f(13),
