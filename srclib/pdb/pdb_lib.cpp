@@ -32,11 +32,6 @@ constexpr std::initializer_list<Routine> kAllRoutines = {
     Routine::pfdvar, Routine::pfivar, Routine::pfread, Routine::pfrdad,
     Routine::pfwrtd, Routine::pfflsh, Routine::pfgerr};
 
-template <typename T>
-T* slot(void** argv, int i) {
-  return static_cast<T*>(argv[i]);
-}
-
 // A name read from IDL: 256 blank-padded characters, trimmed to the front.
 struct Name {
   std::array<char, kTextLen> text;
@@ -81,7 +76,6 @@ int32_t clamp_length(int32_t length, size_t room) {
 using pdb::Name;
 using pdb::Pact;
 using pdb::Routine;
-using pdb::slot;
 
 TIVLO_API void pdb_set_error_(const int32_t* source, int32_t* target) {
   *target = *source;
@@ -95,7 +89,7 @@ TIVLO_API void pdb_strtrim_(char* text, int32_t* length, const int32_t* room, si
 
 IDL_ENTRY(pdb_init) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_init, argc)) return;
-  auto* status = slot<int32_t>(argv, 0);
+  auto* status = tivlo::arg<int32_t>(argv, 0);
   Pact pact;
   if (!pact.find(pdb::kAllRoutines)) return pdb::not_loaded("PDB_INIT", status);
   const int32_t zero = 0;
@@ -104,14 +98,14 @@ IDL_ENTRY(pdb_init) {
 
 IDL_ENTRY(pdb_open) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_open, argc)) return;
-  auto* count = slot<int32_t>(argv, 3);
-  auto* file_id = slot<int32_t>(argv, 4);
+  auto* count = tivlo::arg<int32_t>(argv, 3);
+  auto* file_id = tivlo::arg<int32_t>(argv, 4);
   Pact pact;
   if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
     return pdb::not_loaded("PDB_OPEN", file_id);
 
-  Name name = pdb::read_name(argv[0], slot<int32_t>(argv, 1));
-  const int32_t mode = *slot<int32_t>(argv, 2);
+  Name name = pdb::read_name(argv[0], tivlo::arg<int32_t>(argv, 1));
+  const int32_t mode = *tivlo::arg<int32_t>(argv, 2);
   // Only read, write and append have a mode letter; anything else would
   // reach PACT as a letter of no meaning.
   if (mode < 1 || mode > 3) {
@@ -148,30 +142,30 @@ IDL_ENTRY(pdb_open) {
 
 IDL_ENTRY(pdb_close) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_close, argc)) return;
-  auto* status = slot<int32_t>(argv, 1);
+  auto* status = tivlo::arg<int32_t>(argv, 1);
   Pact pact;
   if (!pact.find({Routine::pfclos})) return pdb::not_loaded("PDB_CLOSE", status);
-  const int32_t result = pact.pfclos(slot<int32_t>(argv, 0));
+  const int32_t result = pact.pfclos(tivlo::arg<int32_t>(argv, 0));
   pdb_set_error_(&result, status);
 }
 
 IDL_ENTRY(pdb_read) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_read, argc)) return;
-  auto* status = slot<int32_t>(argv, argc == 5 ? 4 : 7);
+  auto* status = tivlo::arg<int32_t>(argv, argc == 5 ? 4 : 7);
   Pact pact;
   if (!pact.find({argc == 5 ? Routine::pfread : Routine::pfrdad}))
     return pdb::not_loaded("PDB_READ", status);
-  Name name = pdb::read_name(argv[1], slot<int32_t>(argv, 2));
+  Name name = pdb::read_name(argv[1], tivlo::arg<int32_t>(argv, 2));
   int32_t result = 0;
   if (argc == 5) {
     // 0 file id, 1 name, 2 its length, 3 data, 4 status
-    result =
-        pact.pfread(slot<int32_t>(argv, 0), &name.len, name.text.data(), argv[3], name.text.size());
+    result = pact.pfread(tivlo::arg<int32_t>(argv, 0), &name.len, name.text.data(), argv[3],
+                         name.text.size());
   } else {
     // 0 file id, 1 name, 2 its length, 3 type length, 4 type, 5 selection,
     // 6 data, 7 status
-    Name type = pdb::read_name(argv[4], slot<int32_t>(argv, 3));
-    result = pact.pfrdad(slot<int32_t>(argv, 0), &name.len, name.text.data(), &type.len,
+    Name type = pdb::read_name(argv[4], tivlo::arg<int32_t>(argv, 3));
+    result = pact.pfrdad(tivlo::arg<int32_t>(argv, 0), &name.len, name.text.data(), &type.len,
                          type.text.data(), argv[5], argv[6], name.text.size(), type.text.size());
   }
   pdb_set_error_(&result, status);
@@ -181,22 +175,22 @@ IDL_ENTRY(pdb_write) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_write, argc)) return;
   // 0 name, 1 type, 2 name byte length, 3 file id, 4 data, 5 name length
   // for PACT, 6 type length for PACT, 7 dimensions, 8 dimension list, 9 status
-  auto* status = slot<int32_t>(argv, 9);
+  auto* status = tivlo::arg<int32_t>(argv, 9);
   Pact pact;
   if (!pact.find({Routine::pfwrtd, Routine::pfflsh})) return pdb::not_loaded("PDB_WRITE", status);
   std::array<char, pdb::kWriteNameLen> name;
   std::array<char, pdb::kWriteTypeLen> type;
-  tivlo::byt2char(argv[0], slot<int32_t>(argv, 2), name.data(), name.size());
+  tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 2), name.data(), name.size());
   // PACT reads as many characters as the lengths say, so they may not run
   // past the 64- and 8-character texts; the type bytes read from IDL are
   // no more than the length the caller gave for them.
-  int32_t name_len = pdb::clamp_length(*slot<int32_t>(argv, 5), name.size());
-  int32_t type_len = pdb::clamp_length(*slot<int32_t>(argv, 6), type.size());
+  int32_t name_len = pdb::clamp_length(*tivlo::arg<int32_t>(argv, 5), name.size());
+  int32_t type_len = pdb::clamp_length(*tivlo::arg<int32_t>(argv, 6), type.size());
   tivlo::byt2char(argv[1], &type_len, type.data(), type.size());
-  int32_t* file_id = slot<int32_t>(argv, 3);
-  int32_t result =
-      pact.pfwrtd(file_id, &name_len, name.data(), &type_len, type.data(), argv[4],
-                  slot<int32_t>(argv, 7), slot<int32_t>(argv, 8), name.size(), type.size());
+  int32_t* file_id = tivlo::arg<int32_t>(argv, 3);
+  int32_t result = pact.pfwrtd(file_id, &name_len, name.data(), &type_len, type.data(), argv[4],
+                               tivlo::arg<int32_t>(argv, 7), tivlo::arg<int32_t>(argv, 8),
+                               name.size(), type.size());
   const int32_t flushed = pact.pfflsh(file_id);
   if (result != 0) result = flushed;
   pdb_set_error_(&result, status);
@@ -206,18 +200,18 @@ IDL_ENTRY(pdb_inquire_var) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_inquire_var, argc)) return;
   // 0 file id, 1 name, 2 its length, 3 type length (in: room of 4), 4 type,
   // 5 element count, 6 dimensions, 7 dimension list, 8 status
-  auto* status = slot<int32_t>(argv, 8);
+  auto* status = tivlo::arg<int32_t>(argv, 8);
   Pact pact;
   if (!pact.find({Routine::pfivar})) return pdb::not_loaded("PDB_INQUIRE_VAR", status);
-  Name name = pdb::read_name(argv[1], slot<int32_t>(argv, 2));
+  Name name = pdb::read_name(argv[1], tivlo::arg<int32_t>(argv, 2));
   int32_t room = 0;
-  pdb_set_error_(slot<int32_t>(argv, 3), &room);
+  pdb_set_error_(tivlo::arg<int32_t>(argv, 3), &room);
   std::array<char, pdb::kTextLen> type;
   type.fill(' ');
-  const int32_t result =
-      pact.pfivar(slot<int32_t>(argv, 0), &name.len, name.text.data(), slot<int32_t>(argv, 3),
-                  type.data(), slot<int32_t>(argv, 5), slot<int32_t>(argv, 6),
-                  slot<int32_t>(argv, 7), name.text.size(), type.size());
+  const int32_t result = pact.pfivar(tivlo::arg<int32_t>(argv, 0), &name.len, name.text.data(),
+                                     tivlo::arg<int32_t>(argv, 3), type.data(),
+                                     tivlo::arg<int32_t>(argv, 5), tivlo::arg<int32_t>(argv, 6),
+                                     tivlo::arg<int32_t>(argv, 7), name.text.size(), type.size());
   if (result != 0) tivlo::char2byt(argv[4], &room, type.data(), type.size());
   pdb_set_error_(&result, status);
 }
@@ -225,16 +219,16 @@ IDL_ENTRY(pdb_inquire_var) {
 IDL_ENTRY(pdb_get_name) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_get_name, argc)) return;
   // 0 position, 1 name length (in: room of 2), 2 name, 3 status
-  auto* status = slot<int32_t>(argv, 3);
+  auto* status = tivlo::arg<int32_t>(argv, 3);
   Pact pact;
   if (!pact.find({Routine::pfgvar, Routine::pfgerr}))
     return pdb::not_loaded("PDB_GET_NAME", status);
   int32_t room = 0;
-  pdb_set_error_(slot<int32_t>(argv, 1), &room);
+  pdb_set_error_(tivlo::arg<int32_t>(argv, 1), &room);
   std::array<char, pdb::kTextLen> name;
   name.fill(' ');
-  const int32_t result =
-      pact.pfgvar(slot<int32_t>(argv, 0), slot<int32_t>(argv, 1), name.data(), name.size());
+  const int32_t result = pact.pfgvar(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
+                                     name.data(), name.size());
   if (result == 0) pdb::report_pact_error(pact);
   if (result >= 1) tivlo::char2byt(argv[2], &room, name.data(), name.size());
   pdb_set_error_(&result, status);
@@ -242,7 +236,7 @@ IDL_ENTRY(pdb_get_name) {
 
 IDL_ENTRY(pdb_delete_table) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_delete_table, argc)) return;
-  auto* status = slot<int32_t>(argv, 0);
+  auto* status = tivlo::arg<int32_t>(argv, 0);
   Pact pact;
   if (!pact.find({Routine::pfdvar})) return pdb::not_loaded("PDB_DELETE_TABLE", status);
   const int32_t result = pact.pfdvar();

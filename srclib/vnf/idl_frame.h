@@ -15,6 +15,7 @@
 // a status runs its body inside no_throw(status, ...) itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,6 +33,34 @@ enum class Entry {
 // True when argc is one of the entry's accepted counts.  Otherwise the
 // entry's wrong-count line goes out and the caller must return at once.
 bool check_argc(Entry entry, int argc);
+
+// The accepted counts of entry_points.def, for the compiler: a slot table
+// row whose count the entry does not accept fails to build.
+struct EntryCounts {
+  std::array<int, 6> counts{};
+  int n = 0;
+};
+template <typename... T>
+constexpr EntryCounts entry_counts(T... c) {
+  return EntryCounts{{static_cast<int>(c)...}, static_cast<int>(sizeof...(c))};
+}
+inline constexpr EntryCounts kEntryCounts[] = {
+#define ENTRY(id, line, width, channel, ...) entry_counts(__VA_ARGS__),
+#include "srclib/vnf/entry_points.def"
+#undef ENTRY
+};
+constexpr bool accepts(Entry entry, int argc) {
+  const EntryCounts& c = kEntryCounts[static_cast<int>(entry)];
+  for (int i = 0; i < c.n; ++i)
+    if (c.counts[static_cast<size_t>(i)] == argc) return true;
+  return false;
+}
+
+// IDL's argument k as a T*.
+template <typename T>
+T* arg(void* const* argv, int k) {
+  return static_cast<T*>(argv[k]);
+}
 
 // One message line to IDL: code 1 for a first line (IDL's prefix), code 0 for
 // a continuation line.  Trailing blanks and control characters are dropped,

@@ -149,7 +149,7 @@ TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* i
 IDL_ENTRY(vnf_slsig) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slsig, argc)) return;
   char name[256];
-  tivlo::byt2char(argv[0], static_cast<const int32_t*>(argv[4]), name, sizeof name);
-  vnf_rsig_(name, static_cast<float*>(argv[1]), static_cast<int32_t*>(argv[2]),
-            static_cast<int32_t*>(argv[3]), sizeof name);
+  tivlo::byt2char(argv[0], tivlo::arg<const int32_t>(argv, 4), name, sizeof name);
+  vnf_rsig_(name, tivlo::arg<float>(argv, 1), tivlo::arg<int32_t>(argv, 2),
+            tivlo::arg<int32_t>(argv, 3), sizeof name);
 }
