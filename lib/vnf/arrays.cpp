@@ -1,3 +1,5 @@
+// Layer 3, strings and arrays; calls buffered words (bufio) and encodings.
+//
 // Strings and arrays at the current position of a file: the encodings that
 // dataset headers and bodies are made of, and the DO-list forms that write
 // or read a strided selection of a three-dimensional array.  Values are

@@ -1,3 +1,5 @@
+// Layer 2, buffered words; calls record I/O (recio).
+//
 // Buffered word I/O: the current position of each open file, its record
 // buffer, and when records go to and come from disk.  Whole records that a
 // request covers completely move between the caller and the file without

@@ -1,3 +1,6 @@
+// Layer 4, dataset framing: calls the headers (layout), arrays, encodings,
+// buffered words, and the directory's vndput to enter each dataset written.
+//
 // Frame and body items shared by the dataset writers and readers.
 #include "lib/vnf/dataset_io.h"
 

@@ -1,3 +1,5 @@
+// Directory layer, beside the dataset framing (not above it): the block store.
+//
 // Directory-block store: zero-filled blocks of words, addressed by (block
 // index, FID).  Each FID has its own array of block pointers, which grows 20
 // blocks at a time and is never shrunk, so a capacity reached for a FID stays

@@ -1,3 +1,6 @@
+// Directory layer, beside the dataset framing (not above it); calls the block store, the name
+// server and buffered words.
+//
 // In-memory directory and dataset positioning.
 //
 // This layer keeps each open file's directory entries in the blocks of the

@@ -1,3 +1,5 @@
+// Layer 3, number encodings, beside arrays; calls nothing below (memory only).
+//
 // Number encodings: long integers and encoded floats in three words of
 // 15 bits (so that none of them is ever taken for a negative marker word),
 // and 32-bit values as two plain 16-bit words.  Memory only: nothing here

@@ -1,3 +1,6 @@
+// Top layer, whole files; calls the directory and the record engine (record I/O, buffered words,
+// framing) directly.
+//
 // Whole files: open, close, rewind, repair and copy.
 //
 // This layer gives a file its FID slot, checks the file header, builds the

@@ -1,3 +1,6 @@
+// Layer 5, dataset types: calls the framing (dataset_io), the arrays and the
+// encodings; nothing of the directory.
+//
 // Uniform and non-uniform 3-D datasets: UF3, UF1, NF3, NV3, NG3 and NI3.
 //
 // Body: IPNBLK as one word, then each block: the grid sizes as longs, the

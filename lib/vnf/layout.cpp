@@ -1,3 +1,6 @@
+// Layer 4, dataset framing (file header, dataset headers): calls arrays,
+// encodings and buffered words.
+//
 // Dataset framing and headers.  A file is the 16-word file header, then
 // datasets one after another, then an end-of-data marker (-2) and, in a
 // closed file, one directory dataset per entry and a closing -2.  A dataset

@@ -1,3 +1,5 @@
+// Directory layer: lists the in-memory directory (directory.cpp) to a unit.
+//
 // Directory listing: the framed table of an open file's datasets, written
 // to an I/O unit from the in-memory directory and the name server.
 #include <algorithm>

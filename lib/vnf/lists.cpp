@@ -1,3 +1,6 @@
+// Layer 5, dataset types: calls the framing (dataset_io), the arrays and the
+// encodings; nothing of the directory.
+//
 // List, MxN grid and vertex datasets: IFL (type 6), NGD (type 7) and VTX
 // (type 5).  NGD and VTX are written with dataset version 1; their readers
 // also take the older version -3 layouts (NGD sizes as single words, VTX

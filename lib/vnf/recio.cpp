@@ -1,3 +1,5 @@
+// Layer 1, record I/O on a unit; calls the run time's units (platform/fio) only.
+//
 // Machine-level record I/O: the only code that touches the operating
 // system's files for VNF data.  A record is 4096 bytes on disk, 2048 16-bit
 // words stored high byte first on every host; in memory a word is a 32-bit

@@ -1,3 +1,5 @@
+// Layer: the base, beside state.cpp; calls the error display and the debug unit only.
+//
 // The error reporter that the file library calls on every failure: it keeps
 // the last-error record and shows the error through the error display (to
 // IDL) and on the debug unit.

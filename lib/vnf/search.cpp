@@ -1,3 +1,5 @@
+// Directory layer: searches the in-memory directory (directory.cpp).
+//
 // Directory search: compiles a wildcard pattern into literal pieces and "?"
 // runs, and tests each dataset's 64-character comment against it.
 //

@@ -1,3 +1,5 @@
+// Layer: the base of the file library; every other file of lib/vnf calls it.
+//
 // File-library state blocks, the call guard with its trace lines, and the
 // small routines that query and set the state.
 #include "lib/vnf/state.h"

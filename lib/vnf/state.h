@@ -1,6 +1,14 @@
 // Process-wide state of the VNF file library, and the call guard that every
 // routine with an error flag stands behind.
 //
+// The layers of lib/vnf, bottom up: this state with the error reporter;
+// record I/O on a unit (recio); buffered words (bufio); number encodings and
+// arrays (encode, arrays); dataset framing (layout, dataset_io); the dataset
+// types (grids, lists).  The directory (dirblk, directory, with search and
+// listing over it) sits beside the dataset framing, not above it, and whole
+// files (files) call the record engine directly as well as the directory.
+// Each file says its place in its first lines.
+//
 // The blocks keep the names and the initial values the library has always
 // had; tables indexed by file id (FID 1..20) are PerFid tables, indexed with
 // the FID itself.
