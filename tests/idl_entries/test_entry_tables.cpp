@@ -85,13 +85,15 @@ TEST(EntryTables, EveryEntryIsDeclaredAndDefined) {
   EXPECT_EQ(names.size(), std::size(kDeclared));
 }
 
-// The file interface's tables: one row per slot, 0 up to the highest count
-// the entry accepts, in order; a string is a BYTE array.
-TEST(EntryTables, FileInterfaceTablesMatchTheEntryCounts) {
-  const auto tables = slot_tables("vnf_idl_files.h");
-  const std::set<std::string> expected = {"vnf_slopen", "vnf_slcreate",  "vnf_slclose",
-                                          "vnf_slset",  "vnf_slshow",    "vnf_slgetinfo",
-                                          "vnf_slread", "read_slarrays", "slgetdset"};
+// The slot tables under the declarations: one row per slot, 0 up to the
+// highest count the entry accepts, in order; a string is a BYTE array.
+TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
+  std::map<std::string, std::vector<Row>> tables;
+  for (const char* header : {"vnf_idl_files.h", "vnf_signal.h", "stopping.h", "vnf_image.h"})
+    tables.merge(slot_tables(header));
+  const std::set<std::string> expected = {
+      "vnf_slopen", "vnf_slcreate",  "vnf_slclose", "vnf_slset", "vnf_slshow",     "vnf_slgetinfo",
+      "vnf_slread", "read_slarrays", "slgetdset",   "vnf_slsig", "sl_put2uniform", "slcharg_eq"};
   std::set<std::string> found;
   for (const auto& [name, rows] : tables) found.insert(name);
   EXPECT_EQ(found, expected);
