@@ -17,7 +17,7 @@ VnfData& vnf_data() {
 
 // IDL calls it through its external call (the count and vector are not
 // used); Fortran and C callers call it without arguments.
-TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
+static void vnf_init_body() {
   auto& d = tivlo::vnf_data();
   d.ufid.fill(0);
   for (auto& n : d.name.v) n.fill(' ');
@@ -41,4 +41,8 @@ TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
   // so the scratch file can go at once.
   fio::close(unit);
   tivlo::idl_write("VNF Verbose Mode Set", 1);
+}
+
+TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
+  tivlo::no_throw(nullptr, [] { vnf_init_body(); });
 }

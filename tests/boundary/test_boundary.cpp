@@ -47,6 +47,7 @@ extern "C" {
 void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status, size_t name_len);
 void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
 void vnf_close_(const int32_t* ufid, int32_t* status);
+void vnf_init_(int argc, void** argv);
 void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
                int32_t* names_length, const int32_t* quiet, size_t names_len);
 void vnf_read_(const int32_t* ufid, int32_t* dataset, int32_t* block, char* search, char* tlabel,
@@ -146,6 +147,12 @@ TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
     EXPECT_TRUE(g_failed);
     EXPECT_EQ(status, tivlo::kNoMemory);
   }
+}
+
+// vnf_init_ is called like an entry point but checks no count.
+TEST(Boundary, InitKeepsAFailedAllocationInside) {
+  EXPECT_TRUE(survives_failed_allocation([] { vnf_init_(0, nullptr); }));
+  EXPECT_TRUE(g_failed);
 }
 
 // The routines without a status keep the failure inside too.  With a file
