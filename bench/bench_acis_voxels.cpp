@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "acis/acis.h"
-#include "acis/builders.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/tevpart.h"
+#include "platform/acis/acis.h"
 
 namespace {
 

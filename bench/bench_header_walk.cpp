@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_idl_settings.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_grids.h"

@@ -149,7 +149,16 @@ TIVLO_API void charg_eq_(const int32_t* iz, const int32_t* iq, const float* e, f
 TIVLO_API void sl_foil_stopping_(int argc, void** argv);
 
 /* slcharg_eq: 6 arguments, those of charg_eq.  Any other count sends
-   "SLCHARG_EQ: Wrong number of parameters" and the count in 4 characters. */
+   "SLCHARG_EQ: Wrong number of parameters" and the count in 4 characters.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      iz, the ion's atomic number
+ *   1     LONG         in      iq, the charge state
+ *   2     FLOAT array  in      e, the energies in MeV (n of them)
+ *   3     FLOAT array  out     f, the equilibrium fractions (n of them)
+ *   4     LONG         in      n
+ *   5     LONG         out     ier (see charg_eq)
+ */
 TIVLO_API void slcharg_eq_(int argc, void** argv);
 
 #endif

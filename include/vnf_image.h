@@ -40,7 +40,18 @@ TIVLO_API void put2uniform_(const float* xtab, const float* ytab, const int32_t*
 
 /* sl_put2uniform: IDL entry point; 8 arguments, those of put2uniform.  Any
    other count sends "Put2Uniform: Number of parameters =" and the count in
-   4 characters, and touches no argument. */
+   4 characters, and touches no argument.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     FLOAT array  in      xtab, the table's abscissae (ntab of them)
+ *   1     FLOAT array  in      ytab, the table's values (ntab of them)
+ *   2     LONG         in      ntab
+ *   3     FLOAT        in      x0, the first output abscissa
+ *   4     FLOAT        in      dx, the output spacing
+ *   5     LONG         in      nout, the number of output values
+ *   6     FLOAT array  in/out  yout, written from element ioff on
+ *   7     LONG         in      ioff, the first element of yout written
+ */
 TIVLO_API void sl_put2uniform_(int argc, void** argv);
 
 /* unfold_regrid: maps, bins and optionally writes an image.

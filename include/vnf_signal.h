@@ -43,12 +43,19 @@
 TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* ier,
                          size_t name_len);
 
-/* vnf_slsig(5): IDL entry.  argv: 0 file name (bytes), 1 values (REAL array),
-   2 n, 3 ier, 4 the name's byte length.  The name is converted into
-   TIVLO_SIG_NAME_CHARS characters (256, or 160 in the builds with the older
-   names; longer names are cut there) and vnf_rsig is called with slots 1 to 3.  Another count sends
-   "VNF_SLSIG: Number of parameters =" with the count in 4 characters and
-   changes nothing. */
+/* vnf_slsig(5): IDL entry.  The name is converted into TIVLO_SIG_NAME_CHARS
+   characters (256, or 160 in the builds with the older names; longer names
+   are cut there) and vnf_rsig is called with slots 1 to 3.  Another count
+   sends "VNF_SLSIG: Number of parameters =" with the count in 4 characters
+   and changes nothing.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     BYTE array   in      file name
+ *   1     FLOAT array  out     values (vnf_rsig's values)
+ *   2     LONG         in/out  vnf_rsig's n
+ *   3     LONG         out     vnf_rsig's ier
+ *   4     LONG         in      byte length of the name in slot 0
+ */
 TIVLO_API void vnf_slsig_(int argc, void** argv);
 
 /* vnf_smo3(values, k, n): smooths values(k..n) (1-based) in place.  Every

@@ -1,9 +1,9 @@
 // The assembly model and DLList.  See assembly.h.
-#include "acis/assembly.h"
+#include "lib/acis/assembly.h"
 
 #include <cstdlib>
 
-#include "acis/reader.h"
+#include "lib/acis/reader.h"
 
 // ---- DLList ----------------------------------------------------------------------
 int DLList::insertLink(void* d) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "acis/acis.h"
+#include "platform/acis/acis.h"
 
 // Model length below which two things count as touching.
 inline constexpr double maximum_interesting_distance = 1e-06;

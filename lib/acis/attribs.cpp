@@ -6,7 +6,7 @@
 //   ATTRIB_XJR   -<n> xjr-attrib <owner> #
 //   ENTITY_XJR   -<n> xjr #
 // A none text is written "@-1 " and comes back as none.
-#include "acis/attribs.h"
+#include "lib/acis/attribs.h"
 
 #include <memory>
 

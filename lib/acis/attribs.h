@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "acis/entity.h"
+#include "platform/acis/entity.h"
 #include "tivlo_export.h"
 
 extern int ATTRIB_KVQ_TYPE;

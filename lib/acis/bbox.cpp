@@ -2,10 +2,10 @@
 // box diagonal.
 #include <cmath>
 
-#include "acis/assembly.h"
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
+#include "lib/acis/assembly.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 double diameter(acis::BODY* body) {
   const acis::SPAbox b = get_box(body);

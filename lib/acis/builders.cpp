@@ -3,16 +3,16 @@
 // and a translation puts them in place.  Every modeller call's outcome goes
 // to handle_outcome; after a refusal the half-built body is deleted and no
 // part is registered.
-#include "acis/builders.h"
+#include "lib/acis/builders.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "acis/assembly.h"
-#include "acis/reader.h"
-#include "acis/tevpart.h"
+#include "lib/acis/assembly.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 using namespace acis;
 

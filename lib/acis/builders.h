@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "acis/acis.h"
+#include "platform/acis/acis.h"
 
 int32_t sphere(double cx, double cy, double cz, double radius, const char* name,
                const char* material);

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "acis/builders.h"
-#include "acis/reader.h"
-#include "acis/slice.h"
-#include "acis/tevpart.h"
-#include "acis/voxels.h"
 #include "drusk.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/slice.h"
+#include "lib/acis/tevpart.h"
+#include "lib/acis/voxels.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "acis/reader.h"
 #include "drusk.h"
-#include "idl/idl_message.h"
+#include "lib/acis/reader.h"
+#include "platform/idl/idl_message.h"
 
 DruskState& drusk_state() {
   static DruskState state;
@@ -95,7 +95,7 @@ struct EntryRow {
 };
 constexpr EntryRow kEntries[] = {
 #define ENTRY(name, count, text, status) {count, text, status},
-#include "acis/entry_points.def"
+#include "lib/acis/entry_points.def"
 #undef ENTRY
 };
 }  // namespace

@@ -1,5 +1,5 @@
 // Assembly-file and save-file reading.  See parse.h.
-#include "acis/parse.h"
+#include "lib/acis/parse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "acis/reader.h"
+#include "lib/acis/reader.h"
 #include "tivlo_traits.h"
 
 using acis::SPAtransf;

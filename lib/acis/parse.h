@@ -8,8 +8,8 @@
 // file by its own transform first and then by its parent's.
 #pragma once
 
-#include "acis/acis.h"
-#include "acis/assembly.h"
+#include "lib/acis/assembly.h"
+#include "platform/acis/acis.h"
 
 // The top-level read (identity placement, id 0, body counter from 1); a
 // single part comes back inside a new Assembly().  Null when the read fails.

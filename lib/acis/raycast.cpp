@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "acis/reader.h"
-#include "acis/voxels.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/voxels.h"
 
 using acis::SPAposition;
 using acis::SPAresabs;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "acis/outcome.h"
 #include "drusk.h"
+#include "platform/acis/outcome.h"
 #include "tivlo_export.h"
 
 class tevpart;
@@ -59,7 +59,7 @@ namespace drusk {
 
 enum class Entry {
 #define ENTRY(name, count, text, status) name,
-#include "acis/entry_points.def"
+#include "lib/acis/entry_points.def"
 #undef ENTRY
 };
 

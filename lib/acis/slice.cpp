@@ -5,7 +5,7 @@
 // inner points of its sampled curve; the last coedge adds its end point, so
 // a closed cut repeats its first point.  The points are counted first and
 // then stored, so the arrays are allocated once at their exact size.
-#include "acis/slice.h"
+#include "lib/acis/slice.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,8 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 using namespace acis;
 

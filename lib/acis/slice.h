@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "acis/acis.h"
+#include "platform/acis/acis.h"
 
 extern const double angle_incr;
 

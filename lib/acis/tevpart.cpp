@@ -1,5 +1,5 @@
 // The part registry, part property files, the lists for IDL and saving.
-#include "acis/tevpart.h"
+#include "lib/acis/tevpart.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "acis/parse.h"
-#include "acis/reader.h"
+#include "lib/acis/parse.h"
+#include "lib/acis/reader.h"
 #include "tivlo_traits.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "acis/assembly.h"
+#include "lib/acis/assembly.h"
 
 class tevpart {
  public:

@@ -3,7 +3,7 @@
 // take the part's material.  This gives the results of the old scheme that
 // kept the counts in the low two bits of the map multiplied by 4, without
 // its limit on map values.
-#include "acis/voxels.h"
+#include "lib/acis/voxels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 #include "tivlo_traits.h"
 
 // ---- thin objects ------------------------------------------------------------------

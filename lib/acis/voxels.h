@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "acis/acis.h"
+#include "platform/acis/acis.h"
 
 enum CoordSys : int32_t { CARTESIAN = 0, CYLINDRICAL = 1, SPHERICAL = 2 };
 enum Direction : int32_t { DIRX = 0, DIRY = 1, DIRZ = 2 };

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
-#include "idl/idl_message.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
+#include "platform/idl/idl_message.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Solver constants routine (see p2dinf.h).  Not exported: the build hides
 // every name without TIVLO_API.
-#include "p2d/p2dinf.h"
+#include "lib/p2d/p2dinf.h"
 
 extern "C" void p2dinf_(float* a1, int32_t* a2, int32_t* a3, int32_t* a4, int32_t* a5, int32_t* a6,
                         int32_t* a7) {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fio/format.h"
+#include "lib/p2d/solver.h"
 #include "p2d.h"
-#include "p2d/solver.h"
+#include "platform/fio/format.h"
 
 using namespace p2d;
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/units.h"
-#include "p2d/solver.h"
+#include "lib/p2d/solver.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
 
 namespace p2d {
 

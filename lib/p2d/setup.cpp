@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "fio/format.h"
+#include "lib/p2d/solver.h"
 #include "p2d.h"
-#include "p2d/solver.h"
+#include "platform/fio/format.h"
 
 namespace p2d {
 namespace {

@@ -1,6 +1,6 @@
 // The solver's process-wide state blocks, in one place.  Every call of p2d
 // overwrites what it uses, so nothing carries over between solves.
-#include "p2d/solver.h"
+#include "lib/p2d/solver.h"
 
 namespace p2d {
 

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "lib/p2d/solver.h"
 #include "p2d.h"
-#include "p2d/solver.h"
 
 namespace p2d {
 namespace {

@@ -1,3 +1,5 @@
+// Layer 3, strings and arrays; calls buffered words (bufio) and encodings.
+//
 // Strings and arrays at the current position of a file: the encodings that
 // dataset headers and bodies are made of, and the DO-list forms that write
 // or read a strided selection of a three-dimensional array.  Values are
@@ -9,7 +11,7 @@
 //   integer array  [-6] count(3) values (one word each, two after -6)
 //   float array    reduced: offset(3) step(3) count(3), one word per value
 //                  full:    -6 exponent count(3), two words per value
-#include "vnf/arrays.h"
+#include "lib/vnf/arrays.h"
 
 #include <algorithm>
 #include <array>
@@ -21,11 +23,11 @@
 #include <span>
 #include <type_traits>
 
-#include "fio/fstring.h"
-#include "vnf/bufio.h"
-#include "vnf/encode.h"
-#include "vnf/quantize.h"
-#include "vnf/state.h"
+#include "lib/vnf/bufio.h"
+#include "lib/vnf/encode.h"
+#include "lib/vnf/quantize.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_record.h"
 
 namespace vnf {

@@ -1,16 +1,18 @@
+// Layer 2, buffered words; calls record I/O (recio).
+//
 // Buffered word I/O: the current position of each open file, its record
 // buffer, and when records go to and come from disk.  Whole records that a
 // request covers completely move between the caller and the file without
 // touching the buffer, and a sink that can take them reads them straight
 // into its own memory; only a request's first and last partial records use
 // the buffer.  Below: record I/O on the file's unit (recio.h).
-#include "vnf/bufio.h"
+#include "lib/vnf/bufio.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "vnf/recio.h"
+#include "lib/vnf/recio.h"
 #include "vnf_record.h"
 
 namespace vnf {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "vnf/recio.h"
-#include "vnf/state.h"
+#include "lib/vnf/recio.h"
+#include "lib/vnf/state.h"
 
 namespace vnf {
 

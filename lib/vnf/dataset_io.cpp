@@ -1,10 +1,13 @@
+// Layer 4, dataset framing: calls the headers (layout), arrays, encodings,
+// buffered words, and the directory's vndput to enter each dataset written.
+//
 // Frame and body items shared by the dataset writers and readers.
-#include "vnf/dataset_io.h"
+#include "lib/vnf/dataset_io.h"
 
 #include <array>
 #include <cmath>
 
-#include "vnf/arrays.h"
+#include "lib/vnf/arrays.h"
 #include "vnf_dir.h"
 #include "vnf_record.h"
 

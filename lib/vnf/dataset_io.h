@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 namespace vnf {
 

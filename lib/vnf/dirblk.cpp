@@ -1,3 +1,5 @@
+// Directory layer, beside the dataset framing (not above it): the block store.
+//
 // Directory-block store: zero-filled blocks of words, addressed by (block
 // index, FID).  Each FID has its own array of block pointers, which grows 20
 // blocks at a time and is never shrunk, so a capacity reached for a FID stays
@@ -5,15 +7,15 @@
 // blocks hold; the in-memory directory (directory.cpp) lays its entries over
 // them.
 
-#include "vnf/dirblk.h"
+#include "lib/vnf/dirblk.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "lib/vnf/directory.h"
 #include "tivlo_traits.h"
-#include "vnf/directory.h"
 #include "vnf_dir.h"
 
 // Builds with a fixed directory pool keep their blocks in dirpool.cpp.

@@ -1,3 +1,6 @@
+// Directory layer, beside the dataset framing (not above it); calls the block store, the name
+// server and buffered words.
+//
 // In-memory directory and dataset positioning.
 //
 // This layer keeps each open file's directory entries in the blocks of the
@@ -7,18 +10,18 @@
 // directory pool the pool of dirpool.cpp.  Positioning goes down to the
 // buffered word I/O (vnusek).
 
-#include "vnf/directory.h"
+#include "lib/vnf/directory.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
-#include "fio/fstring.h"
+#include "lib/vnf/dirblk.h"
+#include "lib/vnf/state.h"
 #include "nserver.h"
+#include "platform/fio/fstring.h"
 #include "tivlo_traits.h"
-#include "vnf/dirblk.h"
-#include "vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_record.h"
 

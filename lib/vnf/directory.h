@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 namespace vnf {
 

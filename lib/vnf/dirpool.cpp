@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fio/fstring.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 
 namespace vnf {

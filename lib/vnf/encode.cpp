@@ -1,3 +1,5 @@
+// Layer 3, number encodings, beside arrays; calls nothing below (memory only).
+//
 // Number encodings: long integers and encoded floats in three words of
 // 15 bits (so that none of them is ever taken for a negative marker word),
 // and 32-bit values as two plain 16-bit words, one at a time or in bulk
@@ -10,7 +12,7 @@
 // conversions carry a decimal exponent beside the value, so a file can hold
 // values beyond the single-float range.  The constants are the ones the
 // files were always written and read with; decoding must reproduce them.
-#include "vnf/encode.h"
+#include "lib/vnf/encode.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,7 +34,7 @@
 #define VNF_RUNTIME_AVX2 0
 #endif
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 #include "vnf_record.h"
 
 namespace vnf {

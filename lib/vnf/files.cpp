@@ -1,3 +1,6 @@
+// Top layer, whole files; calls the directory and the record engine (record I/O, buffered words,
+// framing) directly.
+//
 // Whole files: open, close, rewind, repair and copy.
 //
 // This layer gives a file its FID slot, checks the file header, builds the
@@ -15,10 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fio/fstring.h"
-#include "vnf/directory.h"
-#include "vnf/recio.h"
-#include "vnf/state.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/recio.h"
+#include "lib/vnf/state.h"
+#include "nserver.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_record.h"

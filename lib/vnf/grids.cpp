@@ -1,3 +1,6 @@
+// Layer 5, dataset types: calls the framing (dataset_io), the arrays and the
+// encodings; nothing of the directory.
+//
 // Uniform and non-uniform 3-D datasets: UF3, UF1, NF3, NV3, NG3 and NI3.
 //
 // Body: IPNBLK as one word, then each block: the grid sizes as longs, the
@@ -11,9 +14,9 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/vnf/dataset_io.h"
+#include "lib/vnf/state.h"
 #include "tivlo_export.h"
-#include "vnf/dataset_io.h"
-#include "vnf/state.h"
 #include "vnf_grids.h"
 #include "vnf_record.h"
 

@@ -1,3 +1,6 @@
+// Layer 4, dataset framing (file header, dataset headers): calls arrays,
+// encodings and buffered words.
+//
 // Dataset framing and headers.  A file is the 16-word file header, then
 // datasets one after another, then an end-of-data marker (-2) and, in a
 // closed file, one directory dataset per entry and a closing -2.  A dataset
@@ -17,9 +20,9 @@
 #include <limits>
 #include <span>
 
-#include "vnf/arrays.h"
-#include "vnf/bufio.h"
-#include "vnf/state.h"
+#include "lib/vnf/arrays.h"
+#include "lib/vnf/bufio.h"
+#include "lib/vnf/state.h"
 #include "vnf_record.h"
 
 namespace vnf {

@@ -1,15 +1,18 @@
+// Directory layer: lists the in-memory directory (directory.cpp) to a unit.
+//
 // Directory listing: the framed table of an open file's datasets, written
 // to an I/O unit from the in-memory directory.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
+#include "nserver.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
 #include "tivlo_export.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
 #include "vnf_list.h"
 
 namespace vnf {

@@ -1,3 +1,6 @@
+// Layer 5, dataset types: calls the framing (dataset_io), the arrays and the
+// encodings; nothing of the directory.
+//
 // List, MxN grid and vertex datasets: IFL (type 6), NGD (type 7) and VTX
 // (type 5).  NGD and VTX are written with dataset version 1; their readers
 // also take the older version -3 layouts (NGD sizes as single words, VTX
@@ -8,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
+#include "lib/vnf/arrays.h"
+#include "lib/vnf/dataset_io.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
 #include "tivlo_export.h"
-#include "vnf/arrays.h"
-#include "vnf/dataset_io.h"
-#include "vnf/state.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"
 

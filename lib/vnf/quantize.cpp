@@ -2,7 +2,7 @@
 // carry a reduced-precision write of a plain array, in SSE2 where the host
 // has it (the compiler keeps float compares scalar under trapping math).
 // The vector forms give exactly what the scalar forms give.
-#include "vnf/quantize.h"
+#include "lib/vnf/quantize.h"
 
 #include <bit>
 
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "vnf/encode.h"
+#include "lib/vnf/encode.h"
 
 namespace vnf {
 

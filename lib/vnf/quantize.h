@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vnf/recio.h"
+#include "lib/vnf/recio.h"
 
 namespace vnf {
 

@@ -1,3 +1,5 @@
+// Layer 1, record I/O on a unit; calls the run time's units (platform/fio) only.
+//
 // Machine-level record I/O: the only code that touches the operating
 // system's files for VNF data.  A record is 4096 bytes on disk, 2048 16-bit
 // words stored high byte first on every host; in memory a word is a 32-bit
@@ -6,7 +8,7 @@
 //
 // Runs of whole records move through the unit in one request each: a
 // system call per 4 KB record would cost more than the data.
-#include "vnf/recio.h"
+#include "lib/vnf/recio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +20,8 @@
 #include <map>
 #include <string>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
 #include "tivlo_traits.h"
 #include "vnf_record.h"
 

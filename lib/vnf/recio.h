@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 namespace vnf {
 

@@ -1,3 +1,5 @@
+// Directory layer: searches the in-memory directory (directory.cpp).
+//
 // Directory search: compiles a wildcard pattern into literal pieces and "?"
 // runs, and tests each dataset's 64-character comment against it.
 //
@@ -10,10 +12,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "fio/fstring.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "tivlo_export.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_list.h"
 

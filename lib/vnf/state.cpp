@@ -1,13 +1,15 @@
+// Layer: the base of the file library; every other file of lib/vnf calls it.
+//
 // File-library state blocks, the call guard with its trace lines, and the
 // small routines that query and set the state.
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 
 #include <array>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
 #include "tivlo_export.h"
 #include "vnf_state.h"
 
@@ -86,6 +88,16 @@ void trace(std::string_view report_name, bool entry, int32_t ier) noexcept {
   } catch (...) {
     // A trace line that cannot be built is dropped; the call goes on.
   }
+}
+
+int32_t verbose_unit() {
+  return vnerrs().verbose_unit;
+}
+int32_t debug_unit() {
+  return vnerrs().debug_unit;
+}
+bool file_closed(int fid) {
+  return vnbufm().access[fid] == kClosed;
 }
 
 Call::Call(std::string_view report_name, int32_t* ier) : name_(report_name), ier_(ier) {

@@ -1,6 +1,14 @@
 // Process-wide state of the VNF file library, and the call guard that every
 // routine with an error flag stands behind.
 //
+// The layers of lib/vnf, bottom up: this state with the error reporter;
+// record I/O on a unit (recio); buffered words (bufio); number encodings and
+// arrays (encode, arrays); dataset framing (layout, dataset_io); the dataset
+// types (grids, lists).  The directory (dirblk, directory, with search and
+// listing over it) sits beside the dataset framing, not above it, and whole
+// files (files) call the record engine directly as well as the directory.
+// Each file says its place in its first lines.
+//
 // The blocks keep the names and the initial values the library has always
 // had; tables indexed by file id (FID 1..20) are PerFid tables, indexed with
 // the FID itself.
@@ -10,16 +18,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vnf_layer.h"
+
 namespace vnf {
 
-inline constexpr int kMaxFiles = 20;
+// kMaxFiles, kNameLen, kUnitOff, the precision codes, PerFid and valid_fid
+// come from vnf_layer.h, the face the layers above see.
 inline constexpr int kRecordWords = 2048;
 inline constexpr int kFirstUnit = 20;
 inline constexpr int kLastUnit = 90;
-inline constexpr int kNameLen = 64;
-inline constexpr int kUnitOff = -100;  // debug or verbose unit switched off
-inline constexpr int kPrecReduced = -3;
-inline constexpr int kPrecFull = -6;
 
 enum AccessMode : int32_t { kClosed = -1, kRead = 0, kWrite = 1, kReadWrite = 2 };
 
@@ -29,18 +36,6 @@ inline bool flag(int32_t v) {
 }
 inline constexpr int32_t kTrue = -1;
 inline constexpr int32_t kFalse = 0;
-
-template <typename T>
-struct PerFid {
-  std::array<T, kMaxFiles> v{};
-  T& operator[](int fid) { return v[static_cast<size_t>(fid - 1)]; }
-  const T& operator[](int fid) const { return v[static_cast<size_t>(fid - 1)]; }
-  void fill(const T& x) { v.fill(x); }
-};
-
-inline bool valid_fid(int fid) {
-  return fid >= 1 && fid <= kMaxFiles;
-}
 
 // Last error and output settings.
 struct VnErrs {
@@ -142,7 +137,8 @@ VnHrfu& vnhrfu();
 // Dataset type names, index = type code 0..10.
 std::string_view type_name(int code);
 
-// Records and prints an error (the C++ side of vnserr).
+// Records an error and shows it through the error display (the C++ side of
+// vnserr; see vnf_layer.h for the display).
 void report(std::string_view name, int number, int fid, std::string_view text) noexcept;
 
 // The call guard.  Constructed first thing in every routine with an error

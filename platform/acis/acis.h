@@ -50,8 +50,8 @@
 //   straight_type, eval_position(t)).
 #pragma once
 
-#include "acis/api.h"
-#include "acis/entity.h"
-#include "acis/outcome.h"
-#include "acis/spa.h"
-#include "acis/topology.h"
+#include "platform/acis/api.h"
+#include "platform/acis/entity.h"
+#include "platform/acis/outcome.h"
+#include "platform/acis/spa.h"
+#include "platform/acis/topology.h"

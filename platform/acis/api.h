@@ -10,10 +10,10 @@
 #include <limits>
 #include <string>
 
-#include "acis/entity.h"
-#include "acis/outcome.h"
-#include "acis/spa.h"
-#include "acis/topology.h"
+#include "platform/acis/entity.h"
+#include "platform/acis/outcome.h"
+#include "platform/acis/spa.h"
+#include "platform/acis/topology.h"
 
 namespace acis {
 

@@ -27,8 +27,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "acis/api.h"
-#include "acis/occt.h"
+#include "platform/acis/api.h"
+#include "platform/acis/occt.h"
 
 namespace acis {
 

@@ -23,8 +23,8 @@
 #include <gp.hxx>
 #include <gp_Lin.hxx>
 
-#include "acis/api.h"
-#include "acis/occt.h"
+#include "platform/acis/api.h"
+#include "platform/acis/occt.h"
 
 namespace acis {
 

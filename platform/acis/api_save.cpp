@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "acis/api.h"
-#include "acis/state.h"
+#include "platform/acis/api.h"
+#include "platform/acis/state.h"
 
 namespace acis {
 

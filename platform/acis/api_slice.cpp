@@ -13,8 +13,8 @@
 #include <TopoDS_Compound.hxx>
 #include <memory>
 
-#include "acis/api.h"
-#include "acis/occt.h"
+#include "platform/acis/api.h"
+#include "platform/acis/occt.h"
 
 namespace acis {
 

@@ -1,5 +1,5 @@
 // The persistent object framework.  See entity.h.
-#include "acis/entity.h"
+#include "platform/acis/entity.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "acis/state.h"
+#include "platform/acis/state.h"
 
 namespace acis {
 

@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "acis/topology.h"
+#include "platform/acis/topology.h"
 
 namespace acis::detail {
 

@@ -1,12 +1,12 @@
 // Outcomes, error texts, modeller errors and modeller start and stop.
-#include "acis/outcome.h"
+#include "platform/acis/outcome.h"
 
 #include <Standard_Failure.hxx>
 #include <array>
 #include <exception>
 #include <new>
 
-#include "acis/state.h"
+#include "platform/acis/state.h"
 
 namespace acis {
 

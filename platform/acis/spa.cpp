@@ -1,5 +1,5 @@
 // Value types of the modeller layer.  See spa.h.
-#include "acis/spa.h"
+#include "platform/acis/spa.h"
 
 namespace acis {
 

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "acis/api.h"
-#include "acis/entity.h"
-#include "acis/outcome.h"
+#include "platform/acis/api.h"
+#include "platform/acis/entity.h"
+#include "platform/acis/outcome.h"
 
 namespace acis::detail {
 

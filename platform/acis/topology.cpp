@@ -1,5 +1,5 @@
 // Bodies and their part views over kernel shapes.  See topology.h, occt.h.
-#include "acis/topology.h"
+#include "platform/acis/topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
@@ -22,8 +22,8 @@
 #include <set>
 #include <sstream>
 
-#include "acis/occt.h"
-#include "acis/outcome.h"
+#include "platform/acis/occt.h"
+#include "platform/acis/outcome.h"
 
 namespace acis {
 

@@ -20,8 +20,8 @@
 
 #include <memory>
 
-#include "acis/entity.h"
-#include "acis/spa.h"
+#include "platform/acis/entity.h"
+#include "platform/acis/spa.h"
 
 namespace acis {
 

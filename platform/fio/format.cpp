@@ -1,5 +1,5 @@
 // Fortran-style edit descriptors.  See format.h.
-#include "fio/format.h"
+#include "platform/fio/format.h"
 
 #include <cmath>
 #include <cstdio>

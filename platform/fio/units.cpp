@@ -1,5 +1,5 @@
 // Numbered I/O units.  See units.h.
-#include "fio/units.h"
+#include "platform/fio/units.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,11 @@
 // IDL message service lookup.  See idl_message.h.
-#include "idl/idl_message.h"
+#include "platform/idl/idl_message.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace idl {
 namespace {
@@ -34,6 +36,22 @@ void message(int action, const char* text) {
     std::printf("%% %s\n", text);
   }
   std::fflush(stdout);
+}
+
+void write_line(int action, std::string_view text) {
+  auto printable = [](unsigned char c) { return c >= 33 && c <= 126; };
+  size_t n = text.size();
+  while (n > 0 && !printable(static_cast<unsigned char>(text[n - 1]))) --n;
+  char line[512];
+  if (n == 0) {
+    line[0] = ' ';
+    line[1] = '\0';
+  } else {
+    n = std::min<size_t>(n, 511);
+    std::memcpy(line, text.data(), n);
+    line[n] = '\0';
+  }
+  message(action, line);
 }
 
 void reset_message_lookup() {

@@ -1,5 +1,5 @@
 // Run-time lookup of PACT's routines.  See pact.h.
-#include "pdb/pact.h"
+#include "srclib/pdb/pact.h"
 
 #include <dlfcn.h>
 

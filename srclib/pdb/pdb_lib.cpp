@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
-#include "fio/units.h"
 #include "pdb.h"
-#include "pdb/pact.h"
-#include "vnf/idl_frame.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
+#include "srclib/pdb/pact.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace pdb {
 namespace {
@@ -31,11 +31,6 @@ constexpr std::initializer_list<Routine> kAllRoutines = {
     Routine::pfopen, Routine::pfclos, Routine::pfvart, Routine::pfgvar,
     Routine::pfdvar, Routine::pfivar, Routine::pfread, Routine::pfrdad,
     Routine::pfwrtd, Routine::pfflsh, Routine::pfgerr};
-
-template <typename T>
-T* slot(void** argv, int i) {
-  return static_cast<T*>(argv[i]);
-}
 
 // A name read from IDL: 256 blank-padded characters, trimmed to the front.
 struct Name {
@@ -70,15 +65,6 @@ void not_loaded(std::string_view entry, int32_t* status) {
   pdb_set_error_(&failed, status);
 }
 
-// Nothing may unwind into IDL.
-template <typename F>
-void guarded(F&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
-}
-
 // A length handed to PACT for a text held in `room` characters.
 int32_t clamp_length(int32_t length, size_t room) {
   return std::clamp<int32_t>(length, 0, static_cast<int32_t>(room));
@@ -90,7 +76,6 @@ int32_t clamp_length(int32_t length, size_t room) {
 using pdb::Name;
 using pdb::Pact;
 using pdb::Routine;
-using pdb::slot;
 
 TIVLO_API void pdb_set_error_(const int32_t* source, int32_t* target) {
   *target = *source;
@@ -104,172 +89,156 @@ TIVLO_API void pdb_strtrim_(char* text, int32_t* length, const int32_t* room, si
 
 IDL_ENTRY(pdb_init) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_init, argc)) return;
-  pdb::guarded([&] {
-    auto* status = slot<int32_t>(argv, 0);
-    Pact pact;
-    if (!pact.find(pdb::kAllRoutines)) return pdb::not_loaded("PDB_INIT", status);
-    const int32_t zero = 0;
-    pdb_set_error_(&zero, status);
-  });
+  auto* status = tivlo::arg<int32_t>(argv, 0);
+  Pact pact;
+  if (!pact.find(pdb::kAllRoutines)) return pdb::not_loaded("PDB_INIT", status);
+  const int32_t zero = 0;
+  pdb_set_error_(&zero, status);
 }
 
 IDL_ENTRY(pdb_open) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_open, argc)) return;
-  pdb::guarded([&] {
-    auto* count = slot<int32_t>(argv, 3);
-    auto* file_id = slot<int32_t>(argv, 4);
-    Pact pact;
-    if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
-      return pdb::not_loaded("PDB_OPEN", file_id);
+  auto* count = tivlo::arg<int32_t>(argv, 3);
+  auto* file_id = tivlo::arg<int32_t>(argv, 4);
+  Pact pact;
+  if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
+    return pdb::not_loaded("PDB_OPEN", file_id);
 
-    Name name = pdb::read_name(argv[0], slot<int32_t>(argv, 1));
-    const int32_t mode = *slot<int32_t>(argv, 2);
-    // Only read, write and append have a mode letter; anything else would
-    // reach PACT as a letter of no meaning.
-    if (mode < 1 || mode > 3) {
-      pdb::idl_write("PDB_OPEN: Invalid mode =" + ftn::I(mode, 5) + " (1 read, 2 write, 3 append)",
-                     1);
-      *file_id = 0;
-      return;
-    }
-    if (mode != 2 && !fio::exists(std::string(name.trimmed()))) {
-      pdb::idl_write("PDB_OPEN: PDB File does not exist:", 1);
-      pdb::idl_write(name.trimmed(), 0);
-      *file_id = -99;
-      return;
-    }
-    char letter[1] = {"rwa"[mode - 1]};
-    int32_t id = pact.pfopen(&name.len, name.text.data(), letter, name.text.size(), 1);
-    *file_id = id;
-    if (id == 0) {
-      pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
-      pdb::idl_write(name.trimmed(), 0);
-      pdb::report_pact_error(pact);
-      return;
-    }
-    int32_t order = 1;  // table in PACT's order 1
-    if (pact.pfvart(&id, &order, count) == 0) {
-      *count = -1;
-      pdb::idl_write("PDB_OPEN: Unable to generate a table of variables", 1);
-      pdb::report_pact_error(pact);
-      pact.pfclos(&id);
-      // The file is closed: its id must not stay usable in IDL's hands.
-      *file_id = 0;
-    }
-  });
+  Name name = pdb::read_name(argv[0], tivlo::arg<int32_t>(argv, 1));
+  const int32_t mode = *tivlo::arg<int32_t>(argv, 2);
+  // Only read, write and append have a mode letter; anything else would
+  // reach PACT as a letter of no meaning.
+  if (mode < 1 || mode > 3) {
+    pdb::idl_write("PDB_OPEN: Invalid mode =" + ftn::I(mode, 5) + " (1 read, 2 write, 3 append)",
+                   1);
+    *file_id = 0;
+    return;
+  }
+  if (mode != 2 && !fio::exists(std::string(name.trimmed()))) {
+    pdb::idl_write("PDB_OPEN: PDB File does not exist:", 1);
+    pdb::idl_write(name.trimmed(), 0);
+    *file_id = -99;
+    return;
+  }
+  char letter[1] = {"rwa"[mode - 1]};
+  int32_t id = pact.pfopen(&name.len, name.text.data(), letter, name.text.size(), 1);
+  *file_id = id;
+  if (id == 0) {
+    pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
+    pdb::idl_write(name.trimmed(), 0);
+    pdb::report_pact_error(pact);
+    return;
+  }
+  int32_t order = 1;  // table in PACT's order 1
+  if (pact.pfvart(&id, &order, count) == 0) {
+    *count = -1;
+    pdb::idl_write("PDB_OPEN: Unable to generate a table of variables", 1);
+    pdb::report_pact_error(pact);
+    pact.pfclos(&id);
+    // The file is closed: its id must not stay usable in IDL's hands.
+    *file_id = 0;
+  }
 }
 
 IDL_ENTRY(pdb_close) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_close, argc)) return;
-  pdb::guarded([&] {
-    auto* status = slot<int32_t>(argv, 1);
-    Pact pact;
-    if (!pact.find({Routine::pfclos})) return pdb::not_loaded("PDB_CLOSE", status);
-    const int32_t result = pact.pfclos(slot<int32_t>(argv, 0));
-    pdb_set_error_(&result, status);
-  });
+  auto* status = tivlo::arg<int32_t>(argv, 1);
+  Pact pact;
+  if (!pact.find({Routine::pfclos})) return pdb::not_loaded("PDB_CLOSE", status);
+  const int32_t result = pact.pfclos(tivlo::arg<int32_t>(argv, 0));
+  pdb_set_error_(&result, status);
 }
 
 IDL_ENTRY(pdb_read) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_read, argc)) return;
-  pdb::guarded([&] {
-    auto* status = slot<int32_t>(argv, argc == 5 ? 4 : 7);
-    Pact pact;
-    if (!pact.find({argc == 5 ? Routine::pfread : Routine::pfrdad}))
-      return pdb::not_loaded("PDB_READ", status);
-    Name name = pdb::read_name(argv[1], slot<int32_t>(argv, 2));
-    int32_t result = 0;
-    if (argc == 5) {
-      // 0 file id, 1 name, 2 its length, 3 data, 4 status
-      result = pact.pfread(slot<int32_t>(argv, 0), &name.len, name.text.data(), argv[3],
-                           name.text.size());
-    } else {
-      // 0 file id, 1 name, 2 its length, 3 type length, 4 type, 5 selection,
-      // 6 data, 7 status
-      Name type = pdb::read_name(argv[4], slot<int32_t>(argv, 3));
-      result = pact.pfrdad(slot<int32_t>(argv, 0), &name.len, name.text.data(), &type.len,
-                           type.text.data(), argv[5], argv[6], name.text.size(), type.text.size());
-    }
-    pdb_set_error_(&result, status);
-  });
+  auto* status = tivlo::arg<int32_t>(argv, argc == 5 ? 4 : 7);
+  Pact pact;
+  if (!pact.find({argc == 5 ? Routine::pfread : Routine::pfrdad}))
+    return pdb::not_loaded("PDB_READ", status);
+  Name name = pdb::read_name(argv[1], tivlo::arg<int32_t>(argv, 2));
+  int32_t result = 0;
+  if (argc == 5) {
+    // 0 file id, 1 name, 2 its length, 3 data, 4 status
+    result = pact.pfread(tivlo::arg<int32_t>(argv, 0), &name.len, name.text.data(), argv[3],
+                         name.text.size());
+  } else {
+    // 0 file id, 1 name, 2 its length, 3 type length, 4 type, 5 selection,
+    // 6 data, 7 status
+    Name type = pdb::read_name(argv[4], tivlo::arg<int32_t>(argv, 3));
+    result = pact.pfrdad(tivlo::arg<int32_t>(argv, 0), &name.len, name.text.data(), &type.len,
+                         type.text.data(), argv[5], argv[6], name.text.size(), type.text.size());
+  }
+  pdb_set_error_(&result, status);
 }
 
 IDL_ENTRY(pdb_write) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_write, argc)) return;
-  pdb::guarded([&] {
-    // 0 name, 1 type, 2 name byte length, 3 file id, 4 data, 5 name length
-    // for PACT, 6 type length for PACT, 7 dimensions, 8 dimension list, 9 status
-    auto* status = slot<int32_t>(argv, 9);
-    Pact pact;
-    if (!pact.find({Routine::pfwrtd, Routine::pfflsh})) return pdb::not_loaded("PDB_WRITE", status);
-    std::array<char, pdb::kWriteNameLen> name;
-    std::array<char, pdb::kWriteTypeLen> type;
-    tivlo::byt2char(argv[0], slot<int32_t>(argv, 2), name.data(), name.size());
-    // PACT reads as many characters as the lengths say, so they may not run
-    // past the 64- and 8-character texts; the type bytes read from IDL are
-    // no more than the length the caller gave for them.
-    int32_t name_len = pdb::clamp_length(*slot<int32_t>(argv, 5), name.size());
-    int32_t type_len = pdb::clamp_length(*slot<int32_t>(argv, 6), type.size());
-    tivlo::byt2char(argv[1], &type_len, type.data(), type.size());
-    int32_t* file_id = slot<int32_t>(argv, 3);
-    int32_t result =
-        pact.pfwrtd(file_id, &name_len, name.data(), &type_len, type.data(), argv[4],
-                    slot<int32_t>(argv, 7), slot<int32_t>(argv, 8), name.size(), type.size());
-    const int32_t flushed = pact.pfflsh(file_id);
-    if (result != 0) result = flushed;
-    pdb_set_error_(&result, status);
-  });
+  // 0 name, 1 type, 2 name byte length, 3 file id, 4 data, 5 name length
+  // for PACT, 6 type length for PACT, 7 dimensions, 8 dimension list, 9 status
+  auto* status = tivlo::arg<int32_t>(argv, 9);
+  Pact pact;
+  if (!pact.find({Routine::pfwrtd, Routine::pfflsh})) return pdb::not_loaded("PDB_WRITE", status);
+  std::array<char, pdb::kWriteNameLen> name;
+  std::array<char, pdb::kWriteTypeLen> type;
+  tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 2), name.data(), name.size());
+  // PACT reads as many characters as the lengths say, so they may not run
+  // past the 64- and 8-character texts; the type bytes read from IDL are
+  // no more than the length the caller gave for them.
+  int32_t name_len = pdb::clamp_length(*tivlo::arg<int32_t>(argv, 5), name.size());
+  int32_t type_len = pdb::clamp_length(*tivlo::arg<int32_t>(argv, 6), type.size());
+  tivlo::byt2char(argv[1], &type_len, type.data(), type.size());
+  int32_t* file_id = tivlo::arg<int32_t>(argv, 3);
+  int32_t result = pact.pfwrtd(file_id, &name_len, name.data(), &type_len, type.data(), argv[4],
+                               tivlo::arg<int32_t>(argv, 7), tivlo::arg<int32_t>(argv, 8),
+                               name.size(), type.size());
+  const int32_t flushed = pact.pfflsh(file_id);
+  if (result != 0) result = flushed;
+  pdb_set_error_(&result, status);
 }
 
 IDL_ENTRY(pdb_inquire_var) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_inquire_var, argc)) return;
-  pdb::guarded([&] {
-    // 0 file id, 1 name, 2 its length, 3 type length (in: room of 4), 4 type,
-    // 5 element count, 6 dimensions, 7 dimension list, 8 status
-    auto* status = slot<int32_t>(argv, 8);
-    Pact pact;
-    if (!pact.find({Routine::pfivar})) return pdb::not_loaded("PDB_INQUIRE_VAR", status);
-    Name name = pdb::read_name(argv[1], slot<int32_t>(argv, 2));
-    int32_t room = 0;
-    pdb_set_error_(slot<int32_t>(argv, 3), &room);
-    std::array<char, pdb::kTextLen> type;
-    type.fill(' ');
-    const int32_t result =
-        pact.pfivar(slot<int32_t>(argv, 0), &name.len, name.text.data(), slot<int32_t>(argv, 3),
-                    type.data(), slot<int32_t>(argv, 5), slot<int32_t>(argv, 6),
-                    slot<int32_t>(argv, 7), name.text.size(), type.size());
-    if (result != 0) tivlo::char2byt(argv[4], &room, type.data(), type.size());
-    pdb_set_error_(&result, status);
-  });
+  // 0 file id, 1 name, 2 its length, 3 type length (in: room of 4), 4 type,
+  // 5 element count, 6 dimensions, 7 dimension list, 8 status
+  auto* status = tivlo::arg<int32_t>(argv, 8);
+  Pact pact;
+  if (!pact.find({Routine::pfivar})) return pdb::not_loaded("PDB_INQUIRE_VAR", status);
+  Name name = pdb::read_name(argv[1], tivlo::arg<int32_t>(argv, 2));
+  int32_t room = 0;
+  pdb_set_error_(tivlo::arg<int32_t>(argv, 3), &room);
+  std::array<char, pdb::kTextLen> type;
+  type.fill(' ');
+  const int32_t result = pact.pfivar(tivlo::arg<int32_t>(argv, 0), &name.len, name.text.data(),
+                                     tivlo::arg<int32_t>(argv, 3), type.data(),
+                                     tivlo::arg<int32_t>(argv, 5), tivlo::arg<int32_t>(argv, 6),
+                                     tivlo::arg<int32_t>(argv, 7), name.text.size(), type.size());
+  if (result != 0) tivlo::char2byt(argv[4], &room, type.data(), type.size());
+  pdb_set_error_(&result, status);
 }
 
 IDL_ENTRY(pdb_get_name) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_get_name, argc)) return;
-  pdb::guarded([&] {
-    // 0 position, 1 name length (in: room of 2), 2 name, 3 status
-    auto* status = slot<int32_t>(argv, 3);
-    Pact pact;
-    if (!pact.find({Routine::pfgvar, Routine::pfgerr}))
-      return pdb::not_loaded("PDB_GET_NAME", status);
-    int32_t room = 0;
-    pdb_set_error_(slot<int32_t>(argv, 1), &room);
-    std::array<char, pdb::kTextLen> name;
-    name.fill(' ');
-    const int32_t result =
-        pact.pfgvar(slot<int32_t>(argv, 0), slot<int32_t>(argv, 1), name.data(), name.size());
-    if (result == 0) pdb::report_pact_error(pact);
-    if (result >= 1) tivlo::char2byt(argv[2], &room, name.data(), name.size());
-    pdb_set_error_(&result, status);
-  });
+  // 0 position, 1 name length (in: room of 2), 2 name, 3 status
+  auto* status = tivlo::arg<int32_t>(argv, 3);
+  Pact pact;
+  if (!pact.find({Routine::pfgvar, Routine::pfgerr}))
+    return pdb::not_loaded("PDB_GET_NAME", status);
+  int32_t room = 0;
+  pdb_set_error_(tivlo::arg<int32_t>(argv, 1), &room);
+  std::array<char, pdb::kTextLen> name;
+  name.fill(' ');
+  const int32_t result = pact.pfgvar(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
+                                     name.data(), name.size());
+  if (result == 0) pdb::report_pact_error(pact);
+  if (result >= 1) tivlo::char2byt(argv[2], &room, name.data(), name.size());
+  pdb_set_error_(&result, status);
 }
 
 IDL_ENTRY(pdb_delete_table) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_delete_table, argc)) return;
-  pdb::guarded([&] {
-    auto* status = slot<int32_t>(argv, 0);
-    Pact pact;
-    if (!pact.find({Routine::pfdvar})) return pdb::not_loaded("PDB_DELETE_TABLE", status);
-    const int32_t result = pact.pfdvar();
-    pdb_set_error_(&result, status);
-  });
+  auto* status = tivlo::arg<int32_t>(argv, 0);
+  Pact pact;
+  if (!pact.find({Routine::pfdvar})) return pdb::not_loaded("PDB_DELETE_TABLE", status);
+  const int32_t result = pact.pfdvar();
+  pdb_set_error_(&result, status);
 }

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "fio/format.h"
-#include "idl/callable/idl_callable.h"
+#include "platform/fio/format.h"
+#include "platform/idl/callable/idl_callable.h"
 #include "quarn.h"
-#include "quarn/bridge_state.h"
-#include "quarn/descriptors.h"
+#include "srclib/quarn/bridge_state.h"
+#include "srclib/quarn/descriptors.h"
 #include "tivlo_traits.h"
 
 namespace quarn {

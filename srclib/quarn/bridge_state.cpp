@@ -1,12 +1,12 @@
 // The bridge's state block, its message lines and the shared name handling.
 // See bridge_state.h.
-#include "quarn/bridge_state.h"
+#include "srclib/quarn/bridge_state.h"
 
 #include <cstring>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
 
 namespace quarn {
 namespace {

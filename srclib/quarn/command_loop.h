@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
 
 namespace quarn {
 

@@ -4,7 +4,7 @@
 // byte per element, so a copy of whole words would read past its data: every
 // array copy is bounded by the array's own bytes as well as by the host's
 // capacity in words.
-#include "quarn/descriptors.h"
+#include "srclib/quarn/descriptors.h"
 
 #include <algorithm>
 #include <cstring>

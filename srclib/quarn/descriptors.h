@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "idl/callable/idl_callable.h"
+#include "platform/idl/callable/idl_callable.h"
 
 namespace quarn {
 

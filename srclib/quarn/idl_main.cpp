@@ -1,7 +1,7 @@
 // idl_main: the interactive command loop, run with libquarn's own routines.
 #include "quarn.h"
-#include "quarn/bridge_state.h"
-#include "quarn/command_loop.h"
+#include "srclib/quarn/bridge_state.h"
+#include "srclib/quarn/command_loop.h"
 
 TIVLO_API void idl_main_(const int32_t* line_mode, const int32_t* host_mode, const char* prompt,
                          const int32_t* xsize, const int32_t* ysize, const int32_t* max_stack,

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstring>
 
-#include "fio/units.h"
-#include "idl/callable/idl_callable.h"
+#include "platform/fio/units.h"
+#include "platform/idl/callable/idl_callable.h"
 #include "quarn.h"
-#include "quarn/bridge_state.h"
+#include "srclib/quarn/bridge_state.h"
 
 TIVLO_API void idl_write_(const char* text, const int32_t* code, size_t text_len) {
   // Only the end is trimmed; characters inside the line pass unchanged.

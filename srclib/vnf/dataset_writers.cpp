@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fio/format.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
-#include "vnf/typed_entry.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_idl_datasets.h"
@@ -24,10 +24,6 @@
 
 namespace tivlo {
 namespace {
-
-// The block tables of vnf_wf1 or a message line could not be allocated;
-// nothing was written.
-constexpr int32_t kNoMemory = -12;
 
 // How a writer worker names itself and the few places where they differ.
 struct WriterTexts {
@@ -44,7 +40,9 @@ struct WriterTexts {
 template <typename Write>
 void write_typed(const WriterTexts& t, const int32_t* ufid, int32_t* ier, Write&& write) noexcept {
   *ier = 0;
-  try {
+  // Only the message lines and vnf_wf1's block tables allocate; when
+  // nothing was written yet the status says the call failed.
+  no_throw(ier, [&] {
     const std::string who = "VNF_" + std::string(t.name);
     const std::string no_file = t.no_file_line.empty()
                                     ? who + ": Write is not possible.  No VNF files are open!"
@@ -62,11 +60,7 @@ void write_typed(const WriterTexts& t, const int32_t* ufid, int32_t* ier, Write&
       return;
     }
     vnuflu_(&fid, ier);
-  } catch (...) {
-    // Only the message lines and vnf_wf1's block tables allocate.  When
-    // nothing was written yet the status must still say the call failed.
-    if (*ier == 0) *ier = kNoMemory;
-  }
+  });
 }
 
 // ---- vnf_write's choice of dataset type -------------------------------------

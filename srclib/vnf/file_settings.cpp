@@ -5,18 +5,17 @@
 // library's state, positioning and file routines.
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
-#include "vnf/no_throw.h"
-#include "vnf/state.h"
-#include "vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_idl_settings.h"
+#include "vnf_layer.h"
 #include "vnf_record.h"
 #include "vnf_state.h"
 
@@ -85,13 +84,12 @@ int32_t free_unit(int32_t other, int32_t& status) {
 }
 
 void toggle_verbose(int32_t& status) {
-  auto& e = vnf::vnerrs();
-  if (e.verbose_unit > 0) {
+  if (vnf::verbose_unit() > 0) {
     const int32_t off = vnf::kUnitOff;
     vnsvrb_(&off, &status);
     return;
   }
-  const int32_t unit = free_unit(e.debug_unit, status);
+  const int32_t unit = free_unit(vnf::debug_unit(), status);
   if (unit < 0) {
     idl_write("VNF_SVRB: Unable to find a valid unit", 1);
     idl_write("            VNF Verbose Mode Not Set", 0);
@@ -110,16 +108,15 @@ void toggle_verbose(int32_t& status) {
 }
 
 void toggle_debug(std::string_view name, int32_t& status) {
-  auto& e = vnf::vnerrs();
-  if (e.debug_unit > 0) {
-    const int32_t old = e.debug_unit;
+  if (vnf::debug_unit() > 0) {
+    const int32_t old = vnf::debug_unit();
     const int32_t off = vnf::kUnitOff;
     vnsdbg_(&off, &status);
     // A unit the file library still writes its trace to stays open.
-    if (e.debug_unit != old) fio::close(old);
+    if (vnf::debug_unit() != old) fio::close(old);
     return;
   }
-  const int32_t unit = free_unit(e.verbose_unit, status);
+  const int32_t unit = free_unit(vnf::verbose_unit(), status);
   if (unit < 0) {
     idl_write("VNF_SVRB: Unable to find a valid unit", 1);
     idl_write("            VNF Debug Mode Not Set", 0);
@@ -137,7 +134,7 @@ void toggle_debug(std::string_view name, int32_t& status) {
     return;
   }
   vnsdbg_(&unit, &status);
-  if (e.debug_unit != unit) fio::close(unit);
+  if (vnf::debug_unit() != unit) fio::close(unit);
 }
 
 }  // namespace
@@ -215,8 +212,8 @@ TIVLO_API void vnf_svrb_(const int32_t* which, int32_t* verbose, int32_t* debug,
       const int32_t len = tivlo::strtrim(path.data(), path.size());
       tivlo::toggle_debug(std::string_view(path).substr(0, static_cast<size_t>(len)), *status);
     }
-    *verbose = vnf::vnerrs().verbose_unit > 0 ? 1 : 0;
-    *debug = vnf::vnerrs().debug_unit > 0 ? 1 : 0;
+    *verbose = vnf::verbose_unit() > 0 ? 1 : 0;
+    *debug = vnf::debug_unit() > 0 ? 1 : 0;
   });
 }
 

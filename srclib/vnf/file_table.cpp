@@ -1,17 +1,17 @@
 // User file table and file management for IDL: start and end, open,
 // create, close, select, show and describe files by user file id.
-#include "vnf/file_table.h"
+#include "srclib/vnf/file_table.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
-#include "vnf/idl_frame.h"
-#include "vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_state.h"
@@ -231,11 +231,11 @@ TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
   vnucls_(&all, &ier);
   // Only the files that really closed give up their ids.
   for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
-    if (vnf::vnbufm().access[fid] == vnf::kClosed) vnf_data().ufid[fid] = 0;
+    if (vnf::file_closed(fid)) vnf_data().ufid[fid] = 0;
 }
 
-TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
-                         size_t name_len) {
+static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* status,
+                          size_t name_len) {
   *status = 0;
   if (tivlo::open_count() >= vnf::kMaxFiles) {
     tivlo::list_full_table("VNF_OPEN", true);
@@ -293,7 +293,12 @@ TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* sta
   idl_write(" File: " + chosen, 0);
 }
 
-TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
+TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
+                         size_t name_len) {
+  tivlo::no_throw(status, [&] { vnf_open_body(name, ufid, count, status, name_len); });
+}
+
+static void vnf_create_body(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
   *status = 0;
   if (tivlo::open_count() >= vnf::kMaxFiles) {
     tivlo::list_full_table("VNF_CREATE", false);
@@ -333,6 +338,10 @@ TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t na
   if (rewind_status != 0) *status = rewind_status;
 }
 
+TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len) {
+  tivlo::no_throw(status, [&] { vnf_create_body(name, ufid, status, name_len); });
+}
+
 TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
   *status = 0;
   int32_t fid = 0;
@@ -355,7 +364,7 @@ TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
   if (fid < 0) return;
   vnucls_(&fid, status);
   for (int f = 1; f <= vnf::kMaxFiles; ++f) {
-    if ((fid == 0 || f == fid) && vnf::vnbufm().access[f] == vnf::kClosed) vnf_data().ufid[f] = 0;
+    if ((fid == 0 || f == fid) && vnf::file_closed(f)) vnf_data().ufid[f] = 0;
   }
 }
 
@@ -373,8 +382,8 @@ TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
     idl_write("VNF_SET: Error setting file pointer to fid of" + ftn::I(*ufid, 4), 1);
 }
 
-TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
-                         int32_t* names_length, const int32_t* quiet, size_t names_len) {
+static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+                          int32_t* names_length, const int32_t* quiet, size_t names_len) {
   *current_ufid = 0;
   const bool loud = *quiet == 0;
   if (tivlo::open_count() == 0) {
@@ -414,6 +423,13 @@ TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int
   }
   *count = n;
   *names_length = std::min<int32_t>(static_cast<int32_t>(tivlo::kNameLen) * n, capacity);
+}
+
+TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+                         int32_t* names_length, const int32_t* quiet, size_t names_len) {
+  tivlo::no_throw(nullptr, [&] {
+    vnf_show_body(current_ufid, ufids, names, count, names_length, quiet, names_len);
+  });
 }
 
 TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,

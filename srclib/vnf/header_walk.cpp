@@ -9,16 +9,15 @@
 #include <limits>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
-#include "vnf/no_throw.h"
-#include "vnf/state.h"
-#include "vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_idl_settings.h"
+#include "vnf_layer.h"
 #include "vnf_record.h"
 #include "vnf_state.h"
 

@@ -1,6 +1,6 @@
 // IDL entry frame: argument-count table, byte-array string conversion and
 // the message channel idl_write.  See idl_frame.h.
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
-#include "idl/idl_message.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "platform/idl/idl_message.h"
 
 namespace tivlo {
 namespace {
@@ -36,7 +36,7 @@ constexpr EntryRow row(const char* name, const char* line, int width, Channel ch
 
 constexpr EntryRow kEntries[] = {
 #define ENTRY(id, line, width, channel, ...) row(#id, line, width, Channel::channel, __VA_ARGS__),
-#include "vnf/entry_points.def"
+#include "srclib/vnf/entry_points.def"
 #undef ENTRY
 };
 
@@ -49,10 +49,6 @@ struct ConversionBuffers {
 ConversionBuffers g_conv;
 
 ReadWriteStr g_read_write_str;
-
-bool printable(unsigned char c) {
-  return c >= 33 && c <= 126;
-}
 
 }  // namespace
 
@@ -74,19 +70,7 @@ bool check_argc(Entry entry, int argc) {
 }
 
 void idl_write(std::string_view text, int code) {
-  size_t n = text.size();
-  // Only the end is trimmed; characters inside the line pass unchanged.
-  while (n > 0 && !printable(static_cast<unsigned char>(text[n - 1]))) --n;
-  char line[512];
-  if (n == 0) {
-    line[0] = ' ';
-    line[1] = '\0';
-  } else {
-    n = std::min<size_t>(n, 511);
-    std::memcpy(line, text.data(), n);
-    line[n] = '\0';
-  }
-  idl::message(code == 0 ? idl::kActionContinue : idl::kActionFirst, line);
+  idl::write_line(code == 0 ? idl::kActionContinue : idl::kActionFirst, text);
 }
 
 void byt2char(const void* bytes, const int32_t* length, char* text, size_t text_len) {

@@ -9,8 +9,13 @@
 //     if (!tivlo::check_argc(tivlo::Entry::vnf_slclose, argc)) return;
 //     ... convert strings, call the worker with argv[i], convert back ...
 //   }
+//
+// and is the exception boundary too: IDL_ENTRY runs the body inside
+// no_throw, so nothing thrown in it reaches IDL.  A by-reference routine with
+// a status runs its body inside no_throw(status, ...) itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,13 +26,41 @@ namespace tivlo {
 
 enum class Entry {
 #define ENTRY(id, line, width, channel, ...) id,
-#include "vnf/entry_points.def"
+#include "srclib/vnf/entry_points.def"
 #undef ENTRY
 };
 
 // True when argc is one of the entry's accepted counts.  Otherwise the
 // entry's wrong-count line goes out and the caller must return at once.
 bool check_argc(Entry entry, int argc);
+
+// The accepted counts of entry_points.def, for the compiler: a slot table
+// row whose count the entry does not accept fails to build.
+struct EntryCounts {
+  std::array<int, 6> counts{};
+  int n = 0;
+};
+template <typename... T>
+constexpr EntryCounts entry_counts(T... c) {
+  return EntryCounts{{static_cast<int>(c)...}, static_cast<int>(sizeof...(c))};
+}
+inline constexpr EntryCounts kEntryCounts[] = {
+#define ENTRY(id, line, width, channel, ...) entry_counts(__VA_ARGS__),
+#include "srclib/vnf/entry_points.def"
+#undef ENTRY
+};
+constexpr bool accepts(Entry entry, int argc) {
+  const EntryCounts& c = kEntryCounts[static_cast<int>(entry)];
+  for (int i = 0; i < c.n; ++i)
+    if (c.counts[static_cast<size_t>(i)] == argc) return true;
+  return false;
+}
+
+// IDL's argument k as a T*.
+template <typename T>
+T* arg(void* const* argv, int k) {
+  return static_cast<T*>(argv[k]);
+}
 
 // One message line to IDL: code 1 for a first line (IDL's prefix), code 0 for
 // a continuation line.  Trailing blanks and control characters are dropped,
@@ -66,7 +99,31 @@ struct ReadWriteStr {
 };
 ReadWriteStr& read_write_str();
 
+// Status of a call whose memory ran out (for a message line, a name or a
+// table) before it had set a status of its own.
+inline constexpr int32_t kNoMemory = -12;
+
+// The exception boundary of every exported routine: runs body and lets
+// nothing it throws out.  Only allocations throw here, so a failure before
+// the routine set *status (still 0) shows as kNoMemory; a status already set
+// stays.  status may be null for a routine without one.
+template <typename Body>
+void no_throw(int32_t* status, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    if (status != nullptr && *status == 0) *status = kNoMemory;
+  }
+}
+
 }  // namespace tivlo
 
 // IDL's external call: argument count by value, array of argument addresses.
-#define IDL_ENTRY(name) TIVLO_API void name##_(int argc, void** argv)
+// The body after the macro is the entry point's own; the exported routine
+// runs it inside the boundary.
+#define IDL_ENTRY(name)                                                  \
+  static void name##_body(int argc, void** argv);                        \
+  TIVLO_API void name##_(int argc, void** argv) {                        \
+    tivlo::no_throw(nullptr, [argc, argv] { name##_body(argc, argv); }); \
+  }                                                                      \
+  static void name##_body([[maybe_unused]] int argc, [[maybe_unused]] void** argv)

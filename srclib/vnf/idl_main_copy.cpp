@@ -7,10 +7,10 @@
 
 #include <optional>
 
-#include "fio/format.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
 #include "quarn.h"
-#include "quarn/command_loop.h"
+#include "srclib/quarn/command_loop.h"
 
 namespace {
 

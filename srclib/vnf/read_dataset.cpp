@@ -9,12 +9,12 @@
 #include <limits>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_list.h"
@@ -672,16 +672,16 @@ void fill_outputs(const ReadOutputs& o, int32_t dtype, int32_t blk) {
 }  // namespace
 }  // namespace tivlo
 
-TIVLO_API void vnf_read_(const int32_t* ufid, int32_t* dataset, int32_t* block, char* search,
-                         char* tlabel, char* comment, char* l7, char* l8, char* l9, char* l10,
-                         char* l11, char* l12, char* l13, char* l14, char* l15, char* l16,
-                         char* l17, char* fname, int32_t* iatype, int32_t* type, int32_t* spare,
-                         int32_t* nblk, int32_t* sizes, int32_t* ndim, int32_t* natt,
-                         int32_t* nvert, int32_t* status, size_t search_len, size_t tlabel_len,
-                         size_t comment_len, size_t l7_len, size_t l8_len, size_t l9_len,
-                         size_t l10_len, size_t l11_len, size_t l12_len, size_t l13_len,
-                         size_t l14_len, size_t l15_len, size_t l16_len, size_t l17_len,
-                         size_t fname_len) {
+static void vnf_read_body(const int32_t* ufid, int32_t* dataset, int32_t* block, char* search,
+                          char* tlabel, char* comment, char* l7, char* l8, char* l9, char* l10,
+                          char* l11, char* l12, char* l13, char* l14, char* l15, char* l16,
+                          char* l17, char* fname, int32_t* iatype, int32_t* type, int32_t* spare,
+                          int32_t* nblk, int32_t* sizes, int32_t* ndim, int32_t* natt,
+                          int32_t* nvert, int32_t* status, size_t search_len, size_t tlabel_len,
+                          size_t comment_len, size_t l7_len, size_t l8_len, size_t l9_len,
+                          size_t l10_len, size_t l11_len, size_t l12_len, size_t l13_len,
+                          size_t l14_len, size_t l15_len, size_t l16_len, size_t l17_len,
+                          size_t fname_len) {
   auto& R = g_read;
   *status = 0;
   // Whatever happens now, the buffers no longer describe a dataset that a
@@ -799,6 +799,24 @@ TIVLO_API void vnf_read_(const int32_t* ufid, int32_t* dataset, int32_t* block, 
   tivlo::fill_outputs(outputs, header.type, blk);
 }
 
+TIVLO_API void vnf_read_(const int32_t* ufid, int32_t* dataset, int32_t* block, char* search,
+                         char* tlabel, char* comment, char* l7, char* l8, char* l9, char* l10,
+                         char* l11, char* l12, char* l13, char* l14, char* l15, char* l16,
+                         char* l17, char* fname, int32_t* iatype, int32_t* type, int32_t* spare,
+                         int32_t* nblk, int32_t* sizes, int32_t* ndim, int32_t* natt,
+                         int32_t* nvert, int32_t* status, size_t search_len, size_t tlabel_len,
+                         size_t comment_len, size_t l7_len, size_t l8_len, size_t l9_len,
+                         size_t l10_len, size_t l11_len, size_t l12_len, size_t l13_len,
+                         size_t l14_len, size_t l15_len, size_t l16_len, size_t l17_len,
+                         size_t fname_len) {
+  tivlo::no_throw(status, [&] {
+    vnf_read_body(ufid, dataset, block, search, tlabel, comment, l7, l8, l9, l10, l11, l12, l13,
+                  l14, l15, l16, l17, fname, iatype, type, spare, nblk, sizes, ndim, natt, nvert,
+                  status, search_len, tlabel_len, comment_len, l7_len, l8_len, l9_len, l10_len,
+                  l11_len, l12_len, l13_len, l14_len, l15_len, l16_len, l17_len, fname_len);
+  });
+}
+
 TIVLO_API void read_arrays_(float* data, float* grid) {
   const auto& R = g_read;
   const tivlo::BlockInfo& B =
@@ -865,9 +883,9 @@ TIVLO_API void read_arrays_(float* data, float* grid) {
   }
 }
 
-TIVLO_API void get_dset_(const int32_t* ufid, const int32_t* pattern_length, const char* pattern,
-                         int32_t* hit_count, int32_t* hits, const int32_t* max_hits,
-                         size_t pattern_len) {
+static void get_dset_body(const int32_t* ufid, const int32_t* pattern_length, const char* pattern,
+                          int32_t* hit_count, int32_t* hits, const int32_t* max_hits,
+                          size_t pattern_len) {
   *hit_count = 0;
   int32_t ier = 0;
   if (vngnof_(&ier) == 0) {
@@ -892,6 +910,14 @@ TIVLO_API void get_dset_(const int32_t* ufid, const int32_t* pattern_length, con
   int32_t zero = 0, keep = 1, exact = 0;
   vnuscn_(&fid, &zero, &zero, &zero, &zero, &zero, pattern, pattern_length, max_hits, &keep, &exact,
           hits, hit_count, &ier, pattern_len);
+}
+
+TIVLO_API void get_dset_(const int32_t* ufid, const int32_t* pattern_length, const char* pattern,
+                         int32_t* hit_count, int32_t* hits, const int32_t* max_hits,
+                         size_t pattern_len) {
+  tivlo::no_throw(nullptr, [&] {
+    get_dset_body(ufid, pattern_length, pattern, hit_count, hits, max_hits, pattern_len);
+  });
 }
 
 // ---- IDL entry points ----------------------------------------------------

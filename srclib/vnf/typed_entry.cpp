@@ -2,7 +2,7 @@
 // typed_entry.h.  Texts pass through the process-wide string scratch, never
 // through IDL's own storage, and nothing is copied back into IDL beyond the
 // counts the caller's arrays were sized for.
-#include "vnf/typed_entry.h"
+#include "srclib/vnf/typed_entry.h"
 
 #include <algorithm>
 #include <array>
@@ -34,10 +34,6 @@ Buffer buffer(Text t) {
   return {g_write_texts.text[i - static_cast<int>(Text::Own0)], WriteTexts::kLen};
 }
 
-int32_t* int_at(void* const* slots, int slot) {
-  return static_cast<int32_t*>(slots[slot]);
-}
-
 void run(const SlotMap& m, void** argv) {
   std::array<void*, kMaxSlots> args{};
   std::copy_n(argv, m.worker.args, args.begin());
@@ -46,7 +42,7 @@ void run(const SlotMap& m, void** argv) {
   for (size_t i = 0; i < m.capped.size(); ++i) {
     const int slot = m.capped[i];
     if (slot < 0) continue;
-    capped[i] = std::min(*int_at(argv, slot), kMaxLabels);
+    capped[i] = std::min(*arg<int32_t>(argv, slot), kMaxLabels);
     args[static_cast<size_t>(slot)] = &capped[i];
   }
 
@@ -57,11 +53,11 @@ void run(const SlotMap& m, void** argv) {
     const Buffer b = buffer(t.text);
     if (m.flow == Flow::In && t.width >= 0) {
       if (t.count < 0) {
-        byt2char(argv[t.slot], int_at(argv, t.width), b.text, b.len);
+        byt2char(argv[t.slot], arg<int32_t>(argv, t.width), b.text, b.len);
       } else {
         const int32_t maximum = kMaxLabels;
-        bytarr2char(argv[t.slot], int_at(argv, t.count), int_at(argv, t.width), b.text, &maximum,
-                    b.len);
+        bytarr2char(argv[t.slot], arg<int32_t>(argv, t.count), arg<int32_t>(argv, t.width), b.text,
+                    &maximum, b.len);
       }
     }
     args[static_cast<size_t>(t.slot)] = b.text;
@@ -75,15 +71,16 @@ void run(const SlotMap& m, void** argv) {
     if (t.slot < 0 || t.width < 0) continue;
     const Buffer b = buffer(t.text);
     if (t.count < 0) {
-      char2byt(argv[t.slot], int_at(argv, t.width), b.text, b.len);
+      char2byt(argv[t.slot], arg<int32_t>(argv, t.width), b.text, b.len);
       continue;
     }
     // The count may come from the dataset (NGD, VTX) or from a refused one;
     // the capacity (already bounded by the scratch) is what the caller's
     // array was sized for.
     const int32_t count = std::clamp(
-        std::min(*int_at(args.data(), t.count), *int_at(args.data(), t.capacity)), 0, kMaxLabels);
-    chararr2byt(argv[t.slot], int_at(argv, t.width), &count, b.text, b.len);
+        std::min(*arg<int32_t>(args.data(), t.count), *arg<int32_t>(args.data(), t.capacity)), 0,
+        kMaxLabels);
+    chararr2byt(argv[t.slot], arg<int32_t>(argv, t.width), &count, b.text, b.len);
   }
 }
 

@@ -1,5 +1,7 @@
-// Slot maps of the typed dataset entry points (the nine typed readers and
-// the eight writers).  Each entry point is one row: the worker it calls,
+// Slot maps of the entry points that hand their argv slots to one worker:
+// the nine typed readers, the eight writers, the regridding routine and the
+// plain pass-through ones (the solver, zunda, charg_eq, put2uniform, whose
+// rows have no texts).  Each entry point is one row: the worker it calls,
 // which argv slots are texts that the worker gets from the string scratch
 // instead, where their byte lengths and string counts sit, and which
 // capacities are bounded by the 512 labels of the scratch.  run_entry does
@@ -14,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace tivlo::typed {
 
@@ -53,8 +55,8 @@ struct TextSlot {
 // Type-erased worker: the pointer arguments come from `args` in order, the
 // hidden character lengths from `lengths` in order.
 using Invoker = void (*)(void* const* args, const size_t* lengths);
-// The most argv slots any typed entry point has.
-inline constexpr int kMaxSlots = 40;
+// The most argv slots any entry point has (zunda_sl: 45).
+inline constexpr int kMaxSlots = 48;
 
 struct Worker {
   Invoker call = nullptr;
@@ -116,13 +118,24 @@ constexpr bool well_formed(const SlotMap& m) {
   }
   for (int8_t c : m.capped)
     if (c >= m.worker.args) return false;
-  return m.worker.args <= m.argc && m.argc <= kMaxSlots;
+  return m.worker.args <= m.argc && m.argc <= kMaxSlots && accepts(m.entry, m.argc);
 }
 
+// Every row is sound and accepted by its entry's counts in
+// entry_points.def, and every count an entry of the table accepts has its
+// row (a count without one would pass the check and do nothing).
 template <size_t N>
 constexpr bool well_formed(const SlotMap (&maps)[N]) {
-  for (const SlotMap& m : maps)
+  for (const SlotMap& m : maps) {
     if (!well_formed(m)) return false;
+    const EntryCounts& c = kEntryCounts[static_cast<int>(m.entry)];
+    for (int i = 0; i < c.n; ++i) {
+      bool found = false;
+      for (const SlotMap& other : maps)
+        found = found || (other.entry == m.entry && other.argc == c.counts[static_cast<size_t>(i)]);
+      if (!found) return false;
+    }
+  }
   return true;
 }
 

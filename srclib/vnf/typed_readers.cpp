@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "tivlo_export.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
-#include "vnf/typed_entry.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_idl_datasets.h"
@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kReadArrays = 0;   // reader mode: read the data arrays
 constexpr int32_t kSmallAsZero = 0;  // values below the single range come back as 0
-constexpr int32_t kNoMemory = -12;   // a message line could not be allocated
 
 // The steps every typed reader shares: find the file, position it at DEN,
 // call `read` (the file library's reader on the FID, with the caller's
@@ -32,7 +31,8 @@ template <typename Read>
 void read_typed(std::string_view name, const int32_t* ufid, int32_t* den, int32_t* ier,
                 Read&& read) noexcept {
   *ier = 0;
-  try {
+  // Only the message lines allocate.
+  no_throw(ier, [&] {
     const std::string who = "VNF_" + std::string(name);
     const std::string no_file = who + ": Read is not possible.  No VNF files are open.";
     ResolveTexts texts{who, no_file};
@@ -47,11 +47,7 @@ void read_typed(std::string_view name, const int32_t* ufid, int32_t* den, int32_
     // one the file stays at it.
     if (*den < count) ++*den;
     vnsdsp_(&fid, den, ier);
-  } catch (...) {
-    // Only the message lines allocate.  When that fails before a status was
-    // set, the status must still say the call failed.
-    if (*ier == 0) *ier = kNoMemory;
-  }
+  });
 }
 
 }  // namespace

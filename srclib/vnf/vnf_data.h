@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "tivlo_traits.h"
-#include "vnf/state.h"
+#include "vnf_layer.h"
 
 namespace tivlo {
 

@@ -1,9 +1,9 @@
 // Start of the IDL layer: clears the user file table and switches the file
 // library's verbose output on.
-#include "fio/format.h"
-#include "fio/units.h"
-#include "vnf/idl_frame.h"
-#include "vnf/vnf_data.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
 #include "vnf_state.h"
 
 namespace tivlo {
@@ -17,7 +17,7 @@ VnfData& vnf_data() {
 
 // IDL calls it through its external call (the count and vector are not
 // used); Fortran and C callers call it without arguments.
-TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
+static void vnf_init_body() {
   auto& d = tivlo::vnf_data();
   d.ufid.fill(0);
   for (auto& n : d.name.v) n.fill(' ');
@@ -41,4 +41,8 @@ TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
   // so the scratch file can go at once.
   fio::close(unit);
   tivlo::idl_write("VNF Verbose Mode Set", 1);
+}
+
+TIVLO_API void vnf_init_(int /*argc*/, void** /*argv*/) {
+  tivlo::no_throw(nullptr, [] { vnf_init_body(); });
 }

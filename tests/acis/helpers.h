@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "acis/acis.h"
-#include "acis/occt.h"
 #include "idl_recorder.h"
+#include "platform/acis/acis.h"
+#include "platform/acis/occt.h"
 
 namespace acis_test {
 

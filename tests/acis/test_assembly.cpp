@@ -1,6 +1,6 @@
 // The assembly model: DLList, parts, assemblies and their boxes.
-#include "acis/assembly.h"
 #include "helpers.h"
+#include "lib/acis/assembly.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "acis/builders.h"
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 using acis_test::ScratchDir;
 using acis_test::volume;

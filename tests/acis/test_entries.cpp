@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 using acis_test::ScratchDir;
 

@@ -12,10 +12,10 @@
 #include <new>
 #include <vector>
 
-#include "acis/builders.h"
-#include "acis/voxels.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/voxels.h"
 
 namespace {
 std::size_t largest = 0;

@@ -1,8 +1,8 @@
 // The message router, logging settings, start and stop, wrong counts and
 // handle_outcome.
-#include "acis/reader.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/reader.h"
 
 using acis_test::read_text;
 using acis_test::ScratchDir;

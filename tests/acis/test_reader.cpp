@@ -1,10 +1,10 @@
 // Reading assembly and save files into assembly trees.
-#include "acis/attribs.h"
-#include "acis/parse.h"
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/attribs.h"
+#include "lib/acis/parse.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 using acis_test::ScratchDir;
 

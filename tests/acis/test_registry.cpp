@@ -2,10 +2,10 @@
 // read, write and clear entry points.
 #include <cstring>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 using acis_test::ScratchDir;
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "acis/builders.h"
-#include "acis/reader.h"
-#include "acis/slice.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/slice.h"
+#include "lib/acis/tevpart.h"
 
 using acis_test::ScratchDir;
 

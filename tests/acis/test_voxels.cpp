@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "acis/builders.h"
-#include "acis/reader.h"
-#include "acis/tevpart.h"
-#include "acis/voxels.h"
 #include "drusk.h"
 #include "helpers.h"
+#include "lib/acis/builders.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
+#include "lib/acis/voxels.h"
 
 using acis_test::ScratchDir;
 

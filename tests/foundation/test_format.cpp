@@ -1,7 +1,7 @@
 // Edit descriptors and list-directed lines against what gfortran writes.
 #include <gtest/gtest.h>
 
-#include "fio/format.h"
+#include "platform/fio/format.h"
 
 namespace {
 

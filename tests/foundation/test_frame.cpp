@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "idl_recorder.h"
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace {
 

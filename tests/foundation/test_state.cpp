@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
 #include "idl_recorder.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "vnf_layer.h"
 #include "vnf_state.h"
 
 namespace {
@@ -269,6 +270,29 @@ TEST(Reporter, TableOfCases) {
   number = 1;
   vnserr_("VNX", &number, &fid, "%s%n", 3, 4);
   EXPECT_EQ(idl_recorder::texts(), std::vector<std::string>{" % VNF-VNX-001:  %s%n"});
+}
+
+// A layer above the file library may take over how the lines are shown;
+// nothing else about the report changes, and nullptr gives the lines back to
+// the IDL message service.
+std::vector<std::string> g_displayed;
+void capture_line(std::string_view line) {
+  g_displayed.emplace_back(line);
+}
+
+TEST(Reporter, ShowsItsLinesThroughTheInstalledDisplay) {
+  verbose_on();
+  g_displayed.clear();
+  vnf::set_error_display(&capture_line);
+  int32_t number = 3, fid = 25;
+  vnserr_("VNRFA", &number, &fid, "Bad   ", 5, 6);
+  vnf::set_error_display(nullptr);
+  EXPECT_EQ(g_displayed,
+            (std::vector<std::string>{" % VNF-VNRFA-003:  Bad", " %%  VNF File ID = 025"}));
+  EXPECT_TRUE(idl_recorder::lines().empty());
+  EXPECT_EQ(last_error(false).number, 3);
+  vnserr_("VNRFA", &number, &fid, "Bad", 5, 3);
+  EXPECT_EQ(idl_recorder::texts().size(), 2u);
 }
 
 TEST(Reporter, DebugUnitGetsTheLinesWhenSeparate) {

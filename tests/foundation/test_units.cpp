@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fio/units.h"
+#include "platform/fio/units.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "acis/acis.h"
 #include "drusk.h"
+#include "platform/acis/acis.h"
 
 namespace {
 

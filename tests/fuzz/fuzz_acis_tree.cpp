@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "acis/reader.h"
-#include "acis/tevpart.h"
 #include "drusk.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/units.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/units.h"
 #include "vnf_state.h"
 
 extern "C" {

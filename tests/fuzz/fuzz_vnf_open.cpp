@@ -16,8 +16,8 @@
 #include <fstream>
 #include <string>
 
-#include "fio/units.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/units.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_grids.h"

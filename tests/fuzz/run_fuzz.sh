@@ -22,15 +22,15 @@ jobs=${JOBS:-$(nproc)}
 mkdir -p "$out/obj" "$out/corpus" "$out/seeds"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
   -fno-sanitize-recover=undefined -ffp-contract=off
-  -I$root/include -I$root/lib -I$root/srclib -I$root/platform"
+  -I$root/include -I$root"
 
 # The file library and what it calls: record engine, directory, name
-# server, state, the error reporter with its message channel, and the run
-# time's units and formatting; then the IDL layer's file table, readers,
-# listings, header walk and file settings.  Linked from an archive, so only
+# server, state and error reporter, the IDL message service, and the run
+# time's units and formatting; then the IDL layer's error display, file
+# table, readers, listings, header walk and file settings.  Linked from an archive, so only
 # what a target reaches is pulled in.
 sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/nserver/*.cpp "$root"/platform/fio/*.cpp \
-  "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/vnserr.cpp \
+  "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/error_display.cpp \
   "$root"/srclib/vnf/idl_frame.cpp "$root"/srclib/vnf/vnf_init.cpp \
   "$root"/srclib/vnf/file_table.cpp "$root"/srclib/vnf/read_dataset.cpp \
   "$root"/srclib/vnf/dir_listings.cpp "$root"/srclib/vnf/header_walk.cpp \

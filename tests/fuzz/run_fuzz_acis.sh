@@ -24,7 +24,7 @@ occt_include=${OCCT_INCLUDE:-/usr/include/opencascade}
 
 mkdir -p "$out/obj" "$out/corpus" "$out/seeds" "$out/tree_corpus" "$out/tree_seeds"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-  -fno-sanitize-recover=undefined -I$root/include -I$root/lib -I$root/platform
+  -fno-sanitize-recover=undefined -I$root/include -I$root
   -isystem $occt_include"
 libs="-lTKernel -lTKMath -lTKBRep -lTKG2d -lTKG3d -lTKGeomBase -lTKGeomAlgo -lTKTopAlgo
   -lTKPrim -lTKBO -lTKBool -lTKShHealing -ldl"

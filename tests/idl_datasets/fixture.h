@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
 #include "idl_recorder.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_idl_datasets.h"
 #include "vnf_state.h"

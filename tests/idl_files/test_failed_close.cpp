@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
 #include "idl_recorder.h"
-#include "vnf/vnf_data.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "lib/vnf/state.h"
+#include "srclib/vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_record.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
 #include "idl_recorder.h"
+#include "platform/fio/fstring.h"
+#include "srclib/vnf/file_table.h"
 #include "tivlo_traits.h"
-#include "vnf/file_table.h"
 #include "vnf_state.h"
 
 extern "C" {

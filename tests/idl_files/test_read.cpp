@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
 #include "idl_recorder.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
+#include "platform/fio/fstring.h"
 #include "vnf_grids.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
 #include "idl_recorder.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_grids.h"

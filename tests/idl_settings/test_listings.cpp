@@ -4,8 +4,8 @@
 #include <iterator>
 #include <limits>
 
-#include "fio/units.h"
 #include "idl_files_fixture.h"
+#include "platform/fio/units.h"
 
 namespace {
 

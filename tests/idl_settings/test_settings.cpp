@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "fio/units.h"
 #include "idl_files_fixture.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/units.h"
 
 namespace {
 

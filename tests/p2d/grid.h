@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "fio/units.h"
 #include "p2d.h"
-#include "vnf/idl_frame.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace p2dtest {
 

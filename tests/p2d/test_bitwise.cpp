@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "grid.h"
-#include "p2d/solver.h"
+#include "lib/p2d/solver.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "fio/format.h"
 #include "grid.h"
 #include "idl_recorder.h"
-#include "p2d/p2dinf.h"
-#include "p2d/solver.h"
+#include "lib/p2d/p2dinf.h"
+#include "lib/p2d/solver.h"
+#include "platform/fio/format.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fio/format.h"
 #include "grid.h"
 #include "idl_recorder.h"
-#include "p2d/solver.h"
+#include "lib/p2d/solver.h"
+#include "platform/fio/format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "idl/callable/standin.h"
+#include "platform/idl/callable/standin.h"
 #include "quarn.h"
 
 namespace quarn_test {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fio/units.h"
 #include "idl_recorder.h"
-#include "vnf/signal/fortran_input.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/signal/fortran_input.h"
 #include "vnf_signal.h"
 
 namespace {

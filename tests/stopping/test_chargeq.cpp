@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "idl_recorder.h"
+#include "srclib/vnf/chargeq/chargeq_tables.h"
 #include "stopping.h"
-#include "vnf/chargeq/chargeq_tables.h"
 
 namespace {
 

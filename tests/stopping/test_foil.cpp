@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "idl_recorder.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/stopping/stopping_internal.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <cmath>
 
+#include "srclib/vnf/stopping/fehlberg.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/stopping/fehlberg.h"
-#include "vnf/stopping/stopping_internal.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/stopping/stopping_internal.h"
 
 namespace {
 

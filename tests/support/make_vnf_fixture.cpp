@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
+#include "platform/fio/fstring.h"
 #include "vnf_files.h"
 #include "vnf_grids.h"
 #include "vnf_lists.h"

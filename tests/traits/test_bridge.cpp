@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "idl/callable/standin.h"
+#include "platform/idl/callable/standin.h"
 #include "tivlo_traits.h"
 #include "traits_support.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fio/units.h"
 #include "idl_recorder.h"
+#include "platform/fio/units.h"
 #include "tivlo_traits.h"
 #include "traits_support.h"
 #include "vnf_record.h"

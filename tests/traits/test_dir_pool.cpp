@@ -10,9 +10,9 @@
 
 #include "../vnf_files/files_fixture.h"
 #include "idl_recorder.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
 #include "tivlo_traits.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
 #include "vnf_dir.h"
 
 namespace {

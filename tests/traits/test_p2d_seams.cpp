@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../p2d/grid.h"
+#include "lib/p2d/solver.h"
 #include "p2d.h"
-#include "p2d/solver.h"
 #include "tivlo_traits.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "p2d/p2dinf.h"
+#include "lib/p2d/p2dinf.h"
 #include "traits_support.h"
 
 namespace {

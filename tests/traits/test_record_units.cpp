@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fio/units.h"
+#include "platform/fio/units.h"
 #include "tivlo_traits.h"
 #include "traits_support.h"
 #include "vnf_record.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_record.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_record.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "idl_recorder.h"
+#include "lib/vnf/dirblk.h"
+#include "lib/vnf/directory.h"
+#include "lib/vnf/state.h"
 #include "nserver.h"
-#include "vnf/dirblk.h"
-#include "vnf/directory.h"
-#include "vnf/state.h"
 #include "vnf_dir.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "files_fixture.h"
-#include "fio/units.h"
 #include "idl_recorder.h"
 #include "nserver.h"
+#include "platform/fio/units.h"
 #include "vnf_files.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "files_fixture.h"
-#include "fio/units.h"
 #include "idl_recorder.h"
+#include "lib/vnf/state.h"
 #include "nserver.h"
-#include "vnf/state.h"
+#include "platform/fio/units.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_record.h"

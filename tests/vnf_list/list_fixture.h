@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/fstring.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
 #include "vnf_dir.h"
 
 inline void open_in_memory(int fid, const char* name, const std::vector<std::string>& comments) {

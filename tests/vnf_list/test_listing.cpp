@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fio/units.h"
 #include "list_fixture.h"
+#include "platform/fio/units.h"
 #include "vnf_list.h"
 
 namespace {

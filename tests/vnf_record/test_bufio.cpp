@@ -2,7 +2,7 @@
 // READ/WRITE file, overwriting and flushing.
 #include <numeric>
 
-#include "fio/units.h"
+#include "platform/fio/units.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;

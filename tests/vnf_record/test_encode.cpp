@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "vnf/encode.h"
+#include "lib/vnf/encode.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;

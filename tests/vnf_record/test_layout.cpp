@@ -2,7 +2,7 @@
 // datasets, and whole files checked word for word.
 #include <cmath>
 
-#include "fio/fstring.h"
+#include "platform/fio/fstring.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;

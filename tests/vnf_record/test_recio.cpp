@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fio/units.h"
+#include "platform/fio/units.h"
 #include "vnf_test_file.h"
 
 using namespace vnf_test;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "idl_recorder.h"
-#include "vnf/state.h"
+#include "lib/vnf/state.h"
 #include "vnf_record.h"
 #include "vnf_state.h"
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "idl/callable/session.h"
+#include "platform/idl/callable/session.h"
 
 namespace idl_standin {
 namespace {

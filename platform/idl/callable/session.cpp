@@ -1,6 +1,6 @@
 // Stand-in interpreter: variables, session input and output, and the
 // callable interface the bridge takes from the process.  See session.h.
-#include "idl/callable/session.h"
+#include "platform/idl/callable/session.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "idl/callable/idl_callable.h"
-#include "idl/callable/standin.h"
+#include "platform/idl/callable/idl_callable.h"
+#include "platform/idl/callable/standin.h"
 
 namespace idl_standin {
 

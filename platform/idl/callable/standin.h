@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "idl/callable/idl_callable.h"
+#include "platform/idl/callable/idl_callable.h"
 
 namespace idl_standin {
 

@@ -1,15 +1,15 @@
 // charg_eq: equilibrium fraction of one charge state of an ion beam as a
 // function of energy, by linear interpolation between the rows of the
 // species' table (chargeq_tables.cpp).
-#include "vnf/chargeq/charg_eq.h"
+#include "srclib/vnf/chargeq/charg_eq.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 
+#include "srclib/vnf/chargeq/chargeq_tables.h"
 #include "stopping.h"
-#include "vnf/chargeq/chargeq_tables.h"
 
 namespace tivlo::chargeq {
 namespace {

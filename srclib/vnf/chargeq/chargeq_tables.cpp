@@ -3,7 +3,7 @@
 // energy in MeV (for reference), then the fractions of q = 0, 1, ..., Z.
 // Model values (Shima-Ishihara-Mikumo mean charge, Nikolaev-Dmitriev width,
 // Gaussian distribution) except the measured rows the generator lists.
-#include "vnf/chargeq/chargeq_tables.h"
+#include "srclib/vnf/chargeq/chargeq_tables.h"
 
 namespace tivlo::chargeq {
 

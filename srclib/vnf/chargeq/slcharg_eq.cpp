@@ -1,10 +1,15 @@
 // IDL entry point of charg_eq: its six arguments, passed unchanged.
+#include "srclib/vnf/typed_entry.h"
 #include "stopping.h"
-#include "vnf/idl_frame.h"
+
+namespace {
+
+constexpr tivlo::typed::SlotMap kChargEq[] = {
+    {tivlo::Entry::slcharg_eq, 6, tivlo::typed::worker<&charg_eq_>(), tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kChargEq));
+
+}  // namespace
 
 IDL_ENTRY(slcharg_eq) {
-  if (!tivlo::check_argc(tivlo::Entry::slcharg_eq, argc)) return;
-  charg_eq_(static_cast<const int32_t*>(argv[0]), static_cast<const int32_t*>(argv[1]),
-            static_cast<const float*>(argv[2]), static_cast<float*>(argv[3]),
-            static_cast<const int32_t*>(argv[4]), static_cast<int32_t*>(argv[5]));
+  tivlo::typed::run_entry(kChargEq, tivlo::Entry::slcharg_eq, argc, argv);
 }

@@ -3,7 +3,8 @@
 // entry point.  Works only in the caller's arrays; no state.
 #include <cstdint>
 
-#include "vnf/idl_frame.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "vnf_image.h"
 
 namespace {
@@ -52,14 +53,15 @@ TIVLO_API void put2uniform_(const float* xtab, const float* ytab, const int32_t*
   }
 }
 
+namespace {
+
+constexpr tivlo::typed::SlotMap kPut2Uniform[] = {{tivlo::Entry::sl_put2uniform, 8,
+                                                   tivlo::typed::worker<&put2uniform_>(),
+                                                   tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kPut2Uniform));
+
+}  // namespace
+
 IDL_ENTRY(sl_put2uniform) {
-  try {
-    if (!tivlo::check_argc(tivlo::Entry::sl_put2uniform, argc)) return;
-  } catch (...) {
-    return;  // the wrong-count line could not be built
-  }
-  put2uniform_(static_cast<const float*>(argv[0]), static_cast<const float*>(argv[1]),
-               static_cast<const int32_t*>(argv[2]), static_cast<const float*>(argv[3]),
-               static_cast<const float*>(argv[4]), static_cast<const int32_t*>(argv[5]),
-               static_cast<float*>(argv[6]), static_cast<const int32_t*>(argv[7]));
+  tivlo::typed::run_entry(kPut2Uniform, tivlo::Entry::sl_put2uniform, argc, argv);
 }

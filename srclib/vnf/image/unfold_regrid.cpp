@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "fio/format.h"
-#include "vnf/file_table.h"
-#include "vnf/idl_frame.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/file_table.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
 #include "vnf_image.h"
@@ -229,31 +230,25 @@ TIVLO_API void unfold_regrid_(float* img, const float* xgrid, const float* ygrid
   }
 }
 
+namespace {
+
+using tivlo::typed::Text;
+using tivlo::typed::TextSlot;
+
+// The label texts come in at the label byte count (slot 27), the comment at
+// its own (slot 28); all six go to the worker from the string scratch.
+constexpr tivlo::typed::SlotMap kRegrid[] = {
+    {tivlo::Entry::unfold_slregrid,
+     29,
+     tivlo::typed::worker<&unfold_regrid_>(),
+     tivlo::typed::Flow::In,
+     {TextSlot{20, Text::Tlabel, 27}, TextSlot{21, Text::Comment, 28},
+      TextSlot{22, Text::Label0, 27}, TextSlot{23, Text::Label1, 27},
+      TextSlot{24, Text::Label2, 27}, TextSlot{25, Text::Label3, 27}}}};
+static_assert(tivlo::typed::well_formed(kRegrid));
+
+}  // namespace
+
 IDL_ENTRY(unfold_slregrid) {
-  try {
-    if (!tivlo::check_argc(tivlo::Entry::unfold_slregrid, argc)) return;
-    tivlo::ReadWriteStr& s = tivlo::read_write_str();
-    const auto* label_bytes = static_cast<const int32_t*>(argv[27]);
-    const auto* comment_bytes = static_cast<const int32_t*>(argv[28]);
-    tivlo::byt2char(argv[20], label_bytes, s.tlabel, sizeof s.tlabel);
-    tivlo::byt2char(argv[21], comment_bytes, s.comment, sizeof s.comment);
-    for (int k = 0; k < 4; ++k)
-      tivlo::byt2char(argv[22 + k], label_bytes, s.labels[k][0], sizeof s.labels[k][0]);
-    unfold_regrid_(static_cast<float*>(argv[0]), static_cast<const float*>(argv[1]),
-                   static_cast<const float*>(argv[2]), static_cast<int32_t*>(argv[3]),
-                   static_cast<int32_t*>(argv[4]), static_cast<const int32_t*>(argv[5]),
-                   static_cast<const int32_t*>(argv[6]), static_cast<const float*>(argv[7]),
-                   static_cast<const float*>(argv[8]), static_cast<const float*>(argv[9]),
-                   static_cast<const int32_t*>(argv[10]), static_cast<const int32_t*>(argv[11]),
-                   static_cast<const double*>(argv[12]), static_cast<const int32_t*>(argv[13]),
-                   static_cast<const double*>(argv[14]), static_cast<const int32_t*>(argv[15]),
-                   static_cast<const double*>(argv[16]), static_cast<const int32_t*>(argv[17]),
-                   static_cast<const int32_t*>(argv[18]), static_cast<float*>(argv[19]), s.tlabel,
-                   s.comment, s.labels[0][0], s.labels[1][0], s.labels[2][0], s.labels[3][0],
-                   static_cast<int32_t*>(argv[26]), sizeof s.tlabel, sizeof s.comment,
-                   sizeof s.labels[0][0], sizeof s.labels[1][0], sizeof s.labels[2][0],
-                   sizeof s.labels[3][0]);
-  } catch (...) {
-    // Only the message lines allocate; a failure there ends the call.
-  }
+  tivlo::typed::run_entry(kRegrid, tivlo::Entry::unfold_slregrid, argc, argv);
 }

@@ -1,5 +1,5 @@
 // Fortran formatted input editing for REAL values.  See fortran_input.h.
-#include "vnf/signal/fortran_input.h"
+#include "srclib/vnf/signal/fortran_input.h"
 
 #include <cerrno>
 #include <cmath>

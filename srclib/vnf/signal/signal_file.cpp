@@ -13,11 +13,11 @@
 #include <limits>
 #include <string>
 
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/signal/fortran_input.h"
 #include "tivlo_traits.h"
-#include "vnf/idl_frame.h"
-#include "vnf/signal/fortran_input.h"
 #include "vnf_signal.h"
 #include "vnf_state.h"
 
@@ -152,7 +152,7 @@ IDL_ENTRY(vnf_slsig) {
   // The name text has its own length, which differs from that of the file
   // table's names in some builds.
   char name[TIVLO_SIG_NAME_CHARS];
-  tivlo::byt2char(argv[0], static_cast<const int32_t*>(argv[4]), name, sizeof name);
-  vnf_rsig_(name, static_cast<float*>(argv[1]), static_cast<int32_t*>(argv[2]),
-            static_cast<int32_t*>(argv[3]), sizeof name);
+  tivlo::byt2char(argv[0], tivlo::arg<const int32_t>(argv, 4), name, sizeof name);
+  vnf_rsig_(name, tivlo::arg<float>(argv, 1), tivlo::arg<int32_t>(argv, 2),
+            tivlo::arg<int32_t>(argv, 3), sizeof name);
 }

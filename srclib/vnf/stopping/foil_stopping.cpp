@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/idl_frame.h"
-#include "vnf/stopping/stopping_internal.h"
 
 namespace tivlo::stopping {
 namespace {

@@ -5,7 +5,7 @@
 //
 // Transcribed value for value from hydrogen-stopping-coefficients-1977.csv of the
 // shared reference data; the tests compare every entry with that file.
-#include "vnf/stopping/stopping_internal.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 
 namespace tivlo::stopping {
 namespace {

@@ -3,9 +3,9 @@
 // 101 to 115 (mean mass and atomic number per atom, the eight-coefficient
 // hydrogen stopping fit T0..T7 and density), with the table look-up
 // input_data.
-#include "fio/fstring.h"
+#include "platform/fio/fstring.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/stopping/stopping_internal.h"
 
 namespace tivlo::stopping {
 namespace {

@@ -2,9 +2,9 @@
 // IDL byte arrays of the caller's byte count.
 #include <array>
 
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/idl_frame.h"
-#include "vnf/stopping/stopping_internal.h"
 
 IDL_ENTRY(sl_foil_stopping) {
   if (!tivlo::check_argc(tivlo::Entry::sl_foil_stopping, argc)) return;
@@ -15,13 +15,12 @@ IDL_ENTRY(sl_foil_stopping) {
   std::array<char, kName> foil_name;
   ion_name.fill(' ');
   foil_name.fill(' ');
-  foil_stopping_(static_cast<float*>(argv[0]), static_cast<float*>(argv[1]),
-                 static_cast<float*>(argv[2]), static_cast<float*>(argv[3]),
-                 static_cast<const int32_t*>(argv[4]), static_cast<float*>(argv[5]),
-                 static_cast<const int32_t*>(argv[6]), static_cast<const int32_t*>(argv[7]),
-                 static_cast<float*>(argv[8]), ion_name.data(), foil_name.data(),
-                 static_cast<int32_t*>(argv[11]), kName, kName);
-  auto* length = static_cast<int32_t*>(argv[12]);
+  foil_stopping_(tivlo::arg<float>(argv, 0), tivlo::arg<float>(argv, 1), tivlo::arg<float>(argv, 2),
+                 tivlo::arg<float>(argv, 3), tivlo::arg<const int32_t>(argv, 4),
+                 tivlo::arg<float>(argv, 5), tivlo::arg<const int32_t>(argv, 6),
+                 tivlo::arg<const int32_t>(argv, 7), tivlo::arg<float>(argv, 8), ion_name.data(),
+                 foil_name.data(), tivlo::arg<int32_t>(argv, 11), kName, kName);
+  auto* length = tivlo::arg<int32_t>(argv, 12);
   tivlo::char2byt(argv[9], length, ion_name.data(), kName);
   tivlo::char2byt(argv[10], length, foil_name.data(), kName);
 }

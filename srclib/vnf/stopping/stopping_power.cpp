@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fio/format.h"
-#include "fio/units.h"
+#include "platform/fio/format.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/stopping/stopping_internal.h"
 #include "stopping.h"
-#include "vnf/stopping/stopping_internal.h"
 
 namespace tivlo::stopping {
 namespace {

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "fio/format.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
+#include "srclib/vnf/zunda/zunda_line.h"
 #include "tivlo_export.h"
-#include "vnf/idl_frame.h"
-#include "vnf/zunda/zunda_line.h"
 
 namespace zunda {
 namespace {
@@ -358,16 +359,15 @@ TIVLO_API void zunda_(const int32_t* nnode, const float* tcell, const int32_t* n
   }
 }
 
+namespace {
+
+constexpr tivlo::typed::SlotMap kZunda[] = {
+    {tivlo::Entry::zunda_sl, 45, tivlo::typed::worker<&zunda_>(), tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kZunda));
+
+}  // namespace
+
+// The 45 variables go to zunda unchanged.
 IDL_ENTRY(zunda_sl) {
-  try {
-    if (!tivlo::check_argc(tivlo::Entry::zunda_sl, argc)) return;
-  } catch (...) {
-    return;
-  }
-  auto i = [argv](int k) { return static_cast<int32_t*>(argv[k]); };
-  auto f = [argv](int k) { return static_cast<float*>(argv[k]); };
-  zunda_(i(0), f(1), i(2), f(3), i(4), i(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12), f(13),
-         f(14), i(15), f(16), f(17), i(18), i(19), f(20), f(21), f(22), f(23), f(24), f(25), f(26),
-         f(27), f(28), f(29), f(30), f(31), f(32), f(33), f(34), f(35), f(36), f(37), f(38), f(39),
-         f(40), f(41), f(42), f(43), f(44));
+  tivlo::typed::run_entry(kZunda, tivlo::Entry::zunda_sl, argc, argv);
 }

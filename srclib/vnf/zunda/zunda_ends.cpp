@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fio/format.h"
-#include "vnf/idl_frame.h"
-#include "vnf/zunda/zunda_line.h"
+#include "platform/fio/format.h"
+#include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/zunda/zunda_line.h"
 
 namespace zunda {
 namespace {

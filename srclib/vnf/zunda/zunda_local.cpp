@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "srclib/vnf/zunda/zunda_line.h"
 #include "tivlo_export.h"
-#include "vnf/zunda/zunda_line.h"
 #include "zunda.h"
 
 namespace zunda {

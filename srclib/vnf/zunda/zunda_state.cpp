@@ -2,7 +2,7 @@
 // currents and the run state of the line's two ends.  Both start from the
 // values below and every run of zunda sets them afresh, so nothing carries
 // over from one call to the next.
-#include "vnf/zunda/zunda_line.h"
+#include "srclib/vnf/zunda/zunda_line.h"
 
 namespace zunda {
 namespace {

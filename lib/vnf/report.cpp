@@ -1,13 +1,17 @@
+// Layer: the base, beside state.cpp; calls the error display and the debug unit only.
+//
 // The error reporter that the file library calls on every failure: it keeps
-// the last-error record and shows the error to IDL and to the debug unit.
+// the last-error record and shows the error through the error display (to
+// IDL) and on the debug unit.
 #include <string>
 
-#include "fio/format.h"
-#include "fio/fstring.h"
-#include "fio/units.h"
+#include "lib/vnf/state.h"
+#include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "platform/idl/idl_message.h"
 #include "tivlo_export.h"
-#include "vnf/idl_frame.h"
-#include "vnf/state.h"
+#include "vnf_layer.h"
 #include "vnf_state.h"
 
 namespace vnf {
@@ -16,7 +20,21 @@ namespace {
 
 void show(std::string_view name, int number, int fid, std::string_view text);
 
+ErrorDisplay g_display = nullptr;
+
+void display(std::string_view line) {
+  if (g_display != nullptr) {
+    g_display(line);
+    return;
+  }
+  idl::write_line(idl::kActionContinue, line);
+}
+
 }  // namespace
+
+void set_error_display(ErrorDisplay d) {
+  g_display = d;
+}
 
 void report(std::string_view name, int number, int fid, std::string_view text) noexcept {
   VnErrs& e = vnerrs();
@@ -75,7 +93,7 @@ void show(std::string_view name, int number, int fid, std::string_view text) {
     lines[count++] = " %%  VNF File ID = " + ftn::I(fid, 3, 3);
   }
   if (e.verbose_unit != kUnitOff) {
-    for (int i = 0; i < count; ++i) tivlo::idl_write(fstr::trim_right(lines[i]), 0);
+    for (int i = 0; i < count; ++i) display(fstr::trim_right(lines[i]));
   }
   if (flag(e.debug_separate)) {
     for (int i = 0; i < count; ++i) fio::write_line(e.debug_unit, lines[i]);
