@@ -13,9 +13,6 @@
 using acis::alloc_tag;
 using acis::ENTITY;
 using acis::ENTITY_LIST;
-using acis::METHOD_ARGS;
-using acis::METHOD_FN;
-using acis::METHOD_ID;
 using acis::pointer_map;
 using acis::SCAN_TYPE;
 
@@ -47,17 +44,6 @@ acis::METHOD_TABLE ENTITY_XJR_METHODS;
 
 namespace {
 
-// The identity rule: own code at level 0 and at the own level, -1 above it,
-// the parent's answer below it and (one level up) for negative levels.
-template <class Parent>
-int identity_at(const Parent* self, int level, int own_level, int own_type) {
-  if (level == 0) return own_type;
-  if (level < 0) return self->Parent::identity(level + 1);
-  if (level > own_level) return -1;
-  if (level == own_level) return own_type;
-  return self->Parent::identity(level);
-}
-
 std::shared_ptr<const std::string> copy_text(const char* text) {
   return text != nullptr ? std::make_shared<const std::string>(text) : nullptr;
 }
@@ -82,93 +68,25 @@ TIVLO_API void ATTRIB_NAME_FORCE_LINK(void) {}
 TIVLO_API void ATTRIB_XJR_FORCE_LINK(void) {}
 TIVLO_API void ENTITY_XJR_FORCE_LINK(void) {}
 
-// ---- ATTRIB_KVQ ------------------------------------------------------------------
+// ---- restore routines ----------------------------------------------------------
 ENTITY* ATTRIB_KVQ_restore_data() {
-  std::unique_ptr<ATTRIB_KVQ> a(new (alloc_tag{"attrib_kvq"}) ATTRIB_KVQ());
-  a->restore_common();
-  return a.release();
+  return ATTRIB_KVQ::restore_record();
 }
-
-void ATTRIB_KVQ::add_method(const METHOD_ID& id, METHOD_FN fn) {
-  ATTRIB_KVQ_METHODS.add(id, fn);
+ENTITY* ATTRIB_NAME_restore_data() {
+  return ATTRIB_NAME::restore_record();
 }
-
-ENTITY* ATTRIB_KVQ::make_copy() const {
-  auto* copy = new (alloc_tag{"attrib_kvq"}) ATTRIB_KVQ();
-  copy->ENTITY::operator=(*this);
-  fixup_copy(copy);
-  return copy;
+ENTITY* ATTRIB_XJR_restore_data() {
+  return ATTRIB_XJR::restore_record();
 }
-
-int ATTRIB_KVQ::identity(int level) const {
-  return identity_at<ATTRIB>(this, level, 2, ATTRIB_KVQ_TYPE);
-}
-
-void ATTRIB_KVQ::debug_ent(FILE* fp) const {
-  ATTRIB::debug_ent(fp);
-}
-
-void ATTRIB_KVQ::save() const {
-  save_begin();
-  save_common();
-  save_end();
-}
-
-void ATTRIB_KVQ::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, bool dpcpy_skip) const {
-  ATTRIB::copy_scan(list, reason, dpcpy_skip);
-}
-
-ENTITY* ATTRIB_KVQ::copy_data(ENTITY_LIST& list, pointer_map* pm, bool dpcpy_skip,
-                              SCAN_TYPE reason) const {
-  auto* a = new (alloc_tag{"attrib_kvq"}) ATTRIB_KVQ();
-  a->copy_common(list, this, pm, dpcpy_skip, reason);
-  return a;
-}
-
-void ATTRIB_KVQ::fix_pointers(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  fix_common(array, reason);
-}
-
-int ATTRIB_KVQ::call_method(const METHOD_ID& id, const METHOD_ARGS& args) {
-  return acis::dispatch_method<ATTRIB>(this, ATTRIB_KVQ_METHODS, id, args);
-}
-
-void ATTRIB_KVQ::save_common() const {
-  acis::write_id_level("kvq", 2);
-  ATTRIB::save_common();
-}
-
-void ATTRIB_KVQ::restore_common() {
-  ATTRIB::restore_common();
-}
-
-void ATTRIB_KVQ::copy_common(ENTITY_LIST& list, const ATTRIB_KVQ* from, pointer_map* pm,
-                             bool dpcpy_skip, SCAN_TYPE reason) {
-  ATTRIB::copy_common(list, from, pm, dpcpy_skip, reason);
-}
-
-void ATTRIB_KVQ::fix_common(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  ATTRIB::fix_common(array, reason);
-}
-
-void ATTRIB_KVQ::fixup_copy(ATTRIB_KVQ* copy) const {
-  ATTRIB::fixup_copy(copy);
+ENTITY* ENTITY_XJR_restore_data() {
+  return ENTITY_XJR::restore_record();
 }
 
 // ---- ATTRIB_NAME -----------------------------------------------------------------
-ENTITY* ATTRIB_NAME_restore_data() {
-  std::unique_ptr<ATTRIB_NAME> a(new (alloc_tag{"attrib_name"}) ATTRIB_NAME());
-  a->restore_common();
-  return a.release();
-}
-
-ATTRIB_NAME::ATTRIB_NAME(ENTITY* owner, const char* name, const char* option) : ATTRIB_KVQ(owner) {
+ATTRIB_NAME::ATTRIB_NAME(ENTITY* owner, const char* name, const char* option)
+    : persistent_class(owner) {
   set_name(name);
   set_option(option);
-}
-
-void ATTRIB_NAME::add_method(const METHOD_ID& id, METHOD_FN fn) {
-  ATTRIB_NAME_METHODS.add(id, fn);
 }
 
 // A detached attribute (being made, copied or restored) is in no model yet
@@ -193,39 +111,10 @@ ENTITY* ATTRIB_NAME::make_copy() const {
   return copy;
 }
 
-int ATTRIB_NAME::identity(int level) const {
-  return identity_at<ATTRIB_KVQ>(this, level, 3, ATTRIB_NAME_TYPE);
-}
-
 void ATTRIB_NAME::debug_ent(FILE* fp) const {
-  ATTRIB_KVQ::debug_ent(fp);
+  persistent_class::debug_ent(fp);
   acis::debug_string("name_data", name(), fp);
   acis::debug_string("option_data", option(), fp);
-}
-
-void ATTRIB_NAME::save() const {
-  save_begin();
-  save_common();
-  save_end();
-}
-
-void ATTRIB_NAME::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, bool dpcpy_skip) const {
-  ATTRIB_KVQ::copy_scan(list, reason, dpcpy_skip);
-}
-
-ENTITY* ATTRIB_NAME::copy_data(ENTITY_LIST& list, pointer_map* pm, bool dpcpy_skip,
-                               SCAN_TYPE reason) const {
-  auto* a = new (alloc_tag{"attrib_name"}) ATTRIB_NAME();
-  a->copy_common(list, this, pm, dpcpy_skip, reason);
-  return a;
-}
-
-void ATTRIB_NAME::fix_pointers(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  fix_common(array, reason);
-}
-
-int ATTRIB_NAME::call_method(const METHOD_ID& id, const METHOD_ARGS& args) {
-  return acis::dispatch_method<ATTRIB_KVQ>(this, ATTRIB_NAME_METHODS, id, args);
 }
 
 int ATTRIB_NAME::lookup(bool add) const {
@@ -243,14 +132,13 @@ void ATTRIB_NAME::merge_owner(ENTITY* other, bool delete_owner) {
 }
 
 void ATTRIB_NAME::save_common() const {
-  acis::write_id_level("name", 3);
-  ATTRIB_KVQ::save_common();
+  persistent_class::save_common();
   acis::write_string(name());
   acis::write_string(option());
 }
 
 void ATTRIB_NAME::restore_common() {
-  ATTRIB_KVQ::restore_common();
+  persistent_class::restore_common();
   const std::optional<std::string> n = acis::read_string();
   set_name(n ? n->c_str() : nullptr);
   const std::optional<std::string> o = acis::read_string();
@@ -259,167 +147,14 @@ void ATTRIB_NAME::restore_common() {
 
 void ATTRIB_NAME::copy_common(ENTITY_LIST& list, const ATTRIB_NAME* from, pointer_map* pm,
                               bool dpcpy_skip, SCAN_TYPE reason) {
-  ATTRIB_KVQ::copy_common(list, from, pm, dpcpy_skip, reason);
+  persistent_class::copy_common(list, from, pm, dpcpy_skip, reason);
   set_name(from->name());
   set_option(from->option());
 }
 
-void ATTRIB_NAME::fix_common(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  ATTRIB_KVQ::fix_common(array, reason);
-}
-
-void ATTRIB_NAME::fixup_copy(ATTRIB_NAME* copy) const {
-  ATTRIB_KVQ::fixup_copy(copy);
-}
-
-// ---- ATTRIB_XJR ------------------------------------------------------------------
-ENTITY* ATTRIB_XJR_restore_data() {
-  std::unique_ptr<ATTRIB_XJR> a(new (alloc_tag{"attrib_xjr"}) ATTRIB_XJR());
-  a->restore_common();
-  return a.release();
-}
-
-void ATTRIB_XJR::add_method(const METHOD_ID& id, METHOD_FN fn) {
-  ATTRIB_XJR_METHODS.add(id, fn);
-}
-
-ENTITY* ATTRIB_XJR::make_copy() const {
-  auto* copy = new (alloc_tag{"attrib_xjr"}) ATTRIB_XJR();
-  copy->ENTITY::operator=(*this);
-  fixup_copy(copy);
-  return copy;
-}
-
-int ATTRIB_XJR::identity(int level) const {
-  return identity_at<ATTRIB>(this, level, 2, ATTRIB_XJR_TYPE);
-}
-
-void ATTRIB_XJR::debug_ent(FILE* fp) const {
-  ATTRIB::debug_ent(fp);
-}
-
-void ATTRIB_XJR::save() const {
-  save_begin();
-  save_common();
-  save_end();
-}
-
-void ATTRIB_XJR::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, bool dpcpy_skip) const {
-  ATTRIB::copy_scan(list, reason, dpcpy_skip);
-}
-
-ENTITY* ATTRIB_XJR::copy_data(ENTITY_LIST& list, pointer_map* pm, bool dpcpy_skip,
-                              SCAN_TYPE reason) const {
-  auto* a = new (alloc_tag{"attrib_xjr"}) ATTRIB_XJR();
-  a->copy_common(list, this, pm, dpcpy_skip, reason);
-  return a;
-}
-
-void ATTRIB_XJR::fix_pointers(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  fix_common(array, reason);
-}
-
-int ATTRIB_XJR::call_method(const METHOD_ID& id, const METHOD_ARGS& args) {
-  return acis::dispatch_method<ATTRIB>(this, ATTRIB_XJR_METHODS, id, args);
-}
-
-void ATTRIB_XJR::save_common() const {
-  acis::write_id_level("xjr", 2);
-  ATTRIB::save_common();
-}
-
-void ATTRIB_XJR::restore_common() {
-  ATTRIB::restore_common();
-}
-
-void ATTRIB_XJR::copy_common(ENTITY_LIST& list, const ATTRIB_XJR* from, pointer_map* pm,
-                             bool dpcpy_skip, SCAN_TYPE reason) {
-  ATTRIB::copy_common(list, from, pm, dpcpy_skip, reason);
-}
-
-void ATTRIB_XJR::fix_common(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  ATTRIB::fix_common(array, reason);
-}
-
-void ATTRIB_XJR::fixup_copy(ATTRIB_XJR* copy) const {
-  ATTRIB::fixup_copy(copy);
-}
-
 // ---- ENTITY_XJR ------------------------------------------------------------------
-ENTITY* ENTITY_XJR_restore_data() {
-  std::unique_ptr<ENTITY_XJR> e(new (alloc_tag{"entity_xjr"}) ENTITY_XJR());
-  e->restore_common();
-  return e.release();
-}
-
-void ENTITY_XJR::add_method(const METHOD_ID& id, METHOD_FN fn) {
-  ENTITY_XJR_METHODS.add(id, fn);
-}
-
-ENTITY* ENTITY_XJR::make_copy() const {
-  auto* copy = new (alloc_tag{"entity_xjr"}) ENTITY_XJR();
-  copy->ENTITY::operator=(*this);
-  fixup_copy(copy);
-  return copy;
-}
-
-int ENTITY_XJR::identity(int level) const {
-  return identity_at<ENTITY>(this, level, 1, ENTITY_XJR_TYPE);
-}
-
-void ENTITY_XJR::debug_ent(FILE* fp) const {
-  ENTITY::debug_ent(fp);
-}
-
-void ENTITY_XJR::save() const {
-  save_begin();
-  save_common();
-  save_end();
-}
-
-void ENTITY_XJR::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, bool dpcpy_skip) const {
-  ENTITY::copy_scan(list, reason, dpcpy_skip);
-}
-
-ENTITY* ENTITY_XJR::copy_data(ENTITY_LIST& list, pointer_map* pm, bool dpcpy_skip,
-                              SCAN_TYPE reason) const {
-  auto* e = new (alloc_tag{"entity_xjr"}) ENTITY_XJR();
-  e->copy_common(list, this, pm, dpcpy_skip, reason);
-  return e;
-}
-
-void ENTITY_XJR::fix_pointers(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  fix_common(array, reason);
-}
-
-int ENTITY_XJR::call_method(const METHOD_ID& id, const METHOD_ARGS& args) {
-  return acis::dispatch_method<ENTITY>(this, ENTITY_XJR_METHODS, id, args);
-}
-
 int ENTITY_XJR::lookup(bool add) const {
   return acis::debug_lookup(this, ENTITY_XJR_TYPE, "xjr", add);
-}
-
-void ENTITY_XJR::save_common() const {
-  acis::write_id_level("xjr", 1);
-  ENTITY::save_common();
-}
-
-void ENTITY_XJR::restore_common() {
-  ENTITY::restore_common();
-}
-
-void ENTITY_XJR::copy_common(ENTITY_LIST& list, const ENTITY_XJR* from, pointer_map* pm,
-                             bool dpcpy_skip, SCAN_TYPE reason) {
-  ENTITY::copy_common(list, from, pm, dpcpy_skip, reason);
-}
-
-void ENTITY_XJR::fix_common(std::span<ENTITY* const> array, SCAN_TYPE reason) {
-  ENTITY::fix_common(array, reason);
-}
-
-void ENTITY_XJR::fixup_copy(ENTITY_XJR* copy) const {
-  ENTITY::fixup_copy(copy);
 }
 
 // ---- free functions ----------------------------------------------------------------

@@ -4,12 +4,15 @@
 // and the entity ENTITY_XJR ("xjr", level 1).  They register with the
 // modeller's restore table when the library loads, so save files holding
 // them restore with their data, and travel with their owners through saves,
-// copies, splits and merges.
+// copies, splits and merges.  The operations the four share come from
+// drusk::persistent_class (persistent.h); each class below declares only
+// what it adds or does otherwise.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "lib/acis/persistent.h"
 #include "platform/acis/entity.h"
 #include "tivlo_export.h"
 
@@ -37,39 +40,26 @@ bool is_ATTRIB_NAME(const acis::ENTITY* e);
 bool is_ATTRIB_XJR(const acis::ENTITY* e);
 bool is_ENTITY_XJR(const acis::ENTITY* e);
 
-class ATTRIB_KVQ : public acis::ATTRIB {
+// Each class's identifier, level, allocator tag, type code and method table.
+inline constexpr drusk::persistent_facts ATTRIB_KVQ_facts{"kvq", 2, "attrib_kvq", &ATTRIB_KVQ_TYPE,
+                                                          &ATTRIB_KVQ_METHODS};
+inline constexpr drusk::persistent_facts ATTRIB_NAME_facts{"name", 3, "attrib_name",
+                                                           &ATTRIB_NAME_TYPE, &ATTRIB_NAME_METHODS};
+inline constexpr drusk::persistent_facts ATTRIB_XJR_facts{"xjr", 2, "attrib_xjr", &ATTRIB_XJR_TYPE,
+                                                          &ATTRIB_XJR_METHODS};
+inline constexpr drusk::persistent_facts ENTITY_XJR_facts{"xjr", 1, "entity_xjr", &ENTITY_XJR_TYPE,
+                                                          &ENTITY_XJR_METHODS};
+
+class ATTRIB_KVQ : public drusk::persistent_class<ATTRIB_KVQ, acis::ATTRIB, ATTRIB_KVQ_facts> {
  public:
-  explicit ATTRIB_KVQ(acis::ENTITY* owner = nullptr) : ATTRIB(owner) {}
-  static void add_method(const acis::METHOD_ID& id, acis::METHOD_FN fn);
-
-  acis::ENTITY* make_copy() const override;
-  int identity(int level = 0) const override;
-  const char* type_name() const override { return "kvq"; }
-  int size() const override { return static_cast<int>(sizeof(ATTRIB_KVQ)); }
-  void debug_ent(FILE* fp) const override;
-  void save() const override;
-  void copy_scan(acis::ENTITY_LIST& list, acis::SCAN_TYPE reason, bool dpcpy_skip) const override;
-  bool is_deepcopyable() const override { return ATTRIB::is_deepcopyable(); }
-  acis::ENTITY* copy_data(acis::ENTITY_LIST& list, acis::pointer_map* pm, bool dpcpy_skip,
-                          acis::SCAN_TYPE reason) const override;
-  void fix_pointers(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason) override;
-  int call_method(const acis::METHOD_ID& id, const acis::METHOD_ARGS& args) override;
-  void lose() override { ATTRIB::lose(); }
-
-  void save_common() const;
-  void restore_common();
-  void copy_common(acis::ENTITY_LIST& list, const ATTRIB_KVQ* from, acis::pointer_map* pm,
-                   bool dpcpy_skip, acis::SCAN_TYPE reason);
-  void fix_common(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason);
-  void fixup_copy(ATTRIB_KVQ* copy) const;
+  explicit ATTRIB_KVQ(acis::ENTITY* owner = nullptr) : persistent_class(owner) {}
 };
 
-class ATTRIB_NAME : public ATTRIB_KVQ {
+class ATTRIB_NAME : public drusk::persistent_class<ATTRIB_NAME, ATTRIB_KVQ, ATTRIB_NAME_facts> {
  public:
   // Attaches to owner (none: detached) with copies of both texts (none stays none).
   ATTRIB_NAME(acis::ENTITY* owner = nullptr, const char* name = nullptr,
               const char* option = nullptr);
-  static void add_method(const acis::METHOD_ID& id, acis::METHOD_FN fn);
 
   // Record a roll-back copy, then keep a copy of text (none: none).
   void set_name(const char* text);
@@ -78,28 +68,17 @@ class ATTRIB_NAME : public ATTRIB_KVQ {
   const char* option() const { return option_data ? option_data->c_str() : nullptr; }
 
   acis::ENTITY* make_copy() const override;
-  int identity(int level = 0) const override;
-  const char* type_name() const override { return "name"; }
-  int size() const override { return static_cast<int>(sizeof(ATTRIB_NAME)); }
   void debug_ent(FILE* fp) const override;
-  void save() const override;
-  void copy_scan(acis::ENTITY_LIST& list, acis::SCAN_TYPE reason, bool dpcpy_skip) const override;
   bool is_deepcopyable() const override { return false; }
-  acis::ENTITY* copy_data(acis::ENTITY_LIST& list, acis::pointer_map* pm, bool dpcpy_skip,
-                          acis::SCAN_TYPE reason) const override;
-  void fix_pointers(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason) override;
-  int call_method(const acis::METHOD_ID& id, const acis::METHOD_ARGS& args) override;
-  void lose() override { ATTRIB_KVQ::lose(); }
   int lookup(bool add) const override;
   void split_owner(acis::ENTITY* new_entity) override;
   void merge_owner(acis::ENTITY* other, bool delete_owner) override;
 
+  // The shared steps, then the two texts.
   void save_common() const;
   void restore_common();
   void copy_common(acis::ENTITY_LIST& list, const ATTRIB_NAME* from, acis::pointer_map* pm,
                    bool dpcpy_skip, acis::SCAN_TYPE reason);
-  void fix_common(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason);
-  void fixup_copy(ATTRIB_NAME* copy) const;
 
  private:
   // Shared with roll-back copies; released with the last holder.
@@ -107,59 +86,15 @@ class ATTRIB_NAME : public ATTRIB_KVQ {
   std::shared_ptr<const std::string> option_data;
 };
 
-class ATTRIB_XJR : public acis::ATTRIB {
+class ATTRIB_XJR : public drusk::persistent_class<ATTRIB_XJR, acis::ATTRIB, ATTRIB_XJR_facts> {
  public:
-  explicit ATTRIB_XJR(acis::ENTITY* owner = nullptr) : ATTRIB(owner) {}
-  static void add_method(const acis::METHOD_ID& id, acis::METHOD_FN fn);
-
-  acis::ENTITY* make_copy() const override;
-  int identity(int level = 0) const override;
-  const char* type_name() const override { return "xjr"; }
-  int size() const override { return static_cast<int>(sizeof(ATTRIB_XJR)); }
-  void debug_ent(FILE* fp) const override;
-  void save() const override;
-  void copy_scan(acis::ENTITY_LIST& list, acis::SCAN_TYPE reason, bool dpcpy_skip) const override;
-  bool is_deepcopyable() const override { return ATTRIB::is_deepcopyable(); }
-  acis::ENTITY* copy_data(acis::ENTITY_LIST& list, acis::pointer_map* pm, bool dpcpy_skip,
-                          acis::SCAN_TYPE reason) const override;
-  void fix_pointers(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason) override;
-  int call_method(const acis::METHOD_ID& id, const acis::METHOD_ARGS& args) override;
-  void lose() override { ATTRIB::lose(); }
-
-  void save_common() const;
-  void restore_common();
-  void copy_common(acis::ENTITY_LIST& list, const ATTRIB_XJR* from, acis::pointer_map* pm,
-                   bool dpcpy_skip, acis::SCAN_TYPE reason);
-  void fix_common(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason);
-  void fixup_copy(ATTRIB_XJR* copy) const;
+  explicit ATTRIB_XJR(acis::ENTITY* owner = nullptr) : persistent_class(owner) {}
 };
 
-class ENTITY_XJR : public acis::ENTITY {
+class ENTITY_XJR : public drusk::persistent_class<ENTITY_XJR, acis::ENTITY, ENTITY_XJR_facts> {
  public:
   ENTITY_XJR() = default;
-  static void add_method(const acis::METHOD_ID& id, acis::METHOD_FN fn);
-
-  acis::ENTITY* make_copy() const override;
-  int identity(int level = 0) const override;
-  const char* type_name() const override { return "xjr"; }
-  int size() const override { return static_cast<int>(sizeof(ENTITY_XJR)); }
-  void debug_ent(FILE* fp) const override;
-  void save() const override;
-  void copy_scan(acis::ENTITY_LIST& list, acis::SCAN_TYPE reason, bool dpcpy_skip) const override;
-  bool is_deepcopyable() const override { return ENTITY::is_deepcopyable(); }
-  acis::ENTITY* copy_data(acis::ENTITY_LIST& list, acis::pointer_map* pm, bool dpcpy_skip,
-                          acis::SCAN_TYPE reason) const override;
-  void fix_pointers(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason) override;
-  int call_method(const acis::METHOD_ID& id, const acis::METHOD_ARGS& args) override;
-  void lose() override { ENTITY::lose(); }
   int lookup(bool add) const override;
-
-  void save_common() const;
-  void restore_common();
-  void copy_common(acis::ENTITY_LIST& list, const ENTITY_XJR* from, acis::pointer_map* pm,
-                   bool dpcpy_skip, acis::SCAN_TYPE reason);
-  void fix_common(std::span<acis::ENTITY* const> array, acis::SCAN_TYPE reason);
-  void fixup_copy(ENTITY_XJR* copy) const;
 };
 
 // An entity's name and option texts, kept in its ATTRIB_NAME.  The setters
