@@ -1,7 +1,8 @@
 // The few operating-system calls of the run-time layer that differ between
 // POSIX and Windows, behind one small interface: positioned reads and writes,
 // file identity, opening in binary mode, scratch files, cutting a file,
-// committing it to disk and finding a routine by name in the process.  The
+// committing it to disk and finding a routine by name in the process or in
+// one module of it.  The
 // rest of platform/ calls these and never the system directly.
 #ifndef TIVLO_OS_IO_H
 #define TIVLO_OS_IO_H
@@ -15,9 +16,11 @@
 #include <string>
 
 #ifdef _WIN32
+// clang-format off
+#include <windows.h>  // first: psapi.h needs its types
 #include <io.h>
 #include <psapi.h>
-#include <windows.h>
+// clang-format on
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -128,6 +131,18 @@ inline void* process_symbol(const char* name) {
   return nullptr;
 }
 
+// A routine of the module that holds `anchor` (so that a name several
+// modules export is taken from that one), else of any module.
+inline void* sibling_symbol(const void* anchor, const char* name) {
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCSTR>(anchor), &module)) {
+    return reinterpret_cast<void*>(GetProcAddress(module, name));
+  }
+  return process_symbol(name);
+}
+
 #else
 
 inline FileId id_of_stat(const struct stat& st) {
@@ -186,6 +201,18 @@ constexpr const char* kTextRead = "re";
 
 inline void* process_symbol(const char* name) {
   return dlsym(RTLD_DEFAULT, name);
+}
+
+inline void* sibling_symbol(const void* anchor, const char* name) {
+  Dl_info info{};
+  void* handle = nullptr;
+  if (dladdr(anchor, &info) != 0 && info.dli_fname != nullptr)
+    handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return process_symbol(name);
+  void* sym = dlsym(handle, name);
+  // RTLD_NOLOAD took a reference; the module stays loaded through its own.
+  dlclose(handle);
+  return sym;
 }
 
 #endif
