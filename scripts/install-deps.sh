@@ -16,7 +16,7 @@ PACKAGES="cmake g++ gfortran make libgtest-dev libgmock-dev libbenchmark-dev \
   libocct-visualization-dev libtbb-dev"
 FLAVOUR_PACKAGES="g++-12-multilib gfortran-12-multilib \
   linux-libc-dev:i386 libgtest-dev:i386 libgmock-dev:i386 \
-  libocct-foundation-dev:i386 libocct-modeling-data-dev:i386 libocct-modeling-algorithms-dev:i386 \
+  libocct-foundation-dev:i386 libocct-modeling-data-dev:i386 libocct-modeling-algorithms-dev:i386 libtbb-dev:i386 \
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 gfortran-mingw-w64-x86-64 gfortran-mingw-w64-i686 \
   wine wine64 wine32:i386 \
   g++-s390x-linux-gnu qemu-user"
