@@ -72,6 +72,7 @@ configure_tree() {
   cmake -S . -B "$dir" $args > "$dir.configure.log" 2>&1
 }
 
+START=$(date +%s)
 # 1. Configure the trees side by side.
 pids=""
 for name in $WANT; do
@@ -104,6 +105,7 @@ for name in lnx32 $(echo " $WANT " | sed 's/ lnx32 / /'); do
   case " $WANT " in *" $name "*) ;; *) continue ;; esac
   dir=$TREES/$name
   log "building $name"
+  started=$(date +%s)
   if [ "$name" = be ]; then
     cmake --build "$dir" -j "$JOBS" > "$dir.build.log" 2>&1 &&
       cmake --build "$dir-x86_64" -j "$JOBS" >> "$dir.build.log" 2>&1 ||
@@ -122,6 +124,7 @@ for name in lnx32 $(echo " $WANT " | sed 's/ lnx32 / /'); do
   # shellcheck disable=SC2086
   cmake --build "$dir" -j "$JOBS" --target $targets > "$dir.build.log" 2>&1 ||
     { tail -30 "$dir.build.log" >&2; exit 1; }
+  log "built $name in $(($(date +%s) - started)) s"
 done
 
 # 3. The deliverables: each file in its folder, of the right kind, with its
@@ -189,8 +192,8 @@ for name in win64 win32; do
   fi
 done
 if [ -s "$FAILED" ]; then
-  echo "flavours: $(wc -l < "$FAILED") checks failed:" >&2
+  echo "flavours: $(wc -l < "$FAILED") checks failed ($(($(date +%s) - START)) s):" >&2
   sed 's/^/  /' "$FAILED" >&2
   exit 1
 fi
-log "all done"
+log "all done in $(($(date +%s) - START)) s"
