@@ -13,6 +13,7 @@ set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 OUT=${FLAVOURS_DIR:-build-flavours}
+case $OUT in /*) ;; *) OUT=$ROOT/$OUT ;; esac
 JOBS=${JOBS:-$(nproc)}
 TREES=$OUT/trees
 mkdir -p "$TREES"
@@ -23,7 +24,7 @@ WANT="$*"
 [ -n "$WANT" ] || WANT=$(awk '$1 == "tree" {print $2}' "$TABLE")
 
 export WINEDEBUG=-all
-export WINEPREFIX="$ROOT/$TREES/wine"
+export WINEPREFIX="$TREES/wine"
 
 log() { echo "flavours: $*"; }
 # A failed check is reported and counted; the run goes on with the others
@@ -59,7 +60,7 @@ configure_tree() {
   case $toolchain in
     mingw-*) args="$args -DTIVLO_GEOMETRY=OFF -DGTest_DIR=$ROOT/cmake/gtest-from-source" ;;
   esac
-  [ "$name" = pdb_lnx32 ] && args="$args -DTIVLO_PDB_HOST_LIBTIVLO=$ROOT/$TREES/lnx32/libtivlo.so"
+  [ "$name" = pdb_lnx32 ] && args="$args -DTIVLO_PDB_HOST_LIBTIVLO=$TREES/lnx32/libtivlo.so"
   if [ "$name" = be ]; then
     # The record engine and datasets alone, for the big-endian file test.
     cmake -S tests/bigendian -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
