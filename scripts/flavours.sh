@@ -21,7 +21,7 @@ TABLE=$TREES/table.txt
 cmake -DTIVLO_FLAVOUR_QUERY=ON -P cmake/flavours.cmake > "$TABLE" 2>&1
 
 WANT="$*"
-[ -n "$WANT" ] || WANT=$(awk '$1 == "tree" {print $2}' "$TABLE")
+[ -n "$WANT" ] || WANT=$(awk '$1 == "tree" {print $2}' "$TABLE" | tr '\n' ' ')
 
 export WINEDEBUG=-all
 export WINEPREFIX="$TREES/wine"
