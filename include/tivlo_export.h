@@ -3,7 +3,12 @@
 #ifndef TIVLO_EXPORT_H
 #define TIVLO_EXPORT_H
 
+#ifdef _WIN32
+/* A DLL exports the names of its .def file, nothing else. */
+#define TIVLO_EXPORT
+#else
 #define TIVLO_EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifdef __cplusplus
 #define TIVLO_EXTERN_C extern "C"

@@ -7,7 +7,8 @@
 # stops on an error falls through to "exit, status=3".
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
+# The flavours' toolchains are not needed for the host build.
+TIVLO_NO_FLAVOURS=1 sh scripts/install-deps.sh
 BUILD=${BUILD:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target tivlo

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything (libraries, tests, benchmarks, examples) and runs every
-# test: unit tests, the Fortran hosts and the GDL sessions.
+# test: unit tests, the Fortran hosts and the GDL sessions; then builds and
+# tests every deliverable of every flavour (scripts/flavours.sh).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -8,4 +9,5 @@ BUILD=${BUILD:-build}
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j "$JOBS"
-cd "$BUILD" && ctest --output-on-failure -j "$JOBS"
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS")
+JOBS=$JOBS sh scripts/flavours.sh

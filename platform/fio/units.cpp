@@ -3,15 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+
+#include "platform/os/os_io.h"
 
 namespace fio {
 namespace {
@@ -23,8 +21,7 @@ struct Unit {
   int fd = -1;
   std::FILE* text = nullptr;
   std::string path;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  os::FileId id;
   bool scratch = false;
   bool write_failed = false;
   bool wrote = false;     // a sequential write cuts the file after the last record
@@ -35,9 +32,9 @@ struct Unit {
 struct UnitTable {
   std::map<int, Unit> units;
   UnitTable() {
-    units[kStdErr] = Unit{Kind::Preconnected, 2, stderr, "stderr", 0, 0, false, false, false};
-    units[kStdIn] = Unit{Kind::Preconnected, 0, stdin, "stdin", 0, 0, false, false, false};
-    units[kStdOut] = Unit{Kind::Preconnected, 1, stdout, "stdout", 0, 0, false, false, false};
+    units[kStdErr] = Unit{Kind::Preconnected, 2, stderr, "stderr", {}, false, false, false};
+    units[kStdIn] = Unit{Kind::Preconnected, 0, stdin, "stdin", {}, false, false, false};
+    units[kStdOut] = Unit{Kind::Preconnected, 1, stdout, "stdout", {}, false, false, false};
   }
 };
 
@@ -51,7 +48,7 @@ Unit* find(int unit) {
   return it == table().units.end() ? nullptr : &it->second;
 }
 
-// Checks the unit and the file before an open; fills dev/ino when it exists.
+// Checks the unit and the file before an open.
 int check_open(int unit, const std::string& path, OpenStatus status, bool& file_exists) {
   if (unit < 0 || unit == kStdErr || unit == kStdIn || unit == kStdOut) return kBadUnit;
   if (find(unit) != nullptr) return kUnitInUse;
@@ -68,11 +65,7 @@ int check_open(int unit, const std::string& path, OpenStatus status, bool& file_
 }
 
 void record_identity(Unit& u) {
-  struct stat st {};
-  if (::fstat(u.fd, &st) == 0) {
-    u.dev = st.st_dev;
-    u.ino = st.st_ino;
-  }
+  u.id = os::file_id(u.fd);
 }
 
 }  // namespace
@@ -82,11 +75,10 @@ bool connected(int unit) {
 }
 
 int unit_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  const os::FileId id = os::path_id(path);
+  if (!id.valid) return -1;
   for (const auto& [number, u] : table().units) {
-    if (u.kind != Kind::Preconnected && !u.scratch && u.dev == st.st_dev && u.ino == st.st_ino)
-      return number;
+    if (u.kind != Kind::Preconnected && !u.scratch && u.id == id) return number;
   }
   return -1;
 }
@@ -116,15 +108,13 @@ int open_direct(int unit, const std::string& path, OpenStatus status, bool read_
   u.record_length = record_length;
   u.record_bytes = static_cast<size_t>(record_length) * kRecordLengthUnitBytes;
   if (status == OpenStatus::Scratch) {
-    char name[] = "/tmp/fio-scratch-XXXXXX";
-    u.fd = ::mkstemp(name);
-    if (u.fd >= 0) ::unlink(name);
+    u.fd = os::open_scratch();
     u.scratch = true;
   } else {
     int flags = read_only ? O_RDONLY : O_RDWR;
     if (!read_only && status != OpenStatus::Old) flags |= O_CREAT;
     if (!read_only && status == OpenStatus::Replace) flags |= O_TRUNC;
-    u.fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    u.fd = os::open_file(path, flags);
   }
   if (u.fd < 0) return kSystemError;
   u.path = path;
@@ -143,10 +133,10 @@ int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer) {
   if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return -1;
   auto* out = static_cast<unsigned char*>(buffer);
   const size_t bytes = static_cast<size_t>(n) * u->record_bytes;
-  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
+  const int64_t offset = (recno - 1) * static_cast<int64_t>(u->record_bytes);
   size_t got = 0;
   while (got < bytes) {
-    ssize_t r = ::pread(u->fd, out + got, bytes - got, offset + static_cast<off_t>(got));
+    int64_t r = os::pread(u->fd, out + got, bytes - got, offset + static_cast<int64_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -164,10 +154,10 @@ bool write_records(int unit, int64_t recno, int64_t n, const void* buffer) {
   if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return false;
   const auto* in = static_cast<const unsigned char*>(buffer);
   const size_t bytes = static_cast<size_t>(n) * u->record_bytes;
-  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
+  const int64_t offset = (recno - 1) * static_cast<int64_t>(u->record_bytes);
   size_t put = 0;
   while (put < bytes) {
-    ssize_t r = ::pwrite(u->fd, in + put, bytes - put, offset + static_cast<off_t>(put));
+    int64_t r = os::pwrite(u->fd, in + put, bytes - put, offset + static_cast<int64_t>(put));
     if (r < 0) {
       if (errno == EINTR) continue;
       u->write_failed = true;
@@ -182,10 +172,11 @@ IoStatus read_record(int unit, int64_t recno, void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1) return IoStatus::Error;
   auto* out = static_cast<unsigned char*>(buffer);
-  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
+  const int64_t offset = (recno - 1) * static_cast<int64_t>(u->record_bytes);
   size_t got = 0;
   while (got < u->record_bytes) {
-    ssize_t n = ::pread(u->fd, out + got, u->record_bytes - got, offset + static_cast<off_t>(got));
+    int64_t n =
+        os::pread(u->fd, out + got, u->record_bytes - got, offset + static_cast<int64_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return IoStatus::Error;
@@ -202,10 +193,11 @@ bool write_record(int unit, int64_t recno, const void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1) return false;
   const auto* in = static_cast<const unsigned char*>(buffer);
-  const off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(u->record_bytes);
+  const int64_t offset = (recno - 1) * static_cast<int64_t>(u->record_bytes);
   size_t put = 0;
   while (put < u->record_bytes) {
-    ssize_t n = ::pwrite(u->fd, in + put, u->record_bytes - put, offset + static_cast<off_t>(put));
+    int64_t n =
+        os::pwrite(u->fd, in + put, u->record_bytes - put, offset + static_cast<int64_t>(put));
     if (n < 0) {
       if (errno == EINTR) continue;
       u->write_failed = true;
@@ -266,11 +258,11 @@ int open_text(int unit, const std::string& path, OpenStatus status) {
     u.text = std::tmpfile();
     u.scratch = true;
   } else if (status == OpenStatus::Replace || (status != OpenStatus::Old && !file_exists)) {
-    u.text = std::fopen(path.c_str(), "w+e");
+    u.text = std::fopen(path.c_str(), os::kTextCreate);
   } else {
-    u.text = std::fopen(path.c_str(), "r+e");
+    u.text = std::fopen(path.c_str(), os::kTextUpdate);
     // A file that cannot be written is still opened for reading.
-    if (u.text == nullptr) u.text = std::fopen(path.c_str(), "re");
+    if (u.text == nullptr) u.text = std::fopen(path.c_str(), os::kTextRead);
   }
   if (u.text == nullptr) return kSystemError;
   u.fd = ::fileno(u.text);
@@ -291,7 +283,7 @@ bool write_text(int unit, std::string_view text, bool end_record) {
     // The first write after opening or rewinding ends the file at this record.
     const long pos = std::ftell(u->text);
     std::fflush(u->text);
-    if (pos >= 0 && ::ftruncate(u->fd, pos) != 0) return false;
+    if (pos >= 0 && !os::truncate(u->fd, pos)) return false;
     std::fseek(u->text, pos, SEEK_SET);
     u->wrote = true;
   }
@@ -342,10 +334,10 @@ bool close(int unit, bool delete_file) {
     ok = std::fclose(u->text) == 0;
   } else {
     // The descriptor goes whatever happened to the writes before.
-    const bool closed = ::close(u->fd) == 0;
+    const bool closed = os::close(u->fd) == 0;
     ok = !u->write_failed && closed;
   }
-  if (delete_file && !u->scratch && !u->path.empty()) ::unlink(u->path.c_str());
+  if (delete_file && !u->scratch && !u->path.empty()) os::unlink(u->path.c_str());
   table().units.erase(unit);
   return ok;
 }

@@ -1,11 +1,11 @@
 // IDL message service lookup.  See idl_message.h.
 #include "platform/idl/idl_message.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/os/os_io.h"
 
 namespace idl {
 namespace {
@@ -22,7 +22,7 @@ MessageLookup g_lookup;
 
 void message(int action, const char* text) {
   if (!g_lookup.looked_up) {
-    g_lookup.fn = reinterpret_cast<MessageFn>(dlsym(RTLD_DEFAULT, "IDL_Message"));
+    g_lookup.fn = reinterpret_cast<MessageFn>(os::process_symbol("IDL_Message"));
     g_lookup.looked_up = true;
   }
   if (g_lookup.fn != nullptr) {

@@ -3,38 +3,32 @@
 // them by name: libquarn is located through send_command_, which only it
 // exports, and every routine is then taken from libquarn itself, so that its
 // idl_write_ is used and not libtivlo's.
-#include <dlfcn.h>
-
 #include <optional>
 
 #include "platform/fio/format.h"
 #include "platform/fio/units.h"
+#include "platform/os/os_io.h"
 #include "quarn.h"
 #include "srclib/quarn/command_loop.h"
 
 namespace {
 
 template <typename Fn>
-bool take(void* handle, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+bool take(const void* anchor, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(os::sibling_symbol(anchor, name));
   return fn != nullptr;
 }
 
 std::optional<quarn::BridgeRoutines> find_bridge() {
-  void* anchor = dlsym(RTLD_DEFAULT, "send_command_");
+  const void* anchor = os::process_symbol("send_command_");
   if (anchor == nullptr) return std::nullopt;
-  void* handle = nullptr;
-  Dl_info info{};
-  if (dladdr(anchor, &info) != 0 && info.dli_fname != nullptr)
-    handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  void* from = handle != nullptr ? handle : RTLD_DEFAULT;
   quarn::BridgeRoutines b{};
-  const bool found =
-      take(from, "send_command_", b.send_command) && take(from, "send_str_var_", b.send_str_var) &&
-      take(from, "get_str_var_", b.get_str_var) && take(from, "idl_write_", b.idl_write) &&
-      take(from, "quarn_strtrim_", b.quarn_strtrim) && take(from, "quarn_upcase_", b.quarn_upcase);
-  // RTLD_NOLOAD took a reference; libquarn stays loaded through the host's.
-  if (handle != nullptr) dlclose(handle);
+  const bool found = take(anchor, "send_command_", b.send_command) &&
+                     take(anchor, "send_str_var_", b.send_str_var) &&
+                     take(anchor, "get_str_var_", b.get_str_var) &&
+                     take(anchor, "idl_write_", b.idl_write) &&
+                     take(anchor, "quarn_strtrim_", b.quarn_strtrim) &&
+                     take(anchor, "quarn_upcase_", b.quarn_upcase);
   if (!found) return std::nullopt;
   return b;
 }

@@ -1,0 +1,124 @@
+# Targets that only some flavour trees build (cmake/flavours.cmake names the
+# trees): the i386 library that takes the file library from libtivlo, the
+# Windows DLLs with their export lists, and the programs that test them.
+# Included by the top-level CMakeLists.txt after the libraries' own targets.
+
+set(TIVLO_FLAVOUR_TREE "" CACHE STRING "The flavour tree this build is (cmake/flavours.cmake); empty for the host build")
+
+# The entry points of subsystems 2 to 4, from their one table.
+file(STRINGS ${CMAKE_SOURCE_DIR}/srclib/vnf/entry_points.def TIVLO_ENTRY_LINES REGEX "^ENTRY\\(")
+set(TIVLO_ENTRY_POINTS "")
+foreach(line ${TIVLO_ENTRY_LINES})
+  string(REGEX REPLACE "^ENTRY\\(([a-z0-9_]+),.*" "\\1" id "${line}")
+  list(APPEND TIVLO_ENTRY_POINTS ${id})
+endforeach()
+
+# Writes the export list of a Windows DLL and the names a test host looks up.
+#   form lower: name = name_             (win_tivlo)
+#   form upper: NAME = name_ and NAME@8 = its stdcall entry   (tivlo)
+function(tivlo_windows_exports out_def out_names form)
+  cmake_parse_arguments(ARG "" "" "LEAVE_OUT" ${ARGN})
+  set(def "EXPORTS\n")
+  set(names "")
+  set(thunks "")
+  foreach(id ${TIVLO_ENTRY_POINTS})
+    if(id MATCHES "^pdb_" OR id IN_LIST ARG_LEAVE_OUT)
+      continue()
+    endif()
+    if(form STREQUAL "lower")
+      string(APPEND def "  ${id} = ${id}_\n")
+      string(APPEND names "${id}\n")
+    else()
+      string(TOUPPER ${id} up)
+      string(APPEND def "  ${up} = ${id}_\n  ${up}@8 = tivlo_stdcall_${id}@8\n")
+      string(APPEND names "${up}\n${up}@8\n")
+    endif()
+  endforeach()
+  file(WRITE ${out_def} "${def}")
+  file(WRITE ${out_names} "${names}")
+endfunction()
+
+# Sources compiled outside the layer targets name their headers from the
+# repository folder and include/.
+set(TIVLO_INCLUDES ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
+
+if(TIVLO_FLAVOUR_TREE STREQUAL "pdb_lnx32")
+  # tivlo_pdb_lnx32: the IDL layer with the PDB access, the physics and image
+  # routines, the solver's entry point and the command-loop copy.  The file
+  # library and the solver are libtivlo's: the library names libtivlo.so, so
+  # loaded after it, it binds to the one already in the process.
+  file(GLOB_RECURSE PDB_LNX32_SOURCES CONFIGURE_DEPENDS srclib/vnf/*.cpp srclib/pdb/*.cpp)
+  add_library(tivlo_pdb_lnx32 SHARED ${PDB_LNX32_SOURCES})
+  target_include_directories(tivlo_pdb_lnx32 PRIVATE ${TIVLO_INCLUDES})
+  target_compile_definitions(tivlo_pdb_lnx32 PRIVATE TIVLO_STATE_FROM_LIBTIVLO)
+  target_link_libraries(tivlo_pdb_lnx32 PRIVATE platform_fio platform_idl tivlo ${CMAKE_DL_LIBS}
+    -Wl,-Bsymbolic-functions -Wl,--no-undefined)
+  set_target_properties(tivlo_pdb_lnx32 PROPERTIES PREFIX "" SKIP_BUILD_RPATH ON)
+
+  # An i386 host: loads libtivlo, then tivlo_pdb_lnx32, and calls a PDB entry
+  # point and the solver through both.
+  add_executable(pdb_lnx32_host ${CMAKE_SOURCE_DIR}/tests/flavours/pdb_lnx32_host.cpp)
+  target_include_directories(pdb_lnx32_host PRIVATE ${CMAKE_SOURCE_DIR}/tests/p2d ${TIVLO_INCLUDES})
+  target_link_libraries(pdb_lnx32_host PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(pdb_lnx32_host fake_pact tivlo_pdb_lnx32)
+  set(TIVLO_PDB_HOST_LIBTIVLO "" CACHE FILEPATH "The i386 libtivlo.so the host loads first")
+  add_test(NAME pdb_lnx32_host COMMAND pdb_lnx32_host ${TIVLO_PDB_HOST_LIBTIVLO}
+    $<TARGET_FILE:tivlo_pdb_lnx32> $<TARGET_FILE:fake_pact>)
+  set_tests_properties(pdb_lnx32_host PROPERTIES LABELS flavour)
+endif()
+
+if(WIN32)
+  # The Windows DLLs: the file library, the IDL layer without PDB access, the
+  # solver and the physics and image routines, exporting only the entry
+  # points under the names the IDL of their platform looks for.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(dll win_tivlo)
+    set(output win_tivlo)
+    tivlo_windows_exports(${CMAKE_BINARY_DIR}/win_tivlo.def ${CMAKE_BINARY_DIR}/win_tivlo.names lower
+      LEAVE_OUT vnf_slwng3)
+    set(extra_sources "")
+  else()
+    set(dll tivlo_win32)
+    set(output tivlo)
+    tivlo_windows_exports(${CMAKE_BINARY_DIR}/tivlo.def ${CMAKE_BINARY_DIR}/tivlo.names upper
+      LEAVE_OUT vnf_slwng3 vnf_slcopy)
+    # The stdcall form of each entry point, for callers of that convention.
+    set(thunks "// Generated from srclib/vnf/entry_points.def by cmake/deliverables.cmake.\n")
+    foreach(id ${TIVLO_ENTRY_POINTS})
+      if(NOT id MATCHES "^pdb_" AND NOT id STREQUAL "vnf_slwng3" AND NOT id STREQUAL "vnf_slcopy")
+        string(APPEND thunks "extern \"C\" void ${id}_(int argc, void** argv);\n"
+          "extern \"C\" void __stdcall tivlo_stdcall_${id}(int argc, void** argv) { ${id}_(argc, argv); }\n")
+      endif()
+    endforeach()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stdcall_entries.cpp CONTENT "${thunks}")
+    set(extra_sources ${CMAKE_BINARY_DIR}/stdcall_entries.cpp)
+  endif()
+  add_library(${dll} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp ${extra_sources}
+    ${CMAKE_BINARY_DIR}/${output}.def)
+  target_link_libraries(${dll} PRIVATE -Wl,--whole-archive ${TIVLO_LNX64_ARCHIVES} platform_fio platform_idl
+    -Wl,--no-whole-archive psapi)
+  set_target_properties(${dll} PROPERTIES PREFIX "" OUTPUT_NAME ${output})
+
+  # The test host: loads the DLL, finds every entry point under its exported
+  # names and writes and reads a VNF file through them.
+  add_executable(dll_host ${CMAKE_SOURCE_DIR}/tests/flavours/dll_host.c)
+  add_dependencies(dll_host ${dll})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(form lower)
+  else()
+    set(form upper)
+  endif()
+  # Z: is the whole Unix file system in wine.
+  add_test(NAME dll_host COMMAND dll_host Z:$<TARGET_FILE:${dll}> ${form} Z:${CMAKE_BINARY_DIR}/${output}.names
+    dll_host.vnf WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(dll_host PROPERTIES LABELS flavour)
+elseif(TIVLO_FLAVOUR_TREE STREQUAL "lnx64")
+  # The same host program on Linux makes the reference file of the Windows
+  # runs.
+  add_executable(dll_host ${CMAKE_SOURCE_DIR}/tests/flavours/dll_host.c)
+  target_link_libraries(dll_host PRIVATE ${CMAKE_DL_LIBS} m)
+  add_dependencies(dll_host tivlo_lnx64)
+  add_test(NAME dll_host COMMAND dll_host $<TARGET_FILE:tivlo_lnx64> under - dll_host.vnf
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(dll_host PROPERTIES LABELS flavour)
+endif()
