@@ -48,6 +48,7 @@ if(TIVLO_FLAVOUR_TREE STREQUAL "pdb_lnx32")
   # library and the solver are libtivlo's: the library names libtivlo.so, so
   # loaded after it, it binds to the one already in the process.
   file(GLOB_RECURSE PDB_LNX32_SOURCES CONFIGURE_DEPENDS srclib/vnf/*.cpp srclib/pdb/*.cpp)
+  list(REMOVE_ITEM PDB_LNX32_SOURCES ${CMAKE_SOURCE_DIR}/srclib/vnf/error_display.cpp)
   add_library(tivlo_pdb_lnx32 SHARED ${PDB_LNX32_SOURCES})
   target_include_directories(tivlo_pdb_lnx32 PRIVATE ${TIVLO_INCLUDES})
   target_compile_definitions(tivlo_pdb_lnx32 PRIVATE TIVLO_STATE_FROM_LIBTIVLO)
@@ -95,7 +96,7 @@ if(WIN32)
   endif()
   add_library(${dll} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp ${extra_sources}
     ${CMAKE_BINARY_DIR}/${output}.def)
-  target_link_libraries(${dll} PRIVATE -Wl,--whole-archive ${TIVLO_LNX64_ARCHIVES} platform_fio platform_idl
+  target_link_libraries(${dll} PRIVATE -Wl,--whole-archive ${TIVLO_LNX64_ARCHIVES}
     -Wl,--no-whole-archive psapi)
   set_target_properties(${dll} PROPERTIES PREFIX "" OUTPUT_NAME ${output})
 

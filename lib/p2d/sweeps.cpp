@@ -55,7 +55,13 @@ std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, i
 // call advances n lines by one position, four lines to a vector; the lines
 // of one call are independent, so their divisions overlap.  They are built
 // twice, for AVX2 and for the SSE2 baseline, and the processor picks.
+// Choosing a clone at load time needs the ELF loader's indirect functions;
+// other targets build the baseline alone.
+#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
 #define P2D_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define P2D_VECTOR_KERNEL
+#endif
 
 // Position p of n lines `stride` apart, from position p+1 (`up` further on),
 // for lines no wrap value reaches: C stays 0 (0 - qa 0 / K is +0).
