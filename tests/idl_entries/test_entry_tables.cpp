@@ -59,7 +59,7 @@ std::map<std::string, std::vector<Row>> slot_tables(const std::string& header) {
   std::map<std::string, std::vector<Row>> tables;
   std::vector<Row> rows;
   const std::regex row(
-      R"(^ \*   (\d+)(?:-(\d+))?\s+(LONG|FLOAT|DOUBLE|BYTE)( array)?\s+(in|out|in/out)\s+\S.*$)");
+      R"(^ \*   (\d+)(?:-(\d+))?\s+(LONG|FLOAT|DOUBLE|BYTE|ANY)( array)?\s+(in|out|in/out)\s+\S.*$)");
   const std::regex decl(R"(^TIVLO_API void ([a-z0-9_]+)_\(int argc, void\*\* argv\);)");
   std::string line;
   std::smatch m;
@@ -86,21 +86,24 @@ TEST(EntryTables, EveryEntryIsDeclaredAndDefined) {
 }
 
 // The slot tables under the declarations: one row per slot, 0 up to the
-// highest count the entry accepts, in order; a string is a BYTE array.
+// highest count the entry accepts, in order; a string is a BYTE array, and
+// ANY (an array of whatever type the caller's data has) is always an array.
 TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
   std::map<std::string, std::vector<Row>> tables;
   for (const char* header : {"vnf_idl_files.h", "vnf_signal.h", "stopping.h", "vnf_image.h",
-                             "vnf_idl_datasets.h", "vnf_idl_settings.h"})
+                             "vnf_idl_datasets.h", "vnf_idl_settings.h", "pdb.h"})
     tables.merge(slot_tables(header));
   const std::set<std::string> expected = {
-      "vnf_slopen",      "vnf_slcreate", "vnf_slclose",   "vnf_slset",    "vnf_slshow",
-      "vnf_slgetinfo",   "vnf_slread",   "read_slarrays", "slgetdset",    "vnf_slsig",
-      "sl_put2uniform",  "slcharg_eq",   "vnf_slrifl",    "vnf_slrnf3",   "vnf_slrng3",
-      "vnf_slrngd",      "vnf_slrni3",   "vnf_slrnv3",    "vnf_slruf1",   "vnf_slruf3",
-      "vnf_slrvtx",      "vnf_slwrite",  "vnf_slwf1",     "vnf_slwifl",   "vnf_slwnf3",
-      "vnf_slwng3",      "vnf_slwni3",   "vnf_slwvtx",    "vnf_slwstr",   "vnf_slsetdir",
-      "vnf_slprecision", "vnf_slsvrb",   "vnf_slcopy",    "vnf_slrepair", "vnf_slgethdr",
-      "vnf_sldir",       "vnf_sldirp",   "vnf_dscrol"};
+      "vnf_slopen",      "vnf_slcreate", "vnf_slclose",   "vnf_slset",       "vnf_slshow",
+      "vnf_slgetinfo",   "vnf_slread",   "read_slarrays", "slgetdset",       "vnf_slsig",
+      "sl_put2uniform",  "slcharg_eq",   "vnf_slrifl",    "vnf_slrnf3",      "vnf_slrng3",
+      "vnf_slrngd",      "vnf_slrni3",   "vnf_slrnv3",    "vnf_slruf1",      "vnf_slruf3",
+      "vnf_slrvtx",      "vnf_slwrite",  "vnf_slwf1",     "vnf_slwifl",      "vnf_slwnf3",
+      "vnf_slwng3",      "vnf_slwni3",   "vnf_slwvtx",    "vnf_slwstr",      "vnf_slsetdir",
+      "vnf_slprecision", "vnf_slsvrb",   "vnf_slcopy",    "vnf_slrepair",    "vnf_slgethdr",
+      "vnf_sldir",       "vnf_sldirp",   "vnf_dscrol",    "pdb_init",        "pdb_open",
+      "pdb_close",       "pdb_read",     "pdb_write",     "pdb_inquire_var", "pdb_get_name",
+      "pdb_delete_table"};
   std::set<std::string> found;
   for (const auto& [name, rows] : tables) found.insert(name);
   EXPECT_EQ(found, expected);
@@ -113,6 +116,7 @@ TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
       EXPECT_EQ(r.first, next);
       EXPECT_LE(r.first, r.last);
       if (r.type == "BYTE") ADD_FAILURE() << "slot " << r.first << ": a BYTE is a BYTE array";
+      if (r.type == "ANY") ADD_FAILURE() << "slot " << r.first << ": ANY is always an array";
       next = r.last + 1;
     }
     EXPECT_EQ(next, highest_count(d.entry));
