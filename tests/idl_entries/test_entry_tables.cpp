@@ -91,19 +91,19 @@ TEST(EntryTables, EveryEntryIsDeclaredAndDefined) {
 TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
   std::map<std::string, std::vector<Row>> tables;
   for (const char* header : {"vnf_idl_files.h", "vnf_signal.h", "stopping.h", "vnf_image.h",
-                             "vnf_idl_datasets.h", "vnf_idl_settings.h", "pdb.h"})
+                             "vnf_idl_datasets.h", "vnf_idl_settings.h", "pdb.h", "p2d.h"})
     tables.merge(slot_tables(header));
   const std::set<std::string> expected = {
-      "vnf_slopen",      "vnf_slcreate", "vnf_slclose",   "vnf_slset",       "vnf_slshow",
-      "vnf_slgetinfo",   "vnf_slread",   "read_slarrays", "slgetdset",       "vnf_slsig",
-      "sl_put2uniform",  "slcharg_eq",   "vnf_slrifl",    "vnf_slrnf3",      "vnf_slrng3",
-      "vnf_slrngd",      "vnf_slrni3",   "vnf_slrnv3",    "vnf_slruf1",      "vnf_slruf3",
-      "vnf_slrvtx",      "vnf_slwrite",  "vnf_slwf1",     "vnf_slwifl",      "vnf_slwnf3",
-      "vnf_slwng3",      "vnf_slwni3",   "vnf_slwvtx",    "vnf_slwstr",      "vnf_slsetdir",
-      "vnf_slprecision", "vnf_slsvrb",   "vnf_slcopy",    "vnf_slrepair",    "vnf_slgethdr",
-      "vnf_sldir",       "vnf_sldirp",   "vnf_dscrol",    "pdb_init",        "pdb_open",
-      "pdb_close",       "pdb_read",     "pdb_write",     "pdb_inquire_var", "pdb_get_name",
-      "pdb_delete_table"};
+      "vnf_slopen",       "vnf_slcreate", "vnf_slclose",   "vnf_slset",       "vnf_slshow",
+      "vnf_slgetinfo",    "vnf_slread",   "read_slarrays", "slgetdset",       "vnf_slsig",
+      "sl_put2uniform",   "slcharg_eq",   "vnf_slrifl",    "vnf_slrnf3",      "vnf_slrng3",
+      "vnf_slrngd",       "vnf_slrni3",   "vnf_slrnv3",    "vnf_slruf1",      "vnf_slruf3",
+      "vnf_slrvtx",       "vnf_slwrite",  "vnf_slwf1",     "vnf_slwifl",      "vnf_slwnf3",
+      "vnf_slwng3",       "vnf_slwni3",   "vnf_slwvtx",    "vnf_slwstr",      "vnf_slsetdir",
+      "vnf_slprecision",  "vnf_slsvrb",   "vnf_slcopy",    "vnf_slrepair",    "vnf_slgethdr",
+      "vnf_sldir",        "vnf_sldirp",   "vnf_dscrol",    "pdb_init",        "pdb_open",
+      "pdb_close",        "pdb_read",     "pdb_write",     "pdb_inquire_var", "pdb_get_name",
+      "pdb_delete_table", "p2d_sl"};
   std::set<std::string> found;
   for (const auto& [name, rows] : tables) found.insert(name);
   EXPECT_EQ(found, expected);
