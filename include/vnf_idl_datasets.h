@@ -588,8 +588,8 @@ TIVLO_API void vnf_slrvtx_(int argc, void** argv);
  *   3     LONG         in      nx
  *   4-5   LONG         in/out  ny, nz; set to 1 for a one-dimensional non-
  *                              uniform x
- *   6     FLOAT array  in/out  grid array G: x, then y, then z; holds nx + 2
- *                              values at least when slot 15 is 1
+ *   6     FLOAT array  in      grid array G: x, then y, then z; only the x grid
+ *                              is read when slot 15 is 1 and x is not uniform
  *   7     LONG         in      IATYPE
  *   8     LONG array   in      ISPARE
  *   9-14  BYTE array   in      TLABEL, COMMENT, block, x, y and z label (240
