@@ -402,10 +402,10 @@ TIVLO_API void vnf_slrng3_(int argc, void** argv);
  *                              attribute)
  *   14    LONG         out     spare count
  *   15    LONG array   out     ISPARE
- *   16    BYTE array   out     dimension labels; back: slot 10 of them, slot 25
- *                              bytes each
- *   17    BYTE array   out     attribute labels; back: slot 11 of them, slot 26
- *                              bytes each
+ *   16    BYTE array   out     dimension labels; back: slot 10 of them (at most
+ *                              slot 2), slot 25 bytes each
+ *   17    BYTE array   out     attribute labels; back: slot 11 of them (at most
+ *                              slot 3), slot 26 bytes each
  *   18    FLOAT array  out     grids
  *   19    LONG         out     grid exponent
  *   20    FLOAT array  out     data
@@ -562,10 +562,10 @@ TIVLO_API void vnf_slruf3_(int argc, void** argv);
  *   11    BYTE array   out     TLABEL, back as slot 21 bytes
  *   12    BYTE array   out     COMMENT, back as slot 21 bytes
  *   13    LONG array   out     ISPARE
- *   14    BYTE array   out     dimension labels; back: slot 6 of them, slot 22
- *                              bytes each
- *   15    BYTE array   out     attribute labels; back: slot 7 of them, slot 23
- *                              bytes each
+ *   14    BYTE array   out     dimension labels; back: slot 6 of them (at most
+ *                              slot 2), slot 22 bytes each
+ *   15    BYTE array   out     attribute labels; back: slot 7 of them (at most
+ *                              slot 3), slot 23 bytes each
  *   16    FLOAT array  out     coordinates
  *   17    LONG         out     coordinate exponent
  *   18    FLOAT array  out     attribute values
@@ -762,12 +762,13 @@ TIVLO_API void vnf_slwvtx_(int argc, void** argv);
    origin, y step, z origin, z step (FLOAT arrays, per block), 12-15 x, y, z
    and block labels (IPNBLK of slot 27 bytes), 16 IOFF, 17 lo, 18-20 hi1-hi3,
    21-23 the DO-lists, 24 data, 25 IER, 26 not read.  17 (NonUn. MxN Float,
-   vnf_wngd): 4 dimension count, 5 attribute count, 6 grid lengths, 7 leading
-   dimension of the data, 8 spare count, 9 ISPARE, 10 and 11 dimension and
-   attribute labels (slot 4 and slot 5 of them, slot 15 bytes each), 12
-   grids, 13 data, 14 IER.  16 and 18 (Vertex List, vnf_wvtx): slots 0-13 as
-   vnf_slwvtx, both label arrays of slot 14 bytes; slot 15 of the 18 form is
-   not read.  A ufid not in the table gives 1 in the 29, 17, 16 and 18 forms.
+   vnf_wngd): 4 dimension count and 5 attribute count (both lowered to 512 as
+   label counts), 6 grid lengths, 7 leading dimension of the data, 8 spare
+   count, 9 ISPARE, 10 and 11 dimension and attribute labels (slot 4 and slot
+   5 of them, slot 15 bytes each), 12 grids, 13 data, 14 IER.  16 and 18
+   (Vertex List, vnf_wvtx): slots 0-13 as vnf_slwvtx, both label arrays of
+   slot 14 bytes; slot 15 of the 18 form is not read.  A ufid not in the
+   table gives 1 in the 29, 17, 16 and 18 forms.
  *
  *   slot  IDL type     dir     meaning
  *   0     LONG         in      user file id, 0 for the current file

@@ -306,10 +306,11 @@ TIVLO_API void vnf_slgethdr_(int argc, void** argv);
    the lines go to IDL, 80 characters each: slots 0-4 as in the table, 5
    current DEN (out), 6 listed count (out), 7 width, 8 the file's name (BYTE
    array, out) with its byte length in slot 9.  With 11, as in the table, the
-   listing goes into the file named by slot 5, which is kept.  A listing file
-   that cannot be opened gives "VNF_SLDIR: Unable to open the listing file "
-   and its name (a scratch file: "VNF_SLDIR: Unable to open a scratch file
-   for the listing") and no listing.
+   listing goes into the file named by slot 5, which is kept.  The listing
+   goes through I/O unit 4.  A listing file that cannot be opened gives
+   "VNF_SLDIR: Unable to open the listing file " and its name (a scratch
+   file: "VNF_SLDIR: Unable to open a scratch file for the listing") and no
+   listing.
  *
  *   slot  IDL type     dir     meaning
  *   0     LONG         in/out  how many of slot 1 count; out: the file's access
