@@ -169,7 +169,50 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
 
 /* p2d_sl: IDL entry point.  argc must be 39, otherwise "P2D_SL: Error ARGC ="
    and the count go to IDL and no argument is touched; with 39, argv[0..38]
-   are passed to p2d_ unchanged as its arguments 1 to 39. */
+   are passed to p2d_ unchanged as its arguments 1 to 39.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG array   in      conn: BlockConnectivity, S x S
+ *   1     LONG array   in      seam_start, 2 x S x S
+ *   2     LONG array   in      seam_end, 2 x S x S
+ *   3     LONG         in      n: highest point number N
+ *   4     LONG         in      eps_mode
+ *   5-6   LONG         in      not read
+ *   7     LONG         in      s: block capacity S
+ *   8     LONG array   in      map (0:N): ElectrodeMap
+ *   9     FLOAT        in      tolerance
+ *   10    FLOAT array  in      dx: first-direction spacings
+ *   11    FLOAT array  in      dy: second-direction spacings
+ *   12    FLOAT array  in/out  eps: permittivity (see eps_mode)
+ *   13    FLOAT array  in/out  source (0:N); electrode points get the electrode
+ *                              potential
+ *   14    LONG array   in      mx (NB): highest first-direction line per block
+ *   15    LONG         in      maxit: passes 0 to maxit
+ *   16    LONG array   in      my (NB): highest second-direction line per block
+ *   17    LONG array   in      off (NB): first point of each block, from 0
+ *   18    LONG array   in      xoff (NB): element of line 0 in dx and x, from 1
+ *   19    LONG array   in      yoff (NB): element of line 0 in dy and y, from 1
+ *   20    LONG         in      output unit for warnings, none when negative
+ *   21    LONG         in      lwork: length of slot 33 in words
+ *   22    LONG         in      mwachs: capacity of the Wachspress table minus
+ *                              one
+ *   23    LONG         in      nb: number of blocks NB
+ *   24    LONG         in      not read
+ *   25    LONG array   in      Neumann segments, 5 words each
+ *   26    LONG         in      number of Neumann segments
+ *   27    LONG         in      number of patches
+ *   28    LONG array   in      BlockPatch records, 10 words each
+ *   29    FLOAT array  in      electrode potentials, electrode k in element k
+ *   30    LONG         in      coordinate system, 1 to 6
+ *   31    FLOAT array  in      x: line coordinates, laid out as dx
+ *   32    FLOAT array  in      y: line coordinates, laid out as dy
+ *   33    FLOAT array  in/out  work, slot 21 words
+ *   34    FLOAT array  out     field1 (0:N)
+ *   35    FLOAT array  out     field2 (0:N)
+ *   36    FLOAT array  out     phi (0:N): potential
+ *   37    LONG         out     number of the last pass made
+ *   38    LONG         out     status, the P2D_ values
+ */
 TIVLO_API void p2d_sl_(int argc, void** argv);
 
 /* p2dr8o: 1 when address is not a multiple of 8, otherwise 0. */

@@ -17,7 +17,11 @@
    A wrong argument count sends "<ENTRY>: Number of parameters =" with the
    count in 4 characters and changes no slot.  When PACT is not in the
    process, the entry sends "<ENTRY>: PDB library (PACT) is not loaded",
-   sets its status slot (pdb_open: the file id slot) to 0 and calls nothing. */
+   sets its status slot (pdb_open: the file id slot) to 0 and calls nothing.
+
+   The table under each entry gives its argv slots as in vnf_idl_files.h; an
+   ANY array is an IDL array of whatever type the variable has or is to have,
+   handed to PACT as plain storage. */
 #ifndef TIVLO_PDB_H
 #define TIVLO_PDB_H
 
@@ -26,7 +30,11 @@
 
 #include "tivlo_export.h"
 
-/* pdb_init(1): slot 0 status (out) := 0.  Prepares nothing. */
+/* pdb_init(1): slot 0 status (out) := 0.  Prepares nothing.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         out     status, set to 0
+ */
 TIVLO_API void pdb_init_(int argc, void** argv);
 
 /* pdb_open(5): 0 file name (bytes), 1 its byte length, 2 mode (1 read "r",
@@ -41,10 +49,24 @@ TIVLO_API void pdb_init_(int argc, void** argv);
      error text; file id 0.
    - pfvart fails: "PDB_OPEN: Unable to generate a table of variables" and
      PACT's error text; the file is closed, count -1, file id 0.
-   Slot 3 is untouched unless pfvart was called. */
+   Slot 3 is untouched unless pfvart was called.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     BYTE array   in      file name
+ *   1     LONG         in      byte length of slot 0
+ *   2     LONG         in      mode: 1 read, 2 write, 3 append
+ *   3     LONG         out     number of variables; -1 when the table failed
+ *   4     LONG         out     PACT's file id; 0 on failure, -99 for a missing
+ *                              file
+ */
 TIVLO_API void pdb_open_(int argc, void** argv);
 
-/* pdb_close(2): 0 file id, 1 status (out) := pfclos(file id). */
+/* pdb_close(2): 0 file id, 1 status (out) := pfclos(file id).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      file id
+ *   1     LONG         out     status
+ */
 TIVLO_API void pdb_close_(int argc, void** argv);
 
 /* pdb_read(5): 0 file id, 1 variable name (bytes), 2 its byte length,
@@ -54,7 +76,20 @@ TIVLO_API void pdb_close_(int argc, void** argv);
    byte length, 4 type name (bytes), 5 selection (passed to PACT as is),
    6 data (out), 7 status.
    status := pfrdad(file id, name length, name, type length, type, slot 5,
-   data): the variable or the selected part, converted to the named type. */
+   data): the variable or the selected part, converted to the named type.
+   The table is the 8-argument form.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      file id
+ *   1     BYTE array   in      variable name
+ *   2     LONG         in      byte length of slot 1
+ *   3     LONG         in      byte length of slot 4
+ *   4     BYTE array   in      type name to convert to
+ *   5     LONG array   in      selection, passed to PACT as is
+ *   6     ANY array    out     data, room for the selected part in the named
+ *                              type
+ *   7     LONG         out     status
+ */
 TIVLO_API void pdb_read_(int argc, void** argv);
 
 /* pdb_write(10): 0 variable name (bytes), 1 type name (bytes), 2 name byte
@@ -63,7 +98,20 @@ TIVLO_API void pdb_read_(int argc, void** argv);
    The name becomes 64 characters, the type min(slot 6, 8) bytes in
    8 characters; PACT receives slot 5 clamped to 0..64 and slot 6 clamped to
    0..8 (slots 5 and 6 themselves are unchanged).  pfwrtd, then always pfflsh:
-   status := pfflsh's result when pfwrtd succeeded, else pfwrtd's 0. */
+   status := pfflsh's result when pfwrtd succeeded, else pfwrtd's 0.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     BYTE array   in      variable name
+ *   1     BYTE array   in      type name
+ *   2     LONG         in      byte length of slot 0
+ *   3     LONG         in      file id
+ *   4     ANY array    in      data
+ *   5     LONG         in      name length for PACT
+ *   6     LONG         in      type length for PACT
+ *   7     LONG         in      number of dimensions
+ *   8     LONG array   in      dimension list
+ *   9     LONG         out     status
+ */
 TIVLO_API void pdb_write_(int argc, void** argv);
 
 /* pdb_inquire_var(9): 0 file id, 1 variable name (bytes), 2 its byte length,
@@ -71,18 +119,41 @@ TIVLO_API void pdb_write_(int argc, void** argv);
    4 type name (bytes, out), 5 element count (out), 6 number of dimensions
    (out), 7 dimension list (out), 8 status (out) := pfivar's result.
    On success the type name is written into slot 4 over the room slot 3 held
-   on entry; on failure slot 4 is untouched. */
+   on entry; on failure slot 4 is untouched.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      file id
+ *   1     BYTE array   in      variable name
+ *   2     LONG         in      byte length of slot 1
+ *   3     LONG         in/out  in: byte room of slot 4; out: type name length
+ *   4     BYTE array   out     type name
+ *   5     LONG         out     element count
+ *   6     LONG         out     number of dimensions
+ *   7     LONG array   out     dimension list
+ *   8     LONG         out     status
+ */
 TIVLO_API void pdb_inquire_var_(int argc, void** argv);
 
 /* pdb_get_name(4): 0 position in PACT's table of variables, 1 name length
    (in: byte room of slot 2; out: as PACT sets it), 2 name (bytes, out),
    3 status (out) := pfgvar's result.  A result of 1 or more writes the name
    into slot 2 over the room slot 1 held on entry; 0 sends PACT's error text
-   and leaves slot 2 untouched. */
+   and leaves slot 2 untouched.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      position in PACT's table of variables
+ *   1     LONG         in/out  in: byte room of slot 2; out: name length
+ *   2     BYTE array   out     variable name
+ *   3     LONG         out     status
+ */
 TIVLO_API void pdb_get_name_(int argc, void** argv);
 
 /* pdb_delete_table(1): 0 status (out) := pfdvar(), which frees PACT's table
-   of variables. */
+   of variables.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         out     status
+ */
 TIVLO_API void pdb_delete_table_(int argc, void** argv);
 
 /* pdb_set_error(source, target): *target := *source. */

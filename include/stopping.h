@@ -145,7 +145,24 @@ TIVLO_API void charg_eq_(const int32_t* iz, const int32_t* iq, const float* e, f
    foil_stopping, then byte arrays for the ion name (argv[9]) and the foil
    name (argv[10]) and their byte count (argv[12]).  Any other count writes
    " %Error: SL_FOIL_STOPPING - # of parameters =" and the count to standard
-   output. */
+   output.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     FLOAT array  in/out  e1: entrance energies (n)
+ *   1     FLOAT array  in/out  e2: exit energies (n)
+ *   2     FLOAT array  in/out  thick: layer thicknesses (n)
+ *   3     FLOAT array  out     edelta: e1 - e2 (n)
+ *   4     LONG         in      n: number of points
+ *   5     FLOAT        in/out  press: gas pressure in Torr, 0 becomes 760
+ *   6     LONG         in      foil_z: element 1-92 or compound 101-115
+ *   7     LONG         in      ion_z: the ion's atomic number
+ *   8     FLOAT        in/out  ion_mass in amu; 0 or less becomes the table
+ *                              mass
+ *   9     BYTE array   out     ion name, slot 12 bytes
+ *   10    BYTE array   out     foil name, slot 12 bytes
+ *   11    LONG array   out     ier: one status per point
+ *   12    LONG         in      byte count of slots 9 and 10
+ */
 TIVLO_API void sl_foil_stopping_(int argc, void** argv);
 
 /* slcharg_eq: 6 arguments, those of charg_eq.  Any other count sends

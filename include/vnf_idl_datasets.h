@@ -292,22 +292,507 @@ TIVLO_API void vnf_write_(const int32_t* mode, const int32_t* ufid, const float*
  *   vnf_wvtx; TLABEL in slot 2 with its length in slot argc-2, COMMENT in
  *   slot 3 with its length in slot argc-1.
  */
+
+/* vnf_slrifl: reads an Int/Float List dataset (vnf_rifl).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      room of the integer list
+ *   3     LONG         in      room of the float list
+ *   4     LONG         in      room of the float array
+ *   5     LONG         in      room of the float-list exponents
+ *   6     LONG         out     integer count
+ *   7     LONG         out     float-list count
+ *   8     LONG         out     float-array count
+ *   9     LONG         out     IATYPE
+ *   10    BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   11    BYTE array   in      COMMENT; left as passed
+ *   12    LONG array   out     integer list
+ *   13    FLOAT array  out     float list
+ *   14    LONG array   out     float-list exponents
+ *   15    FLOAT array  out     float array
+ *   16    LONG         out     float-array exponent
+ *   17    LONG         out     status IER
+ *   18    LONG         in      not read
+ */
 TIVLO_API void vnf_slrifl_(int argc, void** argv);
+
+/* vnf_slrnf3: reads a Non-Unif. 3D FLT dataset (vnf_rnf3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      block capacity, passed on as at most 512
+ *   3-5   LONG         in      room of the x, y and z grid arrays
+ *   6     LONG         in      room of the data array
+ *   7     LONG         out     IATYPE
+ *   8     BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   9     BYTE array   in      COMMENT; left as passed
+ *   10    LONG         out     IPNBLK, the block count
+ *   11-13 LONG array   out     nx, ny, nz per block
+ *   14    LONG array   out     ISPARE
+ *   15-17 FLOAT array  out     x, y and z grids of all blocks
+ *   18    LONG array   out     GEXP, grid exponent per block
+ *   19-22 BYTE array   out     x, y, z and block labels; back: as many as slot
+ *                              2 says, of slot 31 bytes each
+ *   23-25 LONG array   out     XLOC, YLOC, ZLOC: where each block's grids start
+ *                              in the grid arrays
+ *   26    LONG array   out     LOC: where each block's data starts
+ *   27    LONG array   out     CNT: data count per block
+ *   28    FLOAT array  out     data
+ *   29    LONG array   out     DEXP, data exponent per block
+ *   30    LONG         out     status IER
+ *   31    LONG         in      bytes per label in the label slots
+ *   32    LONG         in      not read
+ */
 TIVLO_API void vnf_slrnf3_(int argc, void** argv);
+
+/* vnf_slrng3: reads a Non-Unif. 3D GRD dataset (vnf_rng3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      block capacity, passed on as at most 512
+ *   3-5   LONG         in      room of the x, y and z grid arrays
+ *   6     LONG         in      room of ISPARE
+ *   7     LONG         out     IATYPE
+ *   8     BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   9     BYTE array   in      COMMENT; left as passed
+ *   10    LONG         out     IPNBLK
+ *   11-13 LONG array   out     nx, ny, nz per block
+ *   14    LONG         out     spare count
+ *   15    LONG array   out     ISPARE
+ *   16-18 FLOAT array  out     x, y and z grids of all blocks
+ *   19    LONG array   out     GEXP
+ *   20-23 BYTE array   out     x, y, z and block labels; back: as many as slot
+ *                              2 says, of slot 28 bytes each
+ *   24-26 LONG array   out     XLOC, YLOC, ZLOC: where each block's grids start
+ *                              in the grid arrays
+ *   27    LONG         out     status IER
+ *   28    LONG         in      bytes per label in the label slots
+ *   29    LONG         in      not read
+ */
 TIVLO_API void vnf_slrng3_(int argc, void** argv);
+
+/* vnf_slrngd: reads a NonUn. MxN Float dataset (vnf_rngd).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      dimension capacity, passed on as at most 512
+ *   3     LONG         in      attribute capacity, passed on as at most 512
+ *   4     LONG         in      room of the grids (all grid values together)
+ *   5     LONG         in      room of the data per attribute
+ *   6     LONG         in      room of ISPARE
+ *   7     LONG         out     IATYPE
+ *   8     BYTE array   out     TLABEL, back as slot 24 bytes
+ *   9     BYTE array   out     COMMENT, back as slot 24 bytes
+ *   10    LONG         out     dimension count
+ *   11    LONG         out     attribute count
+ *   12    LONG array   out     grid lengths
+ *   13    LONG         out     product of the grid lengths (points per
+ *                              attribute)
+ *   14    LONG         out     spare count
+ *   15    LONG array   out     ISPARE
+ *   16    BYTE array   out     dimension labels; back: slot 10 of them (at most
+ *                              slot 2), slot 25 bytes each
+ *   17    BYTE array   out     attribute labels; back: slot 11 of them (at most
+ *                              slot 3), slot 26 bytes each
+ *   18    FLOAT array  out     grids
+ *   19    LONG         out     grid exponent
+ *   20    FLOAT array  out     data
+ *   21    LONG         out     data exponent
+ *   22    LONG array   out     per-array exponents (room for the larger of the
+ *                              dimension and attribute counts)
+ *   23    LONG         out     status IER
+ *   24    LONG         in      byte length of slots 8 and 9
+ *   25    LONG         in      bytes per dimension label
+ *   26    LONG         in      bytes per attribute label
+ */
 TIVLO_API void vnf_slrngd_(int argc, void** argv);
+
+/* vnf_slrni3: reads a Non-Unif. 3D INT dataset (vnf_rni3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      block capacity, passed on as at most 512
+ *   3-5   LONG         in      room of the x, y and z grid arrays
+ *   6     LONG         in      room of ISPARE
+ *   7     LONG         in      room of the data array
+ *   8     LONG         out     IATYPE
+ *   9     BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   10    BYTE array   in      COMMENT; left as passed
+ *   11    LONG         out     IPNBLK
+ *   12-14 LONG array   out     nx, ny, nz per block
+ *   15    LONG         out     spare count
+ *   16    LONG array   out     ISPARE
+ *   17-19 FLOAT array  out     x, y and z grids of all blocks
+ *   20    LONG array   out     GEXP
+ *   21-24 BYTE array   out     x, y, z and block labels; back: as many as slot
+ *                              2 says, of slot 32 bytes each
+ *   25-27 LONG array   out     XLOC, YLOC, ZLOC: where each block's grids start
+ *                              in the grid arrays
+ *   28    LONG array   out     LOC
+ *   29    LONG array   out     CNT
+ *   30    LONG array   out     data (integers)
+ *   31    LONG         out     status IER
+ *   32    LONG         in      bytes per label in the label slots
+ *   33    LONG         in      not read
+ */
 TIVLO_API void vnf_slrni3_(int argc, void** argv);
+
+/* vnf_slrnv3: reads a Non-Unif. 3D VEC dataset (vnf_rnv3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      block capacity, passed on as at most 512
+ *   3-5   LONG         in      room of the x, y and z grid arrays
+ *   6     LONG         in      room of each component array
+ *   7     LONG         out     IATYPE
+ *   8     BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   9     BYTE array   in      COMMENT; left as passed
+ *   10    LONG         out     IPNBLK
+ *   11-13 LONG array   out     nx, ny, nz per block
+ *   14    LONG array   out     ISPARE
+ *   15-17 FLOAT array  out     x, y and z grids of all blocks
+ *   18    LONG array   out     GEXP
+ *   19-22 BYTE array   out     x, y, z and block labels; back: as many as slot
+ *                              2 says, of slot 33 bytes each
+ *   23-25 LONG array   out     XLOC, YLOC, ZLOC: where each block's grids start
+ *                              in the grid arrays
+ *   26    LONG array   out     LOC
+ *   27    LONG array   out     CNT
+ *   28-30 FLOAT array  out     first, second and third vector components
+ *   31    LONG array   out     DEXP
+ *   32    LONG         out     status IER
+ *   33    LONG         in      bytes per label in the label slots
+ *   34    LONG         in      not read
+ */
 TIVLO_API void vnf_slrnv3_(int argc, void** argv);
+
+/* vnf_slruf1: reads a Uniform 1D Float dataset (vnf_ruf1).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      block capacity, passed on as at most 512
+ *   3     LONG         in      room of the data array
+ *   4     LONG         out     IATYPE
+ *   5     BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   6     BYTE array   in      COMMENT; left as passed
+ *   7     LONG         out     IPNBLK
+ *   8     LONG array   out     nx per block
+ *   9     LONG array   out     ISPARE
+ *   10    FLOAT array  out     x origin per block
+ *   11    FLOAT array  out     x step per block
+ *   12    LONG array   out     GEXP
+ *   13    BYTE array   out     x labels; back: as many as slot 2 says, of slot
+ *                              19 bytes each
+ *   14    BYTE array   out     block labels; back as slot 13
+ *   15    LONG array   out     LOC
+ *   16    FLOAT array  out     data
+ *   17    LONG array   out     DEXP
+ *   18    LONG         out     status IER
+ *   19    LONG         in      bytes per label in the label slots
+ *   20    LONG         in      not read
+ */
 TIVLO_API void vnf_slruf1_(int argc, void** argv);
+
+/* vnf_slruf3: reads a Uniform 3D Float dataset (vnf_ruf3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      block capacity, passed on as at most 512
+ *   3     LONG         in      room of the data array
+ *   4     LONG         out     IATYPE
+ *   5     BYTE array   in      TLABEL; left as passed (the text read stays in
+ *                              the scratch)
+ *   6     BYTE array   in      COMMENT; left as passed
+ *   7     LONG         out     IPNBLK
+ *   8-10  LONG array   out     nx, ny, nz per block
+ *   11    LONG array   out     ISPARE
+ *   12-17 FLOAT array  out     x origin, x step, y origin, y step, z origin, z
+ *                              step, each per block
+ *   18    LONG array   out     GEXP
+ *   19-22 BYTE array   out     x, y, z and block labels; back: as many as slot
+ *                              2 says, of slot 28 bytes each
+ *   23    LONG array   out     LOC
+ *   24    LONG array   out     CNT
+ *   25    FLOAT array  out     data
+ *   26    LONG array   out     DEXP
+ *   27    LONG         out     status IER
+ *   28    LONG         in      bytes per label in the label slots
+ *   29    LONG         in      not read
+ */
 TIVLO_API void vnf_slruf3_(int argc, void** argv);
+
+/* vnf_slrvtx: reads a Vertex List dataset (vnf_rvtx).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in/out  DEN: 0 the file's current dataset, above the
+ *                              count the last; out: the next dataset to read
+ *   2     LONG         in      dimension capacity, passed on as at most 512
+ *   3     LONG         in      attribute capacity, passed on as at most 512
+ *   4     LONG         in      room of the coordinates
+ *   5     LONG         in      room of the attribute values
+ *   6     LONG         out     dimension count
+ *   7     LONG         out     attribute count
+ *   8     LONG         out     vertex count
+ *   9     LONG         out     vertices delivered
+ *   10    LONG         out     IATYPE
+ *   11    BYTE array   out     TLABEL, back as slot 21 bytes
+ *   12    BYTE array   out     COMMENT, back as slot 21 bytes
+ *   13    LONG array   out     ISPARE
+ *   14    BYTE array   out     dimension labels; back: slot 6 of them (at most
+ *                              slot 2), slot 22 bytes each
+ *   15    BYTE array   out     attribute labels; back: slot 7 of them (at most
+ *                              slot 3), slot 23 bytes each
+ *   16    FLOAT array  out     coordinates
+ *   17    LONG         out     coordinate exponent
+ *   18    FLOAT array  out     attribute values
+ *   19    LONG array   out     attribute exponents
+ *   20    LONG         out     status IER
+ *   21    LONG         in      byte length of slots 11 and 12
+ *   22    LONG         in      bytes per dimension label
+ *   23    LONG         in      bytes per attribute label
+ */
 TIVLO_API void vnf_slrvtx_(int argc, void** argv);
+
+/* vnf_slwrite: appends one block as Uniform 1D Float, Uniform 3D Float or
+   Non-Unif. 3D FLT (vnf_write).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      grid mode: above 2 tests the axes for uniform
+ *                              spacing, 2 takes zero origins and unit steps
+ *   1     LONG         in      user file id, 0 for the current file
+ *   2     FLOAT array  in      data
+ *   3     LONG         in      nx
+ *   4-5   LONG         in/out  ny, nz; set to 1 for a one-dimensional non-
+ *                              uniform x
+ *   6     FLOAT array  in      grid array G: x, then y, then z; only the x grid
+ *                              is read when slot 15 is 1 and x is not uniform
+ *   7     LONG         in      IATYPE
+ *   8     LONG array   in      ISPARE
+ *   9-14  BYTE array   in      TLABEL, COMMENT, block, x, y and z label (240
+ *                              characters each)
+ *   15    LONG         in      one-dimensional flag
+ *   16    LONG         out     status IER
+ *   17    LONG         in      byte length of each of slots 9 to 14
+ */
 TIVLO_API void vnf_slwrite_(int argc, void** argv);
+
+/* vnf_slwf1: appends a multi-block one-dimensional float dataset (vnf_wf1).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     FLOAT array  in      F: origins and steps, or x grids, then the data
+ *                              of all blocks
+ *   2     LONG array   in      block lengths
+ *   3     LONG         in/out  IPNBLK; above 512 lowered to 512
+ *   4     BYTE array   in      TLABEL, byte length in slot 12
+ *   5     BYTE array   in      COMMENT, byte length in slot 13
+ *   6     BYTE array   in      x labels: IPNBLK of them, slot 14 bytes each
+ *   7     BYTE array   in      block labels: IPNBLK of them, slot 15 bytes each
+ *   8     LONG         in      uniform flag: non-zero writes Uniform 1D Float
+ *   9     LONG array   in      ISPARE
+ *   10    LONG         in      IATYPE
+ *   11    LONG         out     status IER
+ *   12-15 LONG         in      byte lengths of slots 4 to 7
+ */
 TIVLO_API void vnf_slwf1_(int argc, void** argv);
+
+/* vnf_slwifl: appends an Int/Float List dataset (vnf_wr_ifl).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in      IATYPE
+ *   2     BYTE array   in      TLABEL, byte length in slot 11
+ *   3     BYTE array   in      COMMENT, byte length in slot 11
+ *   4     LONG         in      integer count
+ *   5     LONG         in      float-list count
+ *   6     LONG         in      float-array count
+ *   7     LONG array   in      integer list
+ *   8     FLOAT array  in      float list
+ *   9     FLOAT array  in      float array
+ *   10    LONG         out     status IER
+ *   11    LONG         in      byte length of slots 2 and 3
+ */
 TIVLO_API void vnf_slwifl_(int argc, void** argv);
+
+/* vnf_slwnf3: with 30 arguments appends a Non-Unif. 3D VEC dataset
+   (vnf_wnv3), as in the table; with 28 a Non-Unif. 3D FLT dataset (vnf_wnf3)
+   whose slots 0-23 are the same, then 24 the data (FLOAT array, in), 25 IER
+   (LONG, out), 26 the byte length of TLABEL and of each label and 27 that of
+   COMMENT.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in      IATYPE
+ *   2     BYTE array   in      TLABEL, byte length in slot argc-2
+ *   3     BYTE array   in      COMMENT, byte length in slot argc-1
+ *   4     LONG         in/out  IPNBLK, the block count; above 512 lowered to
+ *                              512
+ *   5     LONG array   in      ISPARE
+ *   6-8   FLOAT array  in      x, y and z grids of all blocks
+ *   9-12  BYTE array   in      x, y, z and block labels: IPNBLK (slot 4) of
+ *                              them, slot argc-2 bytes each
+ *   13-15 LONG array   in      IOFFX, IOFFY, IOFFZ: where each block's grids
+ *                              start in the grid arrays
+ *   16    LONG array   in      IOFF: where each block's data starts
+ *   17    LONG array   in      lo: the lower bound of every block array
+ *   18-20 LONG array   in      hi1, hi2, hi3: each block's upper array bounds
+ *   21-23 LONG array   in      IDLIST, JDLIST, KDLIST: the DO-lists per block
+ *                              that select what is written
+ *   24-26 FLOAT array  in      x, y and z vector components
+ *   27    LONG         out     status IER
+ *   28    LONG         in      byte length of TLABEL and of each label
+ *   29    LONG         in      byte length of COMMENT
+ */
 TIVLO_API void vnf_slwnf3_(int argc, void** argv);
+
+/* vnf_slwng3: appends a Non-Unif. 3D GRD dataset (vnf_wng3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in      IATYPE
+ *   2     BYTE array   in      TLABEL, byte length in slot 26
+ *   3     BYTE array   in      COMMENT, byte length in slot 27
+ *   4     LONG         in/out  IPNBLK, the block count; above 512 lowered to
+ *                              512
+ *   5     LONG         in      leading dimension of ISPARE
+ *   6     LONG         in      spare count
+ *   7     LONG array   in      ISPARE
+ *   8-10  FLOAT array  in      x, y and z grids of all blocks
+ *   11-14 BYTE array   in      x, y, z and block labels: IPNBLK (slot 4) of
+ *                              them, slot 26 bytes each
+ *   15-17 LONG array   in      IOFFX, IOFFY, IOFFZ: where each block's grids
+ *                              start in the grid arrays
+ *   18    LONG array   in      lo: the lower bound of every block array
+ *   19-21 LONG array   in      hi1, hi2, hi3: each block's upper array bounds
+ *   22-24 LONG array   in      IDLIST, JDLIST, KDLIST: the DO-lists per block
+ *                              that select what is written
+ *   25    LONG         out     status IER
+ *   26    LONG         in      byte length of TLABEL and of each label
+ *   27    LONG         in      byte length of COMMENT
+ */
 TIVLO_API void vnf_slwng3_(int argc, void** argv);
+
+/* vnf_slwni3: appends a Non-Unif. 3D INT dataset (vnf_wni3).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in      IATYPE
+ *   2     BYTE array   in      TLABEL, byte length in slot 30
+ *   3     BYTE array   in      COMMENT, byte length in slot 31
+ *   4     LONG         in/out  IPNBLK, the block count; above 512 lowered to
+ *                              512
+ *   5     LONG         in      leading dimension of ISPARE
+ *   6     LONG         in      spare count
+ *   7     LONG array   in      ISPARE
+ *   8-10  FLOAT array  in      x, y and z grids of all blocks
+ *   11-14 BYTE array   in      x, y, z and block labels: IPNBLK (slot 4) of
+ *                              them, slot 30 bytes each
+ *   15-17 LONG array   in      IOFFX, IOFFY, IOFFZ: where each block's grids
+ *                              start in the grid arrays
+ *   18    LONG array   in      IOFF: where each block's data starts
+ *   19    LONG array   in      lo: the lower bound of every block array
+ *   20-22 LONG array   in      hi1, hi2, hi3: each block's upper array bounds
+ *   23-25 LONG array   in      IDLIST, JDLIST, KDLIST: the DO-lists per block
+ *                              that select what is written
+ *   26    LONG         in      nbits of the integer packing
+ *   27    LONG         in      shift of the integer packing
+ *   28    LONG array   in      data (integers)
+ *   29    LONG         out     status IER
+ *   30    LONG         in      byte length of TLABEL and of each label
+ *   31    LONG         in      byte length of COMMENT
+ */
 TIVLO_API void vnf_slwni3_(int argc, void** argv);
+
+/* vnf_slwvtx: appends a Vertex List dataset (vnf_wvtx).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in      IATYPE
+ *   2     BYTE array   in      TLABEL, byte length in slot 14
+ *   3     BYTE array   in      COMMENT, byte length in slot 16
+ *   4     LONG         in/out  dimension count; above 512 lowered to 512
+ *   5     LONG         in/out  attribute count; above 512 lowered to 512
+ *   6     LONG         in      vertex count
+ *   7     LONG array   in      ISPARE
+ *   8     BYTE array   in      dimension labels: slot 4 of them, slot 14 bytes
+ *                              each
+ *   9     BYTE array   in      attribute labels: slot 5 of them, slot 15 bytes
+ *                              each
+ *   10    LONG         in      leading dimension of the attribute values
+ *   11    FLOAT array  in      coordinates
+ *   12    FLOAT array  in      attribute values
+ *   13    LONG         out     status IER
+ *   14    LONG         in      byte length of TLABEL and of each dimension
+ *                              label
+ *   15    LONG         in      byte length of each attribute label
+ *   16    LONG         in      byte length of COMMENT
+ */
 TIVLO_API void vnf_slwvtx_(int argc, void** argv);
+
+/* vnf_slwstr: appends a dataset whose type the argument count chooses; the
+   table is the 30-argument form (Non-Unif. 3D VEC, vnf_wnv3), and 28 is the
+   Non-Unif. 3D FLT form, both with the slots of vnf_slwnf3.  In every form
+   slot 0 is the user file id, 1 IATYPE, 2 TLABEL with its byte length in
+   slot argc-2 and 3 COMMENT with its byte length in slot argc-1.  29
+   (Uniform 3D Float, vnf_wuf3): 4 IPNBLK, 5 ISPARE, 6-11 x origin, x step, y
+   origin, y step, z origin, z step (FLOAT arrays, per block), 12-15 x, y, z
+   and block labels (IPNBLK of slot 27 bytes), 16 IOFF, 17 lo, 18-20 hi1-hi3,
+   21-23 the DO-lists, 24 data, 25 IER, 26 not read.  17 (NonUn. MxN Float,
+   vnf_wngd): 4 dimension count and 5 attribute count (both lowered to 512 as
+   label counts), 6 grid lengths, 7 leading dimension of the data, 8 spare
+   count, 9 ISPARE, 10 and 11 dimension and attribute labels (slot 4 and slot
+   5 of them, slot 15 bytes each), 12 grids, 13 data, 14 IER.  16 and 18
+   (Vertex List, vnf_wvtx): slots 0-13 as vnf_slwvtx, both label arrays of
+   slot 14 bytes; slot 15 of the 18 form is not read.  A ufid not in the
+   table gives 1 in the 29, 17, 16 and 18 forms.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, 0 for the current file
+ *   1     LONG         in      IATYPE
+ *   2     BYTE array   in      TLABEL, byte length in slot argc-2
+ *   3     BYTE array   in      COMMENT, byte length in slot argc-1
+ *   4     LONG         in/out  IPNBLK, the block count; above 512 lowered to
+ *                              512
+ *   5     LONG array   in      ISPARE
+ *   6-8   FLOAT array  in      x, y and z grids of all blocks
+ *   9-12  BYTE array   in      x, y, z and block labels: IPNBLK (slot 4) of
+ *                              them, slot argc-2 bytes each
+ *   13-15 LONG array   in      IOFFX, IOFFY, IOFFZ: where each block's grids
+ *                              start in the grid arrays
+ *   16    LONG array   in      IOFF: where each block's data starts
+ *   17    LONG array   in      lo: the lower bound of every block array
+ *   18-20 LONG array   in      hi1, hi2, hi3: each block's upper array bounds
+ *   21-23 LONG array   in      IDLIST, JDLIST, KDLIST: the DO-lists per block
+ *                              that select what is written
+ *   24-26 FLOAT array  in      x, y and z vector components
+ *   27    LONG         out     status IER
+ *   28    LONG         in      byte length of TLABEL and of each label
+ *   29    LONG         in      byte length of COMMENT
+ */
 TIVLO_API void vnf_slwstr_(int argc, void** argv);
 
 #ifdef __cplusplus

@@ -193,47 +193,171 @@ TIVLO_API void vnf_dir_(int32_t* number_count, const int32_t* numbers,
 TIVLO_API void vnf_dirp_(int32_t* dataset, int32_t* ufid, int32_t* lines, const int32_t* unit);
 
 /* ---- IDL entry points -------------------------------------------------------
- * argv index -> worker argument; byte arrays are converted to and from the
- * worker's fixed-length strings. */
+ * The table under each entry gives its argv slots, as in vnf_idl_files.h;
+ * byte arrays are converted to and from the worker's fixed-length strings.
+ * A wrong count sends the entry's line and touches no argument. */
 
-/* 3: vnf_setdir(0, 1, 2). */
+/* vnf_slsetdir: makes a dataset the file's current one (vnf_setdir).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in/out  dataset; 0 or less comes back as the dataset
+ *                              count and nothing is positioned, above the count
+ *                              as the count
+ *   1     LONG         in      user file id, 0 for the current file
+ *   2     LONG         out     status: 0, -2, -3 or the file library's code
+ */
 TIVLO_API void vnf_slsetdir_(int argc, void** argv);
-/* 6: vnf_precision(0 .. 5). */
+
+/* vnf_slprecision: queries or sets float precision (vnf_precision); no
+   status, the count tells.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      user file id, mode 0 only; 0 for the current
+ *                              file
+ *   1     LONG         in      precision: negative queries, 0 sets reduced,
+ *                              above 0 full
+ *   2     LONG         in      mode: 0 one file; bit 1 the default for files
+ *                              opened later, bit 2 every file with a user file
+ *                              id
+ *   3     LONG array   out     (user file id, full-precision flag) pairs
+ *   4     LONG         in      room of slot 3 in pairs
+ *   5     LONG         out     pairs stored; 10 when the call failed before the
+ *                              first
+ */
 TIVLO_API void vnf_slprecision_(int argc, void** argv);
-/* 6: vnf_svrb(0, 1, 2, name <- bytes 3 with length 4, status 5). */
+
+/* vnf_slsvrb: toggles verbose and debug output (vnf_svrb).
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      switch: 1 verbose, 2 debug, 3 both, verbose
+ *                              first
+ *   1     LONG         out     1 when verbose output is on, else 0
+ *   2     LONG         out     1 when debug output is on, else 0
+ *   3     BYTE array   in      debug file name
+ *   4     LONG         in      byte length of slot 3
+ *   5     LONG         out     status: 0, 2 or 22 (no free unit), or the open's
+ *                              error
+ */
 TIVLO_API void vnf_slsvrb_(int argc, void** argv);
-/* 7: vnf_copy(0 .. 6). */
+
+/* vnf_slcopy: appends datasets of one open file to another (vnf_copy) and
+   flushes the output.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      input user file id, 0 for the current file
+ *   1     LONG         in      output user file id, 0 for the current file
+ *   2     LONG array   in      dataset list: mode 1 its first entry starts the
+ *                              range, else the datasets to copy
+ *   3     LONG         in      mode: 1 a range, m above 1 the first m entries
+ *                              of slot 2, below 1 nothing
+ *   4     LONG         in      mode 1: last dataset, 0 or less the input's last
+ *   5     LONG         in      mode 1: stride, below 1 counts as 1
+ *   6     LONG         out     status: 0, -1 to -5, or the file library's code
+ */
 TIVLO_API void vnf_slcopy_(int argc, void** argv);
-/* 4: vnurep(name <- bytes 0 with length 1, error flag 3, dataset count 2);
- * the error flag must be 0 on entry.  No line of its own. */
+
+/* vnf_slrepair: repairs a damaged file (vnurep); reports only through the
+   file library.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     BYTE array   in      file name
+ *   1     LONG         in      byte length of slot 0
+ *   2     LONG         out     dataset count of the repaired file
+ *   3     LONG         in/out  error flag: must be 0 on entry; out: the file
+ *                              library's code
+ */
 TIVLO_API void vnf_slrepair_(int argc, void** argv);
-/* 18: vnf_gethdr(dataset 0, ufid 1, status 2, type 3, iatype 4, version 5,
- * length 6, rfu count 7, tlabel, tlabel length 9, comment, comment length
- * 11, file name, precision 13, summary 14); then the tlabel into bytes 8
- * (min(argv 15, length) bytes), the comment into bytes 10 (min(argv 16,
- * length)) and the file name into bytes 12 (argv 17 bytes).  The tlabel and
- * comment are kept.
- * 4: the kept tlabel into bytes 0 (argv 2 bytes) and the kept comment into
- * bytes 1 (argv 3 bytes); no file is read. */
+
+/* vnf_slgethdr: with 18 arguments the header of a dataset and a summary of
+   its body, read without its data (vnf_gethdr); the TLABEL and COMMENT read
+   are kept.  With 4 arguments no file is read: slot 0 (BYTE array, out) gets
+   the kept TLABEL with slot 2 bytes and slot 1 (BYTE array, out) the kept
+   COMMENT with slot 3 bytes.  The table is the 18-argument form.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in/out  dataset: 0 the current DEN, above the count the
+ *                              last; out: the one described
+ *   1     LONG         in      user file id, 0 for the current file
+ *   2     LONG         out     status: 0, -1, -2 or the file library's code
+ *   3     LONG         out     dataset type
+ *   4     LONG         out     IATYPE
+ *   5     LONG         out     dataset version
+ *   6     LONG         out     stored length
+ *   7     LONG         out     RFU count
+ *   8     BYTE array   out     TLABEL, as many bytes as the smaller of slots 15
+ *                              and 9
+ *   9     LONG         out     TLABEL length in characters
+ *   10    BYTE array   out     COMMENT, as many bytes as the smaller of slots
+ *                              16 and 11
+ *   11    LONG         out     COMMENT length in characters
+ *   12    BYTE array   out     the file's name, slot 17 bytes
+ *   13    LONG         out     1 when the float arrays are stored in full
+ *                              precision
+ *   14    LONG array   out     summary (room for 19): block count and size
+ *                              totals, per dataset type
+ *   15    LONG         in      room of slot 8 in bytes
+ *   16    LONG         in      room of slot 10 in bytes
+ *   17    LONG         in      byte length of slot 12
+ */
 TIVLO_API void vnf_slgethdr_(int argc, void** argv);
-/* 10: vnf_dir(0, 1, 2, pattern <- bytes 3 with length 4 (64 characters),
- * current DEN 5, unit 4, listed 6, width 7, file name), the lines to IDL (80
- * characters each), the file name into bytes 8 with length 9.
- * 11: as 10 up to argv 4; the listing goes into the file named by bytes 5
- * (length argv 10), which is kept; current DEN 6, listed 7, width 8, the
- * file name into bytes 9 with length 10.  A listing file that cannot be
- * opened gives "VNF_SLDIR: Unable to open the listing file " and its name
- * (a scratch file: "VNF_SLDIR: Unable to open a scratch file for the
- * listing") and no listing. */
+
+/* vnf_sldir: lists datasets of a file: a range, a window round the current
+   one, or those whose COMMENT holds a pattern (vnf_dir).  With 10 arguments
+   the lines go to IDL, 80 characters each: slots 0-4 as in the table, 5
+   current DEN (out), 6 listed count (out), 7 width, 8 the file's name (BYTE
+   array, out) with its byte length in slot 9.  With 11, as in the table, the
+   listing goes into the file named by slot 5, which is kept.  The listing
+   goes through I/O unit 4.  A listing file that cannot be opened gives
+   "VNF_SLDIR: Unable to open the listing file " and its name (a scratch
+   file: "VNF_SLDIR: Unable to open a scratch file for the listing") and no
+   listing.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in/out  how many of slot 1 count; out: the file's access
+ *                              mode
+ *   1     LONG array   in      numbers: user file id, first and last dataset as
+ *                              their count and signs say; a negative first
+ *                              makes a window round the current DEN
+ *   2     LONG         in      pattern length, below 1 for none
+ *   3     BYTE array   in      COMMENT pattern (up to 64 characters)
+ *   4     LONG         in      byte length of slot 3
+ *   5     BYTE array   in      name of the listing file, slot 10 bytes
+ *   6     LONG         out     current DEN
+ *   7     LONG         out     number of entries listed (end-of-data line
+ *                              included), 0 for no hit
+ *   8     LONG         in      listing width
+ *   9     BYTE array   out     the file's name
+ *   10    LONG         in      byte length of slots 5 and 9
+ */
 TIVLO_API void vnf_sldir_(int argc, void** argv);
-/* 3: vnf_dirp(0, 1, 2, unit 4), the lines to IDL.
- * 5: the page goes into the file named by bytes 3 (length argv 4, 128
- * characters).  Open failures as vnf_sldir, under "VNF_SLDIRP". */
+
+/* vnf_sldirp: lists one page of a file's directory round a dataset
+   (vnf_dirp), 80 characters wide.  With 3 arguments the lines go to IDL;
+   with 5 the page goes into the file named by slot 3 (up to 128 characters).
+   Open failures as vnf_sldir, under "VNF_SLDIRP".
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in/out  dataset, 0 the current DEN; out: the page's
+ *                              reference entry
+ *   1     LONG         in/out  user file id, 0 for the current file; out: the
+ *                              file library's FID, for vnf_dscrol
+ *   2     LONG         in/out  lines of the page; out: dataset count + 1,
+ *                              negative when the page reached the end, 0 when
+ *                              nothing was listed
+ *   3     BYTE array   in      5 arguments: name of the listing file
+ *   4     LONG         in      5 arguments: byte length of slot 3
+ */
 TIVLO_API void vnf_sldirp_(int argc, void** argv);
-/* 3: argv 0 a FID of the file library (no user id), 1 first DEN (below 1:
- * 1), 2 last DEN; the listing (80 wide) to IDL, 88 characters a line.  A FID
- * not open gives the file library's report and no lines.  A wrong count
- * prints " Error in VNF_DSCROL" on standard output. */
+
+/* vnf_dscrol: lists a range of a file for scrolling, 80 wide, to IDL at 88
+   characters a line.  A FID not open gives the file library's report and no
+   lines.  A wrong count prints " Error in VNF_DSCROL" on standard output.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      FID of the file library (no user file id)
+ *   1     LONG         in      first dataset, below 1 means 1
+ *   2     LONG         in      last dataset
+ */
 TIVLO_API void vnf_dscrol_(int argc, void** argv);
 
 #ifdef __cplusplus

@@ -119,7 +119,36 @@ TIVLO_API void unfold_regrid_(float* img, const float* xgrid, const float* ygrid
    labels, 64 characters) take their byte count from argv[27], the comment
    argv[21] (2048 characters) from argv[28]; no text goes back.  Any other
    count sends "UNFOLD_SLREGRID: Number of parameters =" and the count in 4
-   characters, and touches no argument. */
+   characters, and touches no argument.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     FLOAT array  in/out  img: nx x ny values, x fastest; mapped and
+ *                              binned in place
+ *   1     FLOAT array  in      xgrid: x origin and spacing
+ *   2     FLOAT array  in      ygrid: y origin and spacing
+ *   3-4   LONG         in/out  nx, ny; out: the binned size
+ *   5-6   LONG         in      kx, ky: bin factors
+ *   7     FLOAT array  in      vrange: lowest and highest value mapped
+ *   8     FLOAT array  in      vout: values below and above vrange
+ *   9     FLOAT array  in      vbreak: the break points
+ *   10    LONG         in      nbreak: 0, 1 or 2
+ *   11    LONG         in      nc1
+ *   12    DOUBLE array in      c1: curve 1, constant term first
+ *   13    LONG         in      nc2
+ *   14    DOUBLE array in      c2: curve 2
+ *   15    LONG         in      nc3
+ *   16    DOUBLE array in      c3: curve 3
+ *   17    LONG         in      iexp: non-zero exponentiates
+ *   18    LONG         in      iwrite: non-zero appends to the current VNF file
+ *   19    FLOAT array  in/out  blend: blend fractions at the breaks
+ *   20    BYTE array   in      TLABEL, slot 27 bytes (256 characters)
+ *   21    BYTE array   in      COMMENT, slot 28 bytes (2048 characters)
+ *   22-25 BYTE array   in      x, y, z and block labels, slot 27 bytes each (64
+ *                              characters)
+ *   26    LONG         in/out  ier: status
+ *   27    LONG         in      byte count of slots 20 and 22-25
+ *   28    LONG         in      byte count of slot 21
+ */
 TIVLO_API void unfold_slregrid_(int argc, void** argv);
 
 #endif

@@ -76,7 +76,54 @@ TIVLO_API void zunda_(const int32_t* nnode, const float* tcell, const int32_t* n
 
 /* zunda_sl: IDL entry point.  45 arguments, handed unchanged to zunda in
    its order.  Any other count sends "ZUNDA_SL: Wrong number of parameters."
-   (first message line) and touches nothing. */
+   (first message line) and touches nothing.
+ *
+ *   slot  IDL type     dir     meaning
+ *   0     LONG         in      nnode: nodes n, at least 3; node n is the load
+ *   1     FLOAT        in      tcell: time unit of a cell
+ *   2     LONG         in      nsamp: samples, the initial state included
+ *   3     FLOAT        in      dt: time step
+ *   4     LONG         in      nsub: time steps per sample
+ *   5     LONG         in      ndrive: drive table length, at least 2
+ *   6     FLOAT array  in      vdrive (ndrive): drive voltages
+ *   7     FLOAT array  in      tdrive (ndrive): their increasing times
+ *   8     FLOAT        in      gsrc: feed coefficient
+ *   9     FLOAT array  in      z (n): impedance
+ *   10    FLOAT array  in      alpha (n)
+ *   11    FLOAT array  in      zhalf (n-1)
+ *   12    FLOAT array  in      zf (n)
+ *   13    FLOAT array  in      qem (n)
+ *   14    FLOAT array  in      zfhalf (n-1)
+ *   15    LONG         in      nload: load table length
+ *   16    FLOAT array  in/out  pload: load parameters (type 4: L0, initial
+ *                              inductance and K back in elements 1-3)
+ *   17    FLOAT array  in      tload (nload): load table times
+ *   18    LONG         in/out  ltype: load type 0-5; a negative t comes back as
+ *                              -1 - t
+ *   19    LONG         in/out  iemit: first emitting node; negative switches
+ *                              erosion on and comes back as max(-iemit, 3)
+ *   20    FLOAT array  out     pzi (n x nsamp) snapshots
+ *   21    FLOAT array  in/out  pv (n x nsamp) snapshots; element 1 on entry the
+ *                              flow-loss field scale
+ *   22    FLOAT array  out     pfl (n x nsamp) snapshots
+ *   23    FLOAT array  out     pem (n x nsamp) snapshots
+ *   24    FLOAT array  out     hist (4N, 6N for type 4): load voltage and
+ *                              current, v(1), node-1 current, and for type 4
+ *                              the inductance and its rate
+ *   25    FLOAT array  in/out  gl (n): per-node emission state
+ *   26-29 FLOAT array  in/out  work zi, v, fl, em (n each), zeroed by the
+ *                              caller
+ *   30-33 FLOAT array  in/out  work zih, vh, flh, emh (n-1 each), zeroed by the
+ *                              caller
+ *   34-35 FLOAT array  in/out  work zd, zs (n each), zeroed by the caller
+ *   36-39 FLOAT array  in/out  work zdh, zsh, alh, qeh (n-1 each), zeroed by
+ *                              the caller
+ *   40-41 FLOAT array  in/out  cn, cp (n): emission rates, added to (pass
+ *                              zeros)
+ *   42-43 FLOAT array  in/out  cnh, cph (n-1): emission rates, added to (pass
+ *                              zeros)
+ *   44    FLOAT array  out     pgl (n x nsamp) snapshots
+ */
 TIVLO_API void zunda_sl_(int argc, void** argv);
 
 /* ie: emitted current at W = *w, V = *v, flow current *f and impedance *zs.

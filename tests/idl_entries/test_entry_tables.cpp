@@ -3,12 +3,14 @@
 // entries accept.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "p2d.h"
@@ -59,7 +61,7 @@ std::map<std::string, std::vector<Row>> slot_tables(const std::string& header) {
   std::map<std::string, std::vector<Row>> tables;
   std::vector<Row> rows;
   const std::regex row(
-      R"(^ \*   (\d+)(?:-(\d+))?\s+(LONG|FLOAT|DOUBLE|BYTE)( array)?\s+(in|out|in/out)\s+\S.*$)");
+      R"(^ \*   (\d+)(?:-(\d+))?\s+(LONG|FLOAT|DOUBLE|BYTE|ANY)( array)?\s+(in|out|in/out)\s+\S.*$)");
   const std::regex decl(R"(^TIVLO_API void ([a-z0-9_]+)_\(int argc, void\*\* argv\);)");
   std::string line;
   std::smatch m;
@@ -86,14 +88,22 @@ TEST(EntryTables, EveryEntryIsDeclaredAndDefined) {
 }
 
 // The slot tables under the declarations: one row per slot, 0 up to the
-// highest count the entry accepts, in order; a string is a BYTE array.
-TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
+// highest count the entry accepts, in order; a string is a BYTE array, and
+// ANY (an array of whatever type the caller's data has) is always an array.
+// Every entry point of entry_points.def has its table.
+std::map<std::string, std::vector<Row>> all_tables() {
   std::map<std::string, std::vector<Row>> tables;
-  for (const char* header : {"vnf_idl_files.h", "vnf_signal.h", "stopping.h", "vnf_image.h"})
+  for (const char* header :
+       {"vnf_idl_files.h", "vnf_signal.h", "stopping.h", "vnf_image.h", "vnf_idl_datasets.h",
+        "vnf_idl_settings.h", "pdb.h", "p2d.h", "zunda.h"})
     tables.merge(slot_tables(header));
-  const std::set<std::string> expected = {
-      "vnf_slopen", "vnf_slcreate",  "vnf_slclose", "vnf_slset", "vnf_slshow",     "vnf_slgetinfo",
-      "vnf_slread", "read_slarrays", "slgetdset",   "vnf_slsig", "sl_put2uniform", "slcharg_eq"};
+  return tables;
+}
+
+TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
+  const std::map<std::string, std::vector<Row>> tables = all_tables();
+  std::set<std::string> expected;
+  for (const Declared& d : kDeclared) expected.insert(d.name);
   std::set<std::string> found;
   for (const auto& [name, rows] : tables) found.insert(name);
   EXPECT_EQ(found, expected);
@@ -106,9 +116,104 @@ TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
       EXPECT_EQ(r.first, next);
       EXPECT_LE(r.first, r.last);
       if (r.type == "BYTE") ADD_FAILURE() << "slot " << r.first << ": a BYTE is a BYTE array";
+      if (r.type == "ANY") ADD_FAILURE() << "slot " << r.first << ": ANY is always an array";
       next = r.last + 1;
     }
     EXPECT_EQ(next, highest_count(d.entry));
+  }
+}
+
+// One pointer argument of a worker: the IDL type its slot must have (a
+// LONG, FLOAT or DOUBLE may be a scalar or an array) and whether the worker
+// only reads it.
+struct Param {
+  std::string type;
+  bool read_only;
+};
+
+template <typename T>
+void add_param(std::vector<Param>& params) {
+  if constexpr (std::is_pointer_v<T>) {
+    using Pointee = std::remove_pointer_t<T>;
+    using Base = std::remove_const_t<Pointee>;
+    static_assert(std::is_same_v<Base, char> || std::is_same_v<Base, int32_t> ||
+                  std::is_same_v<Base, float> || std::is_same_v<Base, double>);
+    const char* type = std::is_same_v<Base, char>      ? "BYTE array"
+                       : std::is_same_v<Base, int32_t> ? "LONG"
+                       : std::is_same_v<Base, float>   ? "FLOAT"
+                                                       : "DOUBLE";
+    params.push_back({type, std::is_const_v<Pointee>});
+  }
+}
+
+template <typename... Ts>
+std::vector<Param> params_of(void (*)(Ts...)) {
+  std::vector<Param> params;
+  (add_param<Ts>(params), ...);
+  return params;
+}
+
+// The entry points whose argv slots are their worker's pointer arguments in
+// order (for vnf_slwnf3 and vnf_slwstr the 30-argument form the tables
+// give), followed by byte-length slots.  `lowered` are the label-count slots
+// the writers' text conversion lowers to 512 in the caller's variable, so
+// the entry writes them although the worker only reads them.
+struct SlotWorker {
+  const char* entry;
+  std::vector<Param> params;
+  std::set<int> lowered = {};
+};
+
+TEST(EntryTables, SlotTablesMatchTheWorkerArguments) {
+  const SlotWorker workers[] = {
+      {"vnf_slrifl", params_of(&vnf_rifl_)},
+      {"vnf_slrnf3", params_of(&vnf_rnf3_)},
+      {"vnf_slrng3", params_of(&vnf_rng3_)},
+      {"vnf_slrngd", params_of(&vnf_rngd_)},
+      {"vnf_slrni3", params_of(&vnf_rni3_)},
+      {"vnf_slrnv3", params_of(&vnf_rnv3_)},
+      {"vnf_slruf1", params_of(&vnf_ruf1_)},
+      {"vnf_slruf3", params_of(&vnf_ruf3_)},
+      {"vnf_slrvtx", params_of(&vnf_rvtx_)},
+      {"vnf_slwrite", params_of(&vnf_write_)},
+      {"vnf_slwf1", params_of(&vnf_wf1_), {3}},
+      {"vnf_slwifl", params_of(&vnf_wr_ifl_)},
+      {"vnf_slwnf3", params_of(&vnf_wnv3_), {4}},
+      {"vnf_slwng3", params_of(&vnf_wng3_), {4}},
+      {"vnf_slwni3", params_of(&vnf_wni3_), {4}},
+      {"vnf_slwvtx", params_of(&vnf_wvtx_), {4, 5}},
+      {"vnf_slwstr", params_of(&vnf_wnv3_), {4}},
+      {"vnf_slsetdir", params_of(&vnf_setdir_)},
+      {"vnf_slprecision", params_of(&vnf_precision_)},
+      {"vnf_slcopy", params_of(&vnf_copy_)},
+      {"vnf_slgethdr", params_of(&vnf_gethdr_)},
+      {"p2d_sl", params_of(&p2d_)},
+      {"zunda_sl", params_of(&zunda_)},
+      {"unfold_slregrid", params_of(&unfold_regrid_)},
+      {"sl_foil_stopping", params_of(&foil_stopping_)},
+      {"sl_put2uniform", params_of(&put2uniform_)},
+      {"slcharg_eq", params_of(&charg_eq_)},
+  };
+  const std::map<std::string, std::vector<Row>> tables = all_tables();
+  for (const SlotWorker& w : workers) {
+    SCOPED_TRACE(w.entry);
+    const auto t = tables.find(w.entry);
+    ASSERT_NE(t, tables.end());
+    for (const Row& r : t->second)
+      for (int slot = r.first; slot <= r.last; ++slot) {
+        const auto i = static_cast<size_t>(slot);
+        if (i >= w.params.size()) {
+          EXPECT_EQ(r.type + " " + r.dir, "LONG in") << "slot " << slot << " after the worker's";
+          continue;
+        }
+        const Param& p = w.params[i];
+        EXPECT_EQ(r.type.substr(0, p.type.size()), p.type) << "slot " << slot;
+        if (w.lowered.count(slot) != 0) {
+          EXPECT_EQ(r.dir, "in/out") << "slot " << slot << " is lowered to 512";
+        } else if (p.read_only) {
+          EXPECT_EQ(r.dir, "in") << "slot " << slot << " is only read";
+        }
+      }
   }
 }
 
