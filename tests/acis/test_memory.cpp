@@ -164,6 +164,9 @@ TEST_F(VoxelMemory, NoRoomForTheVotesSaysSoAndLeavesTheMap) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit below leaves";
 #else
+  // A 32-bit process (run under an emulator here) has no room to spare
+  // below the limit the child sets.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit address space leaves no room for the limit below";
   // A child whose address space cannot grow by the 1 GB of a 1024^3 grid.
   EXPECT_EXIT(std::_Exit(refused_in_small_address_space() ? 0 : 1), ::testing::ExitedWithCode(0),
               "");
