@@ -49,6 +49,7 @@ if(TIVLO_FLAVOUR_TREE STREQUAL "pdb_lnx32")
   # loaded after it, it binds to the one already in the process.
   file(GLOB_RECURSE PDB_LNX32_SOURCES CONFIGURE_DEPENDS srclib/vnf/*.cpp srclib/pdb/*.cpp)
   list(REMOVE_ITEM PDB_LNX32_SOURCES ${CMAKE_SOURCE_DIR}/srclib/vnf/error_display.cpp)
+  list(APPEND PDB_LNX32_SOURCES ${CMAKE_SOURCE_DIR}/lib/vnf/state_queries.cpp)
   add_library(tivlo_pdb_lnx32 SHARED ${PDB_LNX32_SOURCES})
   target_include_directories(tivlo_pdb_lnx32 PRIVATE ${TIVLO_INCLUDES})
   target_compile_definitions(tivlo_pdb_lnx32 PRIVATE TIVLO_STATE_FROM_LIBTIVLO)

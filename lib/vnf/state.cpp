@@ -90,16 +90,6 @@ void trace(std::string_view report_name, bool entry, int32_t ier) noexcept {
   }
 }
 
-int32_t verbose_unit() {
-  return vnerrs().verbose_unit;
-}
-int32_t debug_unit() {
-  return vnerrs().debug_unit;
-}
-bool file_closed(int fid) {
-  return vnbufm().access[fid] == kClosed;
-}
-
 Call::Call(std::string_view report_name, int32_t* ier) : name_(report_name), ier_(ier) {
   trace(name_, true, *ier_);
   if (*ier_ != 0) {

@@ -1,8 +1,10 @@
 // The file library's state blocks for an IDL layer built without its own
 // file library: the blocks are the ones of the libtivlo loaded before it
 // (lib/vnf/shared_state.cpp).  Empty in a library that carries the file
-// library itself.  The error display is libtivlo's too: libtivlo installs
-// its own when it loads, so this library carries no error_display.cpp.
+// library itself.  The state queries come from lib/vnf/state_queries.cpp,
+// compiled in beside this file.  The error display is libtivlo's too:
+// libtivlo installs its own when it loads, so this library carries no
+// error_display.cpp.
 #ifdef TIVLO_STATE_FROM_LIBTIVLO
 #include "lib/vnf/state.h"
 
@@ -24,16 +26,6 @@ VnErrs& vnerrs() {
 }
 VnFilc& vnfilc() {
   return *static_cast<VnFilc*>(vnfilc_());
-}
-
-int32_t verbose_unit() {
-  return vnerrs().verbose_unit;
-}
-int32_t debug_unit() {
-  return vnerrs().debug_unit;
-}
-bool file_closed(int fid) {
-  return vnbufm().access[fid] == kClosed;
 }
 
 }  // namespace vnf
