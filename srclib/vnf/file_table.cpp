@@ -225,13 +225,17 @@ TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
   }
 }
 
-TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
+static void vnf_end_body() {
   if (tivlo::open_count() == 0) return;
   int32_t ier = 0, all = 0;
   vnucls_(&all, &ier);
   // Only the files that really closed give up their ids.
   for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
     if (vnf::file_closed(fid)) vnf_data().ufid[fid] = 0;
+}
+
+TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
+  tivlo::no_throw(nullptr, [] { vnf_end_body(); });
 }
 
 static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* status,
@@ -342,7 +346,7 @@ TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t na
   tivlo::no_throw(status, [&] { vnf_create_body(name, ufid, status, name_len); });
 }
 
-TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
+static void vnf_close_body(const int32_t* ufid, int32_t* status) {
   *status = 0;
   int32_t fid = 0;
   if (*ufid < 0 && tivlo::open_count() > 0) {
@@ -368,7 +372,11 @@ TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
   }
 }
 
-TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
+TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
+  tivlo::no_throw(status, [&] { vnf_close_body(ufid, status); });
+}
+
+static void vnf_set_body(const int32_t* ufid, int32_t* status) {
   *status = 0;
   const int32_t fid = tivlo::fid_of_ufid(*ufid);
   if (fid == 0) {
@@ -380,6 +388,10 @@ TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
   *status = tivlo::set_current(fid);
   if (*status != 0)
     idl_write("VNF_SET: Error setting file pointer to fid of" + ftn::I(*ufid, 4), 1);
+}
+
+TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
+  tivlo::no_throw(status, [&] { vnf_set_body(ufid, status); });
 }
 
 static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
@@ -432,9 +444,9 @@ TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int
   });
 }
 
-TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
-                            int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
-                            size_t name_len) {
+static void vnf_getinfo_body(int32_t* ufid, char* name, int32_t* count,
+                             int32_t* current_dataset, int32_t* current_flag, int32_t* index,
+                             int32_t* open, int32_t* status, size_t name_len) {
   *current_flag = 0;
   *status = 0;
   *open = tivlo::open_count();
@@ -476,6 +488,15 @@ TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* 
   *current_flag = vngfid_(&zero, &ier2) == fid ? 1 : 0;
   const auto& n = vnf_data().name[fid];
   fstr::store(name, name_len, std::string_view(n.data(), n.size()));
+}
+
+TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
+                            int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
+                            size_t name_len) {
+  tivlo::no_throw(status, [&] {
+    vnf_getinfo_body(ufid, name, count, current_dataset, current_flag, index, open, status,
+                     name_len);
+  });
 }
 
 // ---- IDL entry points --------------------------------------------------

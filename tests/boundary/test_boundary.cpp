@@ -47,6 +47,7 @@ extern "C" {
 void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status, size_t name_len);
 void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
 void vnf_close_(const int32_t* ufid, int32_t* status);
+void vnf_set_(const int32_t* ufid, int32_t* status);
 void vnf_init_(int argc, void** argv);
 void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
                int32_t* names_length, const int32_t* quiet, size_t names_len);
@@ -128,6 +129,8 @@ TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
   const Case cases[] = {
       {"vnf_open", [&] { vnf_open_(name, &ufid, &count, &status, 23); }},
       {"vnf_create", [&] { vnf_create_(name, &ufid, &status, 23); }},
+      {"vnf_close", [&] { vnf_close_(&one, &status); }},
+      {"vnf_set", [&] { vnf_set_(&one, &status); }},
       {"vnf_rifl",
        [&] {
          vnf_rifl_(&one, &den, &one, &one, &one, &one, &nint, &nflt, &narr, &iatype, tlabel,
