@@ -444,9 +444,9 @@ TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int
   });
 }
 
-static void vnf_getinfo_body(int32_t* ufid, char* name, int32_t* count,
-                             int32_t* current_dataset, int32_t* current_flag, int32_t* index,
-                             int32_t* open, int32_t* status, size_t name_len) {
+static void vnf_getinfo_body(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
+                             int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
+                             size_t name_len) {
   *current_flag = 0;
   *status = 0;
   *open = tivlo::open_count();
