@@ -186,12 +186,14 @@ TIVLO_API int acis_2_qem(int argc, void* argv[]);
         Not enough memory for the votes of <nx> x <ny> x <nz> cells"; or a
         modeller error.  Memory running out later says "Error in voxels -
         Out of memory while casting part <n>" (or "Error in voxels - Out of
-        memory"), and the map then holds the materials of the parts cast
-        before it and otherwise its own values.
+        memory"); that and a modeller error while a part's rays are cast
+        leave the map with the materials of the parts cast before it and
+        otherwise its own values (each part's materials go into the map as
+        soon as its votes are complete).
      3  bad grid: a count below 1, a zero first boundary step or boundaries
         or centres out of order: "Error- fx grid is bad", " Error- fx grid
         is bad", " Error- hx grid is bad" and the same for y and z.
-   Otherwise the map is unchanged unless the status is 0. */
+   Every other failure leaves the map unchanged. */
 DRUSK_WORKER int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int32_t* ny,
                             const int32_t* nz, const float* xc, const float* yc, const float* zc,
                             const float* xb, const float* yb, const float* zb,
