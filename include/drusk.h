@@ -54,7 +54,11 @@
 
 /* acis_init(argc, argv): any count.  argv[0], when given, is an IDL string
    descriptor naming the debug trace file (passed on as f_acis_init_'s name;
-   further arguments are ignored).  Returns 0. */
+   further arguments are ignored).  Returns 0.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     STRING        in      debug trace file name (optional)
+ */
 TIVLO_API int acis_init(int argc, void* argv[]);
 
 /* f_acis_init_(name): name is the debug trace file to create (or empty)
@@ -67,7 +71,12 @@ DRUSK_WORKER int f_acis_init_(const char* name);
    argv[0] the mode (int32); for modes 1 and 2 argv[1] is an IDL string
    descriptor with the file name, for mode 3 the address of an int32 flag.
    Another mode sends "ACIS_SET_LOGGING: illegal mode: <mode>" at error level
-   and returns 1, changing nothing.  Otherwise as f_acis_set_logging_. */
+   and returns 1, changing nothing.  Otherwise as f_acis_set_logging_.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     LONG          in      mode: 1 log file, 2 error file, 3 quiet flag
+ *   1     ANY           in      modes 1 and 2: the file name (STRING); mode 3: the flag (LONG)
+ */
 DRUSK_WORKER int acis_set_logging(int argc, void* argv[]);
 
 /* f_acis_set_logging_(mode, arg):
@@ -102,7 +111,16 @@ TIVLO_API int acis_end(void);
    the materials, of all registered parts are packed in registry order, each
    with its zero byte, as far as they fit whole (no later text once one does
    not fit), and argv[5] receives 0 when both lists fit, else the larger of
-   the sizes that do not.  Returns f_acis_read_'s status. */
+   the sizes that do not.  Returns f_acis_read_'s status.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     BYTE array    in      file name, zero-ended (an empty name lists only)
+ *   1     LONG          out     number of registered parts
+ *   2     BYTE array    out     the parts' names, each zero-ended
+ *   3     BYTE array    out     the parts' materials, each zero-ended
+ *   4     LONG          in      length of each of the two buffers in bytes
+ *   5     LONG          out     0 when both lists fit, else the bytes needed
+ */
 TIVLO_API int acis_read(int argc, void* argv[]);
 
 /* f_acis_read_(name, count, names, materials): with a non-empty name the
@@ -122,7 +140,11 @@ TIVLO_API int acis_read(int argc, void* argv[]);
 DRUSK_WORKER int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials);
 
 /* acis_write(argc, argv): 1 argument (wrong count: status 0), the base name
-   (bytes with a zero byte).  Returns f_acis_write_'s status. */
+   (bytes with a zero byte).  Returns f_acis_write_'s status.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     BYTE array    in      base name of the save file, zero-ended
+ */
 TIVLO_API int acis_write(int argc, void* argv[]);
 
 /* f_acis_write_(name): with an empty or null name nothing is done (0).
@@ -158,7 +180,19 @@ TIVLO_API void ENTITY_XJR_FORCE_LINK(void);
    length (int32), argv[11] part numbers (int32); argv[12] material-list
    length (int32), argv[13] materials (int32); argv[14] the material map of
    nx * ny * nz int32 cells, x fastest, in and out.
-   Returns f_acis_2_qem_'s status. */
+   Returns f_acis_2_qem_'s status.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     LONG          in      coordinate system: 0 Cartesian, 1 cylindrical
+ *   1-3   LONG          in      nx, ny, nz: cell counts
+ *   4-6   FLOAT array   in      x, y, z cell centres (nx, ny, nz values)
+ *   7-9   FLOAT array   in      x, y, z cell boundaries (nx + 1, ny + 1, nz + 1)
+ *   10    LONG          in      part-list length (below 1: every part)
+ *   11    LONG array    in      part numbers
+ *   12    LONG          in      material-list length
+ *   13    LONG array    in      materials of the listed parts
+ *   14    LONG array    in/out  material map, nx * ny * nz cells, x fastest
+ */
 TIVLO_API int acis_2_qem(int argc, void* argv[]);
 
 /* f_acis_2_qem_(csys, nx, ny, nz, xc, yc, zc, xb, yb, zb, nparts, parts,
@@ -213,13 +247,27 @@ DRUSK_WORKER int f_acis_2_qem_(const int32_t* csys, const int32_t* nx, const int
 
 /* acis_cylinder / f_acis_cylinder_(values, name, material, count): eight
    float64: base centre x, y, z, top centre x, y, z, base radius, top radius
-   (a cone frustum; a cylinder when the radii are equal). */
+   (a cone frustum; a cylinder when the radii are equal).
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     DOUBLE array  in      base centre, top centre, base and top radius
+ *   1     BYTE array    in      part name, zero-ended
+ *   2     BYTE array    in      material, zero-ended
+ *   3     LONG          out     part count (the new part's number), 0 refused
+ */
 TIVLO_API int acis_cylinder(int argc, void* argv[]);
 DRUSK_WORKER int f_acis_cylinder_(const double* values, const char* name, const char* material,
                                   int32_t* count);
 
 /* acis_sphere / f_acis_sphere_(values, name, material, count): four float64:
-   centre x, y, z, radius. */
+   centre x, y, z, radius.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     DOUBLE array  in      centre x, y, z and radius
+ *   1     BYTE array    in      part name, zero-ended
+ *   2     BYTE array    in      material, zero-ended
+ *   3     LONG          out     part count (the new part's number), 0 refused
+ */
 TIVLO_API int acis_sphere(int argc, void* argv[]);
 DRUSK_WORKER int f_acis_sphere_(const double* values, const char* name, const char* material,
                                 int32_t* count);
@@ -230,7 +278,18 @@ DRUSK_WORKER int f_acis_sphere_(const double* values, const char* name, const ch
    nvert vertices whose coordinates on the next two axes in cyclic order
    (y, z for x; z, x for y; x, y for z) are first[i], second[i] (float64).
    Another axis flag: "% POLY: Z-Axis flag must be 1,2,or 3; <axis> passed"
-   at error level, nothing registered, *count 0, status 0. */
+   at error level, nothing registered, *count 0, status 0.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     LONG          in      prism axis: 1 x, 2 y, 3 z
+ *   1     LONG          in      number of polygon vertices
+ *   2     DOUBLE array  in      first cross-section coordinate of each vertex
+ *   3     DOUBLE array  in      second cross-section coordinate of each vertex
+ *   4     DOUBLE array  in      the two ends along the axis
+ *   5     BYTE array    in      part name, zero-ended
+ *   6     BYTE array    in      material, zero-ended
+ *   7     LONG          out     part count (the new part's number), 0 refused
+ */
 TIVLO_API int acis_poly(int argc, void* argv[]);
 DRUSK_WORKER int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const double* first,
                               const double* second, const double* range, const char* name,
@@ -240,13 +299,32 @@ DRUSK_WORKER int f_acis_poly_(const int32_t* axis, const int32_t* nvert, const d
    -1: twelve float64, four points P1, P2, P3, P4 (x, y, z each), the
    parallelepiped with corner P1, base edges P1-P2 and P1-P3 and side edge
    P1-P4; any other mode: six float64, the low and the high corner of an
-   axis-aligned box.  *mode_count then receives the part count. */
+   axis-aligned box.  *mode_count then receives the part count.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     DOUBLE array  in      six values (two corners) or twelve (four points)
+ *   1     BYTE array    in      part name, zero-ended
+ *   2     BYTE array    in      material, zero-ended
+ *   3     LONG          in/out  in: -1 for four points; out: part count
+ */
 TIVLO_API int acis_box(int argc, void* argv[]);
 DRUSK_WORKER int f_acis_box_(const double* values, const char* name, const char* material,
                              int32_t* mode_count);
 
 /* acis_slice(argc, argv): 15 arguments (wrong count: status 0), as
-   f_acis_slice_'s, each the address of IDL's data.  Returns its status. */
+   f_acis_slice_'s, each the address of IDL's data.  Returns its status.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0     LONG          in      part number (from 1)
+ *   1-3   DOUBLE        in      a point of the plane
+ *   4-6   DOUBLE        in      the plane's normal
+ *   7     LONG array    out     points in polylines 0 to l, for each l
+ *   8-10  FLOAT array   out     x, y, z of the points
+ *   11    LONG          in      capacity of slot 7
+ *   12    LONG          in      capacity of slots 8 to 10
+ *   13    LONG          out     number of polylines
+ *   14    LONG          out     number of points
+ */
 TIVLO_API int acis_slice(int argc, void* argv[]);
 
 /* f_acis_slice_(part, px, py, pz, nx, ny, nz, ends, x, y, z, max_ends,
@@ -279,7 +357,11 @@ DRUSK_WORKER double* get_part_box_(const char* name);
    receiving low x, y, z, high x, y, z of the box around every registered
    part.  Wrong count: "% ACIS_BOUNDING_BOX: Expected 6 arguments; <count>
    passed" at error level, nothing written, status 0.  An empty registry or
-   a box the modeller cannot give: status 1, nothing written.  Else 0. */
+   a box the modeller cannot give: status 1, nothing written.  Else 0.
+ *
+ *   slot  IDL type      dir     meaning
+ *   0-5   DOUBLE        out     low x, y, z, high x, y, z of every part's box
+ */
 TIVLO_API int acis_bounding_box(int argc, void* argv[]);
 
 #endif

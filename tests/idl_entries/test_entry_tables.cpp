@@ -15,6 +15,7 @@
 
 #include "p2d.h"
 #include "pdb.h"
+#include "slot_tables.h"
 #include "srclib/vnf/idl_frame.h"
 #include "stopping.h"
 #include "vnf_idl_datasets.h"
@@ -49,33 +50,16 @@ int highest_count(tivlo::Entry e) {
   return most;
 }
 
-struct Row {
-  int first, last;
-  std::string type, dir;
-};
+using slot_tables::Param;
+using slot_tables::params_of;
+using slot_tables::Row;
 
 // The slot tables of one header: for each entry declared after a table,
 // its rows.
-std::map<std::string, std::vector<Row>> slot_tables(const std::string& header) {
-  std::ifstream in(std::string(TIVLO_INCLUDE_DIR) + "/" + header);
-  std::map<std::string, std::vector<Row>> tables;
-  std::vector<Row> rows;
-  const std::regex row(
-      R"(^ \*   (\d+)(?:-(\d+))?\s+(LONG|FLOAT|DOUBLE|BYTE|ANY)( array)?\s+(in|out|in/out)\s+\S.*$)");
-  const std::regex decl(R"(^TIVLO_API void ([a-z0-9_]+)_\(int argc, void\*\* argv\);)");
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (std::regex_match(line, m, row)) {
-      const int first = std::stoi(m[1]);
-      rows.push_back(
-          {first, m[2].matched ? std::stoi(m[2]) : first, m[3].str() + m[4].str(), m[5]});
-    } else if (std::regex_search(line, m, decl)) {
-      if (!rows.empty()) tables[m[1]] = rows;
-      rows.clear();
-    }
-  }
-  return tables;
+std::map<std::string, std::vector<Row>> slot_tables_of(const std::string& header) {
+  return slot_tables::read(
+      std::string(TIVLO_INCLUDE_DIR) + "/" + header,
+      std::regex(R"(^TIVLO_API void ([a-z0-9_]+)_\(int argc, void\*\* argv\);)"));
 }
 
 TEST(EntryTables, EveryEntryIsDeclaredAndDefined) {
@@ -96,7 +80,7 @@ std::map<std::string, std::vector<Row>> all_tables() {
   for (const char* header :
        {"vnf_idl_files.h", "vnf_signal.h", "stopping.h", "vnf_image.h", "vnf_idl_datasets.h",
         "vnf_idl_settings.h", "pdb.h", "p2d.h", "zunda.h"})
-    tables.merge(slot_tables(header));
+    tables.merge(slot_tables_of(header));
   return tables;
 }
 
@@ -121,36 +105,6 @@ TEST(EntryTables, SlotTablesMatchTheEntryCounts) {
     }
     EXPECT_EQ(next, highest_count(d.entry));
   }
-}
-
-// One pointer argument of a worker: the IDL type its slot must have (a
-// LONG, FLOAT or DOUBLE may be a scalar or an array) and whether the worker
-// only reads it.
-struct Param {
-  std::string type;
-  bool read_only;
-};
-
-template <typename T>
-void add_param(std::vector<Param>& params) {
-  if constexpr (std::is_pointer_v<T>) {
-    using Pointee = std::remove_pointer_t<T>;
-    using Base = std::remove_const_t<Pointee>;
-    static_assert(std::is_same_v<Base, char> || std::is_same_v<Base, int32_t> ||
-                  std::is_same_v<Base, float> || std::is_same_v<Base, double>);
-    const char* type = std::is_same_v<Base, char>      ? "BYTE array"
-                       : std::is_same_v<Base, int32_t> ? "LONG"
-                       : std::is_same_v<Base, float>   ? "FLOAT"
-                                                       : "DOUBLE";
-    params.push_back({type, std::is_const_v<Pointee>});
-  }
-}
-
-template <typename... Ts>
-std::vector<Param> params_of(void (*)(Ts...)) {
-  std::vector<Param> params;
-  (add_param<Ts>(params), ...);
-  return params;
 }
 
 // The entry points whose argv slots are their worker's pointer arguments in
