@@ -152,4 +152,64 @@ TEST(DamagedHeader, DirectoryBehindAnUnfinishedDatasetIsRead) {
   }
 }
 
+// Words written without a dataset frame behind the last dataset hold no
+// dataset: the close puts the directory after them, and the open takes it.
+TEST(DamagedHeader, DirectoryBehindRawWordsIsRead) {
+  const std::string path = temp_path("raw-words.vnf");
+  std::filesystem::remove(path);
+  int32_t ier = 0, count = -1;
+  int32_t fid = open_file(path, vnf::kWrite, &ier);
+  for (int k = 1; k <= 2; ++k)
+    ASSERT_EQ(append(fid, 1, "", "dataset " + std::to_string(k), values_for(k, 10)), 0);
+  int32_t raw[5] = {7, 7, 7, 7, 7};
+  const int32_t write = 1, five = 5;
+  vnusio_(&fid, &write, &five, raw, &ier);
+  ASSERT_EQ(ier, 0);
+  EXPECT_EQ(close_file(fid), 0);
+
+  fid = open_file(path, vnf::kRead, &ier, &count);
+  ASSERT_GT(fid, 0);
+  EXPECT_EQ(count, 2);
+  expect_every_dataset(fid, 2);
+  EXPECT_EQ(close_file(fid), 0);
+  EXPECT_EQ(repair(path, &count), 0);
+  EXPECT_EQ(count, 2);
+}
+
+// A whole dataset between the listed ones and the directory is one the
+// directory lost: the directory is damage and the scan keeps the dataset.
+// The file is a three-dataset file whose directory is replaced by the
+// directory of the same file's first two datasets.
+TEST(DamagedHeader, DatasetTheDirectoryDoesNotListIsKept) {
+  const std::string two = temp_path("two.vnf"), three = temp_path("three.vnf"),
+                    path = temp_path("unlisted.vnf");
+  make_file(two, 2);
+  make_file(three, 3);
+  const std::vector<int32_t> a = disk_words(two), b = disk_words(three);
+  const int32_t dir_a = header_directory_address(two), dir_b = header_directory_address(three);
+  std::vector<int32_t> words(b.begin(), b.begin() + dir_b);
+  size_t end_a = a.size();
+  while (end_a > static_cast<size_t>(dir_a) && a[end_a - 1] == -2) --end_a;
+  words.insert(words.end(), a.begin() + dir_a, a.begin() + static_cast<std::ptrdiff_t>(end_a));
+  words.push_back(-2);
+  words.resize((words.size() + 2047) / 2048 * 2048, -2);
+  std::vector<unsigned char> bytes;
+  for (const int32_t w : words) {
+    bytes.push_back(static_cast<unsigned char>((w >> 8) & 0xff));
+    bytes.push_back(static_cast<unsigned char>(w & 0xff));
+  }
+  write_bytes(path, bytes);
+  ASSERT_EQ(header_directory_address(path), dir_b);
+
+  int32_t ier = 0, count = -1;
+  int32_t fid = open_file(path, vnf::kRead, &ier, &count);
+  ASSERT_GT(fid, 0);
+  EXPECT_EQ(ier, 0);
+  EXPECT_EQ(count, 3);
+  expect_every_dataset(fid, 3);
+  EXPECT_EQ(close_file(fid), 0);
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 3);
+}
+
 }  // namespace
