@@ -189,10 +189,10 @@ TIVLO_API void vnf_get_fid_(const int32_t* ufid, int32_t* fid, const int32_t* /*
 }
 
 TIVLO_API void vnf_set_fil_(const int32_t* fid, int32_t* status) {
-  *status = tivlo::set_current(*fid);
+  tivlo::no_throw(status, [&] { *status = tivlo::set_current(*fid); });
 }
 
-TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
+static void vnf_get_ufid_body(const int32_t* fid, int32_t* ufid) {
   auto& d = vnf_data();
   d.ufid[*fid] = 0;
   bool refused = false;
@@ -223,6 +223,10 @@ TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
     }
     ++candidate;
   }
+}
+
+TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
+  tivlo::no_throw(nullptr, [&] { vnf_get_ufid_body(fid, ufid); });
 }
 
 static void vnf_end_body() {

@@ -96,11 +96,13 @@ using tivlo::idl_write;
 
 TIVLO_API void print_offset_(const char* type_name, const int32_t* block, const int32_t* exponent,
                              size_t type_len) {
-  idl_write("VNF_READ: WARNING-Non zero grid offset value", 1);
-  idl_write(std::string(10, ' ') + fstr::padded(fstr::view(type_name, type_len), 4) +
-                "data at block" + ftn::I(*block, 3) + " has a power of 10 offset of" +
-                ftn::I(*exponent, 5),
-            0);
+  tivlo::no_throw(nullptr, [&] {
+    idl_write("VNF_READ: WARNING-Non zero grid offset value", 1);
+    idl_write(std::string(10, ' ') + fstr::padded(fstr::view(type_name, type_len), 4) +
+                  "data at block" + ftn::I(*block, 3) + " has a power of 10 offset of" +
+                  ftn::I(*exponent, 5),
+              0);
+  });
 }
 
 namespace tivlo {
