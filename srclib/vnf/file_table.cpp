@@ -10,6 +10,7 @@
 #include "platform/fio/fstring.h"
 #include "platform/fio/units.h"
 #include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
 #include "vnf_dir.h"
@@ -518,37 +519,41 @@ struct NameArg {
 IDL_ENTRY(vnf_slopen) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slopen, argc)) return;
   NameArg n;
-  auto* length = static_cast<int32_t*>(argv[2]);
+  auto* length = tivlo::arg<int32_t>(argv, 2);
   tivlo::byt2char(argv[0], length, n.text.data(), n.text.size());
-  vnf_open_(n.text.data(), static_cast<int32_t*>(argv[1]), static_cast<int32_t*>(argv[3]),
-            static_cast<int32_t*>(argv[4]), n.text.size());
+  vnf_open_(n.text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 3),
+            tivlo::arg<int32_t>(argv, 4), n.text.size());
   tivlo::char2byt(argv[0], length, n.text.data(), n.text.size());
 }
 
 IDL_ENTRY(vnf_slcreate) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slcreate, argc)) return;
   NameArg n;
-  tivlo::byt2char(argv[0], static_cast<int32_t*>(argv[3]), n.text.data(), n.text.size());
-  vnf_create_(n.text.data(), static_cast<int32_t*>(argv[1]), static_cast<int32_t*>(argv[2]),
+  tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 3), n.text.data(), n.text.size());
+  vnf_create_(n.text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 2),
               n.text.size());
 }
 
+// vnf_slclose and vnf_slset hand their two variables to the worker unchanged.
+constexpr tivlo::typed::SlotMap kPlain[] = {
+    {tivlo::Entry::vnf_slclose, 2, tivlo::typed::worker<&vnf_close_>(), tivlo::typed::Flow::In},
+    {tivlo::Entry::vnf_slset, 2, tivlo::typed::worker<&vnf_set_>(), tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kPlain));
+
 IDL_ENTRY(vnf_slclose) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slclose, argc)) return;
-  vnf_close_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]));
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slclose, argc, argv);
 }
 
 IDL_ENTRY(vnf_slset) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slset, argc)) return;
-  vnf_set_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]));
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slset, argc, argv);
 }
 
 IDL_ENTRY(vnf_slshow) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slshow, argc)) return;
   static std::array<char, tivlo::kNameLen * vnf::kMaxFiles> names;
   int32_t names_length = 0;
-  vnf_show_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]), names.data(),
-            static_cast<int32_t*>(argv[3]), &names_length, static_cast<int32_t*>(argv[4]),
+  vnf_show_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1), names.data(),
+            tivlo::arg<int32_t>(argv, 3), &names_length, tivlo::arg<int32_t>(argv, 4),
             names.size());
   if (names_length > 0) tivlo::char2byt(argv[2], &names_length, names.data(), names.size());
 }
@@ -556,9 +561,9 @@ IDL_ENTRY(vnf_slshow) {
 IDL_ENTRY(vnf_slgetinfo) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slgetinfo, argc)) return;
   NameArg n;
-  vnf_getinfo_(static_cast<int32_t*>(argv[0]), n.text.data(), static_cast<int32_t*>(argv[2]),
-               static_cast<int32_t*>(argv[3]), static_cast<int32_t*>(argv[4]),
-               static_cast<int32_t*>(argv[5]), static_cast<int32_t*>(argv[6]),
-               static_cast<int32_t*>(argv[7]), n.text.size());
-  tivlo::char2byt(argv[1], static_cast<int32_t*>(argv[8]), n.text.data(), n.text.size());
+  vnf_getinfo_(tivlo::arg<int32_t>(argv, 0), n.text.data(), tivlo::arg<int32_t>(argv, 2),
+               tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 4),
+               tivlo::arg<int32_t>(argv, 5), tivlo::arg<int32_t>(argv, 6),
+               tivlo::arg<int32_t>(argv, 7), n.text.size());
+  tivlo::char2byt(argv[1], tivlo::arg<int32_t>(argv, 8), n.text.data(), n.text.size());
 }

@@ -14,6 +14,7 @@
 #include "platform/fio/units.h"
 #include "srclib/vnf/file_table.h"
 #include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "tivlo_export.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
@@ -928,12 +929,12 @@ IDL_ENTRY(vnf_slread) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slread, argc)) return;
   static char search[60];
   static char strings[14][240];
-  auto* search_len = static_cast<int32_t*>(argv[27]);
-  auto* string_len = static_cast<int32_t*>(argv[28]);
+  auto* search_len = tivlo::arg<int32_t>(argv, 27);
+  auto* string_len = tivlo::arg<int32_t>(argv, 28);
   tivlo::byt2char(argv[3], search_len, search, sizeof search);
   for (int i = 0; i < 14; ++i)
     tivlo::byt2char(argv[4 + i], string_len, strings[i], sizeof strings[i]);
-  auto I = [&](int k) { return static_cast<int32_t*>(argv[k]); };
+  auto I = [&](int k) { return tivlo::arg<int32_t>(argv, k); };
   vnf_read_(I(0), I(1), I(2), search, strings[0], strings[1], strings[2], strings[3], strings[4],
             strings[5], strings[6], strings[7], strings[8], strings[9], strings[10], strings[11],
             strings[12], strings[13], I(18), I(19), I(20), I(21), I(22), I(23), I(24), I(25), I(26),
@@ -944,16 +945,21 @@ IDL_ENTRY(vnf_slread) {
   }
 }
 
+// The data and grid arrays go to read_arrays unchanged.
+constexpr tivlo::typed::SlotMap kArrays[] = {{tivlo::Entry::read_slarrays, 2,
+                                              tivlo::typed::worker<&read_arrays_>(),
+                                              tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kArrays));
+
 IDL_ENTRY(read_slarrays) {
-  if (!tivlo::check_argc(tivlo::Entry::read_slarrays, argc)) return;
-  read_arrays_(static_cast<float*>(argv[0]), static_cast<float*>(argv[1]));
+  tivlo::typed::run_entry(kArrays, tivlo::Entry::read_slarrays, argc, argv);
 }
 
 IDL_ENTRY(slgetdset) {
   if (!tivlo::check_argc(tivlo::Entry::slgetdset, argc)) return;
   static char pattern[128];
-  tivlo::byt2char(argv[2], static_cast<int32_t*>(argv[6]), pattern, sizeof pattern);
-  get_dset_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]), pattern,
-            static_cast<int32_t*>(argv[3]), static_cast<int32_t*>(argv[4]),
-            static_cast<int32_t*>(argv[5]), sizeof pattern);
+  tivlo::byt2char(argv[2], tivlo::arg<int32_t>(argv, 6), pattern, sizeof pattern);
+  get_dset_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1), pattern,
+            tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 4),
+            tivlo::arg<int32_t>(argv, 5), sizeof pattern);
 }
