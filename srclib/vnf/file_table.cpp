@@ -106,11 +106,11 @@ int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, 
   }
   int32_t ier = 0;
   int32_t fid = 0;
-  if (ufid != 0) {
+  if (ufid != 0 || !texts.zero_is_current) {
     fid = fid_of_ufid(ufid);
     if (fid == 0) {
-      idl_write(who + ":" + ftn::I(ufid, 5) + " is not a valid file id." +
-                    std::string(texts.bad_ufid_tail),
+      idl_write(who + std::string(texts.bad_ufid_head) + ftn::I(ufid, 5) +
+                    " is not a valid file id." + std::string(texts.bad_ufid_tail),
                 1);
       if (!texts.bad_ufid_next.empty()) idl_write(texts.bad_ufid_next, 0);
       return texts.bad_ufid_status;
@@ -159,7 +159,9 @@ int32_t position_file(const ResolveTexts& texts, int32_t ufid, int32_t fid, cons
   const std::string who(texts.worker);
   if (!texts.set_fil_line.empty() && !(texts.set_fil_only_when_named && ufid == 0)) {
     if (int32_t s = set_current(fid); s != 0) {
-      idl_write(who + std::string(texts.set_fil_line), 1);
+      std::string line = who + std::string(texts.set_fil_line);
+      if (texts.set_fil_ufid_width > 0) line += ftn::I(ufid, texts.set_fil_ufid_width);
+      idl_write(line, 1);
       return s;
     }
   }
@@ -383,16 +385,18 @@ TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
 
 static void vnf_set_body(const int32_t* ufid, int32_t* status) {
   *status = 0;
-  const int32_t fid = tivlo::fid_of_ufid(*ufid);
-  if (fid == 0) {
-    idl_write("VNF_SET:" + ftn::I(*ufid, 5) + " is not a valid file id.", 1);
-    idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
-    *status = tivlo::kBadUfid;
-    return;
-  }
-  *status = tivlo::set_current(fid);
-  if (*status != 0)
-    idl_write("VNF_SET: Error setting file pointer to fid of" + ftn::I(*ufid, 4), 1);
+  // Id 0 is a table entry like any other here, and the file is only made
+  // current.
+  static const tivlo::ResolveTexts texts = [] {
+    tivlo::ResolveTexts t{"VNF_SET", {}};
+    t.zero_is_current = false;
+    t.describe = false;
+    t.set_fil_line = ": Error setting file pointer to fid of";
+    t.set_fil_ufid_width = 4;
+    return t;
+  }();
+  tivlo::ResolvedFile file;
+  *status = tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::CurrentOnly, file);
 }
 
 TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {

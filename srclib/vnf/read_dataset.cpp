@@ -890,29 +890,22 @@ static void get_dset_body(const int32_t* ufid, const int32_t* pattern_length, co
                           int32_t* hit_count, int32_t* hits, const int32_t* max_hits,
                           size_t pattern_len) {
   *hit_count = 0;
-  int32_t ier = 0;
-  if (vngnof_(&ier) == 0) {
-    idl_write("GET_DSET: No VNF files are opened; cannot do a dataset search", 1);
-    return;
-  }
-  int32_t fid = 0;
-  if (*ufid != 0) {
-    fid = tivlo::fid_of_ufid(*ufid);
-    if (fid == 0) {
-      idl_write("GET_DSET: " + ftn::I(*ufid, 5) +
-                    " is not a valid file id.  Please enter the desired file id.",
-                1);
-      idl_write(" Enter SHOWVNF to see available files", 0);
-      return;
-    }
-  } else {
-    const int32_t zero = 0;
-    fid = vngfid_(&zero, &ier);
-    if (ier != 0) return;
-  }
-  int32_t zero = 0, keep = 1, exact = 0;
-  vnuscn_(&fid, &zero, &zero, &zero, &zero, &zero, pattern, pattern_length, max_hits, &keep, &exact,
-          hits, hit_count, &ier, pattern_len);
+  // The file is only found: the search takes its FID.
+  static const tivlo::ResolveTexts texts = [] {
+    tivlo::ResolveTexts t{"GET_DSET",
+                          "GET_DSET: No VNF files are opened; cannot do a dataset search"};
+    t.bad_ufid_head = ": ";
+    t.bad_ufid_tail = "  Please enter the desired file id.";
+    t.bad_ufid_next = " Enter SHOWVNF to see available files";
+    t.current = tivlo::ResolveTexts::Current::Silent;
+    t.describe = false;
+    return t;
+  }();
+  tivlo::ResolvedFile file;
+  if (tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::None, file) != 0) return;
+  int32_t zero = 0, keep = 1, exact = 0, ier = 0;
+  vnuscn_(&file.fid, &zero, &zero, &zero, &zero, &zero, pattern, pattern_length, max_hits, &keep,
+          &exact, hits, hit_count, &ier, pattern_len);
 }
 
 TIVLO_API void get_dset_(const int32_t* ufid, const int32_t* pattern_length, const char* pattern,
