@@ -31,7 +31,7 @@ constexpr int32_t kMaxGridDims = kSummaryLen - 3;
 constexpr int32_t kBadDimensionCount = -5;
 
 enum Type : int32_t {
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) k##id = code,
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) k##id = code,
 #include "vnf_dataset_types.def"
 #undef DATASET_TYPE
 };
