@@ -1,8 +1,9 @@
 /* VNF file library: what the layers above it (the IDL file interface and
  * the routines built on it) take from the library besides its by-reference
  * routines.  C++ only, and not exported: these are the library's limits and
- * codes, three read-only queries of its state, and the hook through which
- * the error reporter shows its lines.
+ * codes, three read-only queries of its state, the hook through which the
+ * error reporter shows its lines, and the accessors of the state blocks it
+ * shares by name.
  *
  * The file library's own internal headers stay inside lib/vnf; a layer
  * above that needs a fact about the library finds it here.
@@ -51,6 +52,20 @@ bool file_closed(int fid);
    restores that.  Not thread-safe: install before the first file call. */
 using ErrorDisplay = void (*)(std::string_view line);
 void set_error_display(ErrorDisplay display);
+
+/* The state blocks the library shares by name (vnbufm_, vnerrc_, vnerrs_
+   and vnfilc_ give their addresses), and their accessors.  The layout of
+   the blocks is the library's own.  A layer built without a file library
+   of its own defines the accessors over the blocks of the library loaded
+   before it. */
+struct VnBufm;
+struct VnErrc;
+struct VnErrs;
+struct VnFilc;
+VnBufm& vnbufm();
+VnErrc& vnerrc();
+VnErrs& vnerrs();
+VnFilc& vnfilc();
 
 }  // namespace vnf
 

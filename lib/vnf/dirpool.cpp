@@ -1,9 +1,12 @@
+// Directory layer, beside the dataset framing (not above it): the block store of
+// the fixed-pool builds, in place of dirblk.cpp.
+//
 // The fixed directory pool of builds with TIVLO_FIXED_DIR_POOL: one pool of
 // 200 directory blocks of 50 entries, shared by every open file, handed out
 // by vndabk and taken back by vndfbk.  The entries' type labels and comments
 // live inline beside the pool (state block vnbfdc), not in the name server.
 // The in-memory directory (directory.cpp) reaches the pool through the store
-// functions of vnf/directory.h; each file's list of the pool blocks it holds
+// functions of lib/vnf/directory.h; each file's list of the pool blocks it holds
 // is kept here.  Nothing below this layer is called.
 
 #include "tivlo_traits.h"

@@ -35,7 +35,7 @@ struct Layout {
 
 // The layout of every type from the table of dataset types; this file
 // reads and writes those whose grid is not None.
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) \
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) \
   [[maybe_unused]] constexpr Layout k##id{code, Grid::grid, Data::data, int_spares != 0};
 #include "vnf_dataset_types.def"
 #undef DATASET_TYPE

@@ -1,3 +1,5 @@
+// Layer 3, reduced precision, beside arrays (which calls it); calls the encodings.
+//
 // Reduced precision: the offset and step of an array, and the two loops that
 // carry a reduced-precision write of a plain array, in SSE2 where the host
 // has it (the compiler keeps float compares scalar under trapping math).

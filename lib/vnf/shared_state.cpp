@@ -1,3 +1,5 @@
+// Layer: the base of the file library, beside state.cpp; calls its accessors only.
+//
 // The state blocks of the file library by name, as a Fortran library shows
 // its common blocks: a library loaded after this one that carries the IDL
 // layer but takes the file library from here (srclib/vnf/state_client.cpp)

@@ -34,7 +34,7 @@ Blocks& blocks() {
 
 // The type labels by type code, and "Unknown" after them for any other code.
 constexpr std::array<std::string_view, 11> kTypeNames = {
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) long_name,
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) long_name,
 #include "vnf_dataset_types.def"
 #undef DATASET_TYPE
     "Unknown"};

@@ -124,12 +124,9 @@ struct VnBufd {
 };
 
 // The process-wide blocks.  Each is a single object for the life of the
-// process; nothing reinitialises them.
-VnErrs& vnerrs();
-VnErrc& vnerrc();
+// process; nothing reinitialises them.  vnerrs, vnerrc, vnfilc and vnbufm,
+// the blocks shared by name, are declared in vnf_layer.h.
 VnFils& vnfils();
-VnFilc& vnfilc();
-VnBufm& vnbufm();
 VnBufp& vnbufp();
 VnBufd& vnbufd();
 VnHrfu& vnhrfu();

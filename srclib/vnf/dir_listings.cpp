@@ -224,26 +224,19 @@ TIVLO_API void vnf_dirp_(int32_t* dataset, int32_t* ufid, int32_t* lines, const 
 
 // ---- IDL entry points --------------------------------------------------
 
-namespace {
-
-int32_t* arg(void** argv, int i) {
-  return static_cast<int32_t*>(argv[i]);
-}
-
-}  // namespace
-
 IDL_ENTRY(vnf_sldir) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_sldir, argc)) return;
     static char pattern[tivlo::kPatternLen];
     static char file_name[tivlo::kUfidNameLen];
-    tivlo::byt2char(argv[3], arg(argv, 4), pattern, sizeof pattern);
+    tivlo::byt2char(argv[3], tivlo::arg<int32_t>(argv, 4), pattern, sizeof pattern);
     // With 11 arguments argv 5 names the listing file, and argv 10 is the
     // length of both that name and the file name handed back.
     const bool named = argc == 11;
     const int o = named ? 1 : 0;
     const std::string listing =
-        named ? tivlo::name_from_bytes(argv[5], arg(argv, 10), tivlo::kUfidNameLen) : std::string();
+        named ? tivlo::name_from_bytes(argv[5], tivlo::arg<int32_t>(argv, 10), tivlo::kUfidNameLen)
+              : std::string();
     if (named && listing.empty()) {
       idl_write("VNF_SLDIR: Unable to open the listing file (no name given)", 1);
       return;
@@ -251,10 +244,12 @@ IDL_ENTRY(vnf_sldir) {
     if (!tivlo::open_listing("VNF_SLDIR", listing)) return;
     const tivlo::ListingUnitCloser closer;
     const int32_t unit = tivlo::kListingUnit;
-    vnf_dir_(arg(argv, 0), arg(argv, 1), arg(argv, 2), pattern, arg(argv, 5 + o), &unit,
-             arg(argv, 6 + o), arg(argv, 7 + o), file_name, sizeof pattern, sizeof file_name);
+    vnf_dir_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
+             tivlo::arg<int32_t>(argv, 2), pattern, tivlo::arg<int32_t>(argv, 5 + o), &unit,
+             tivlo::arg<int32_t>(argv, 6 + o), tivlo::arg<int32_t>(argv, 7 + o), file_name,
+             sizeof pattern, sizeof file_name);
     if (!named) tivlo::send_listing(80);
-    tivlo::char2byt(argv[8 + o], arg(argv, 9 + o), file_name, sizeof file_name);
+    tivlo::char2byt(argv[8 + o], tivlo::arg<int32_t>(argv, 9 + o), file_name, sizeof file_name);
   });
 }
 
@@ -262,7 +257,8 @@ IDL_ENTRY(vnf_sldirp) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_sldirp, argc)) return;
     const bool named = argc == 5;
-    const std::string listing = named ? tivlo::name_from_bytes(argv[3], arg(argv, 4), 128) : "";
+    const std::string listing =
+        named ? tivlo::name_from_bytes(argv[3], tivlo::arg<int32_t>(argv, 4), 128) : "";
     if (named && listing.empty()) {
       idl_write("VNF_SLDIRP: Unable to open the listing file (no name given)", 1);
       return;
@@ -270,7 +266,8 @@ IDL_ENTRY(vnf_sldirp) {
     if (!tivlo::open_listing("VNF_SLDIRP", listing)) return;
     const tivlo::ListingUnitCloser closer;
     const int32_t unit = tivlo::kListingUnit;
-    vnf_dirp_(arg(argv, 0), arg(argv, 1), arg(argv, 2), &unit);
+    vnf_dirp_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
+              tivlo::arg<int32_t>(argv, 2), &unit);
     if (!named) tivlo::send_listing(80);
   });
 }
@@ -282,8 +279,9 @@ IDL_ENTRY(vnf_dscrol) {
     const tivlo::ListingUnitCloser closer;
     // A negative first DEN would turn vndprt to its list mode and make it read
     // a list where the caller passed one number.
-    const int32_t first = std::max(*arg(argv, 1), 1);
-    tivlo::list_datasets(tivlo::kListingUnit, *arg(argv, 0), 80, first, arg(argv, 2));
+    const int32_t first = std::max(*tivlo::arg<int32_t>(argv, 1), 1);
+    tivlo::list_datasets(tivlo::kListingUnit, *tivlo::arg<int32_t>(argv, 0), 80, first,
+                         tivlo::arg<int32_t>(argv, 2));
     tivlo::send_listing(88);
   });
 }

@@ -10,6 +10,7 @@
 #include "platform/fio/units.h"
 #include "srclib/vnf/file_table.h"
 #include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
 #include "vnf_dir.h"
@@ -310,49 +311,46 @@ TIVLO_API void vnf_copy_(const int32_t* in_ufid, const int32_t* out_ufid, const 
 
 namespace {
 
-int32_t* arg(void** argv, int i) {
-  return static_cast<int32_t*>(argv[i]);
-}
+using tivlo::typed::Flow;
+using tivlo::typed::SlotMap;
+using tivlo::typed::worker;
+
+// The entries that hand their variables to the worker unchanged.
+constexpr SlotMap kPlain[] = {
+    {tivlo::Entry::vnf_slsetdir, 3, worker<&vnf_setdir_>(), Flow::In},
+    {tivlo::Entry::vnf_slprecision, 6, worker<&vnf_precision_>(), Flow::In},
+    {tivlo::Entry::vnf_slcopy, 7, worker<&vnf_copy_>(), Flow::In}};
+static_assert(tivlo::typed::well_formed(kPlain));
 
 }  // namespace
 
 IDL_ENTRY(vnf_slsetdir) {
-  tivlo::no_throw(nullptr, [&] {
-    if (!tivlo::check_argc(tivlo::Entry::vnf_slsetdir, argc)) return;
-    vnf_setdir_(arg(argv, 0), arg(argv, 1), arg(argv, 2));
-  });
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slsetdir, argc, argv);
 }
 
 IDL_ENTRY(vnf_slprecision) {
-  tivlo::no_throw(nullptr, [&] {
-    if (!tivlo::check_argc(tivlo::Entry::vnf_slprecision, argc)) return;
-    vnf_precision_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4),
-                   arg(argv, 5));
-  });
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slprecision, argc, argv);
 }
 
 IDL_ENTRY(vnf_slsvrb) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_slsvrb, argc)) return;
     static char name[tivlo::kUfidNameLen];
-    tivlo::byt2char(argv[3], arg(argv, 4), name, sizeof name);
-    vnf_svrb_(arg(argv, 0), arg(argv, 1), arg(argv, 2), name, arg(argv, 5), sizeof name);
+    tivlo::byt2char(argv[3], tivlo::arg<int32_t>(argv, 4), name, sizeof name);
+    vnf_svrb_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
+              tivlo::arg<int32_t>(argv, 2), name, tivlo::arg<int32_t>(argv, 5), sizeof name);
   });
 }
 
 IDL_ENTRY(vnf_slcopy) {
-  tivlo::no_throw(nullptr, [&] {
-    if (!tivlo::check_argc(tivlo::Entry::vnf_slcopy, argc)) return;
-    vnf_copy_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4), arg(argv, 5),
-              arg(argv, 6));
-  });
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slcopy, argc, argv);
 }
 
 IDL_ENTRY(vnf_slrepair) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_slrepair, argc)) return;
     static char name[tivlo::kUfidNameLen];
-    tivlo::byt2char(argv[0], arg(argv, 1), name, sizeof name);
-    vnurep_(name, arg(argv, 3), arg(argv, 2), sizeof name);
+    tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 1), name, sizeof name);
+    vnurep_(name, tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 2), sizeof name);
   });
 }

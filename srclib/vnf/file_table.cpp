@@ -10,6 +10,7 @@
 #include "platform/fio/fstring.h"
 #include "platform/fio/units.h"
 #include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "srclib/vnf/vnf_data.h"
 #include "tivlo_export.h"
 #include "vnf_dir.h"
@@ -105,11 +106,11 @@ int32_t resolve_file(const ResolveTexts& texts, int32_t ufid, int32_t* dataset, 
   }
   int32_t ier = 0;
   int32_t fid = 0;
-  if (ufid != 0) {
+  if (ufid != 0 || !texts.zero_is_current) {
     fid = fid_of_ufid(ufid);
     if (fid == 0) {
-      idl_write(who + ":" + ftn::I(ufid, 5) + " is not a valid file id." +
-                    std::string(texts.bad_ufid_tail),
+      idl_write(who + std::string(texts.bad_ufid_head) + ftn::I(ufid, 5) +
+                    " is not a valid file id." + std::string(texts.bad_ufid_tail),
                 1);
       if (!texts.bad_ufid_next.empty()) idl_write(texts.bad_ufid_next, 0);
       return texts.bad_ufid_status;
@@ -158,7 +159,9 @@ int32_t position_file(const ResolveTexts& texts, int32_t ufid, int32_t fid, cons
   const std::string who(texts.worker);
   if (!texts.set_fil_line.empty() && !(texts.set_fil_only_when_named && ufid == 0)) {
     if (int32_t s = set_current(fid); s != 0) {
-      idl_write(who + std::string(texts.set_fil_line), 1);
+      std::string line = who + std::string(texts.set_fil_line);
+      if (texts.set_fil_ufid_width > 0) line += ftn::I(ufid, texts.set_fil_ufid_width);
+      idl_write(line, 1);
       return s;
     }
   }
@@ -189,10 +192,10 @@ TIVLO_API void vnf_get_fid_(const int32_t* ufid, int32_t* fid, const int32_t* /*
 }
 
 TIVLO_API void vnf_set_fil_(const int32_t* fid, int32_t* status) {
-  *status = tivlo::set_current(*fid);
+  tivlo::no_throw(status, [&] { *status = tivlo::set_current(*fid); });
 }
 
-TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
+static void vnf_get_ufid_body(const int32_t* fid, int32_t* ufid) {
   auto& d = vnf_data();
   d.ufid[*fid] = 0;
   bool refused = false;
@@ -223,6 +226,10 @@ TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
     }
     ++candidate;
   }
+}
+
+TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
+  tivlo::no_throw(nullptr, [&] { vnf_get_ufid_body(fid, ufid); });
 }
 
 static void vnf_end_body() {
@@ -378,16 +385,18 @@ TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status) {
 
 static void vnf_set_body(const int32_t* ufid, int32_t* status) {
   *status = 0;
-  const int32_t fid = tivlo::fid_of_ufid(*ufid);
-  if (fid == 0) {
-    idl_write("VNF_SET:" + ftn::I(*ufid, 5) + " is not a valid file id.", 1);
-    idl_write("          Use SHOWVNF to see opened files and file ids.", 0);
-    *status = tivlo::kBadUfid;
-    return;
-  }
-  *status = tivlo::set_current(fid);
-  if (*status != 0)
-    idl_write("VNF_SET: Error setting file pointer to fid of" + ftn::I(*ufid, 4), 1);
+  // Id 0 is a table entry like any other here, and the file is only made
+  // current.
+  static const tivlo::ResolveTexts texts = [] {
+    tivlo::ResolveTexts t{"VNF_SET", {}};
+    t.zero_is_current = false;
+    t.describe = false;
+    t.set_fil_line = ": Error setting file pointer to fid of";
+    t.set_fil_ufid_width = 4;
+    return t;
+  }();
+  tivlo::ResolvedFile file;
+  *status = tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::CurrentOnly, file);
 }
 
 TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
@@ -514,37 +523,41 @@ struct NameArg {
 IDL_ENTRY(vnf_slopen) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slopen, argc)) return;
   NameArg n;
-  auto* length = static_cast<int32_t*>(argv[2]);
+  auto* length = tivlo::arg<int32_t>(argv, 2);
   tivlo::byt2char(argv[0], length, n.text.data(), n.text.size());
-  vnf_open_(n.text.data(), static_cast<int32_t*>(argv[1]), static_cast<int32_t*>(argv[3]),
-            static_cast<int32_t*>(argv[4]), n.text.size());
+  vnf_open_(n.text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 3),
+            tivlo::arg<int32_t>(argv, 4), n.text.size());
   tivlo::char2byt(argv[0], length, n.text.data(), n.text.size());
 }
 
 IDL_ENTRY(vnf_slcreate) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slcreate, argc)) return;
   NameArg n;
-  tivlo::byt2char(argv[0], static_cast<int32_t*>(argv[3]), n.text.data(), n.text.size());
-  vnf_create_(n.text.data(), static_cast<int32_t*>(argv[1]), static_cast<int32_t*>(argv[2]),
+  tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 3), n.text.data(), n.text.size());
+  vnf_create_(n.text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 2),
               n.text.size());
 }
 
+// vnf_slclose and vnf_slset hand their two variables to the worker unchanged.
+constexpr tivlo::typed::SlotMap kPlain[] = {
+    {tivlo::Entry::vnf_slclose, 2, tivlo::typed::worker<&vnf_close_>(), tivlo::typed::Flow::In},
+    {tivlo::Entry::vnf_slset, 2, tivlo::typed::worker<&vnf_set_>(), tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kPlain));
+
 IDL_ENTRY(vnf_slclose) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slclose, argc)) return;
-  vnf_close_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]));
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slclose, argc, argv);
 }
 
 IDL_ENTRY(vnf_slset) {
-  if (!tivlo::check_argc(tivlo::Entry::vnf_slset, argc)) return;
-  vnf_set_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]));
+  tivlo::typed::run_entry(kPlain, tivlo::Entry::vnf_slset, argc, argv);
 }
 
 IDL_ENTRY(vnf_slshow) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slshow, argc)) return;
   static std::array<char, tivlo::kNameLen * vnf::kMaxFiles> names;
   int32_t names_length = 0;
-  vnf_show_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]), names.data(),
-            static_cast<int32_t*>(argv[3]), &names_length, static_cast<int32_t*>(argv[4]),
+  vnf_show_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1), names.data(),
+            tivlo::arg<int32_t>(argv, 3), &names_length, tivlo::arg<int32_t>(argv, 4),
             names.size());
   if (names_length > 0) tivlo::char2byt(argv[2], &names_length, names.data(), names.size());
 }
@@ -552,9 +565,9 @@ IDL_ENTRY(vnf_slshow) {
 IDL_ENTRY(vnf_slgetinfo) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slgetinfo, argc)) return;
   NameArg n;
-  vnf_getinfo_(static_cast<int32_t*>(argv[0]), n.text.data(), static_cast<int32_t*>(argv[2]),
-               static_cast<int32_t*>(argv[3]), static_cast<int32_t*>(argv[4]),
-               static_cast<int32_t*>(argv[5]), static_cast<int32_t*>(argv[6]),
-               static_cast<int32_t*>(argv[7]), n.text.size());
-  tivlo::char2byt(argv[1], static_cast<int32_t*>(argv[8]), n.text.data(), n.text.size());
+  vnf_getinfo_(tivlo::arg<int32_t>(argv, 0), n.text.data(), tivlo::arg<int32_t>(argv, 2),
+               tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 4),
+               tivlo::arg<int32_t>(argv, 5), tivlo::arg<int32_t>(argv, 6),
+               tivlo::arg<int32_t>(argv, 7), n.text.size());
+  tivlo::char2byt(argv[1], tivlo::arg<int32_t>(argv, 8), n.text.data(), n.text.size());
 }

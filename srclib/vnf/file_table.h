@@ -35,9 +35,13 @@ struct ResolveTexts {
   std::string_view worker;  // upper-case name that begins the lines, e.g. "VNF_READ"
   // Sent with code 1 when no file is open; empty: the worker does not ask.
   std::string_view no_file_line;
-  // An unknown user file id: "<worker>:" and the id in 5 characters, then
-  // " is not a valid file id." and bad_ufid_tail on one line; then
-  // bad_ufid_next (code 0) unless it is empty.
+  // User file id 0 names the current file; false: it is looked up in the
+  // table like any other id (and found in a free slot, if there is one).
+  bool zero_is_current = true;
+  // An unknown user file id: "<worker>", bad_ufid_head and the id in 5
+  // characters, then " is not a valid file id." and bad_ufid_tail on one
+  // line; then bad_ufid_next (code 0) unless it is empty.
+  std::string_view bad_ufid_head = ":";
   std::string_view bad_ufid_tail = {};
   std::string_view bad_ufid_next = "          Use SHOWVNF to see opened files and file ids.";
   int32_t bad_ufid_status = kBadUfid;
@@ -53,9 +57,11 @@ struct ResolveTexts {
   // is empty; status -3.
   bool describe = true;
   std::string_view info_line = ": Error in VNGFIN =";
-  // Making the file current: "<worker>" and this line; the file library's
-  // code.  Empty: the file is not made current.
+  // Making the file current: "<worker>" and this line, then the user file
+  // id in set_fil_ufid_width characters unless that is 0; the file
+  // library's code.  Empty: the file is not made current.
   std::string_view set_fil_line = ": Error in VNF_SET_FIL";
+  int set_fil_ufid_width = 0;
   bool set_fil_only_when_named = false;  // user file id 0 is left as it is
   // Positioning: "<worker>" and this line, then the code in 3 characters;
   // status -4, or the code itself when position_keeps_code.

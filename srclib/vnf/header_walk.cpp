@@ -31,7 +31,7 @@ constexpr int32_t kMaxGridDims = kSummaryLen - 3;
 constexpr int32_t kBadDimensionCount = -5;
 
 enum Type : int32_t {
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) k##id = code,
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) k##id = code,
 #include "vnf_dataset_types.def"
 #undef DATASET_TYPE
 };
@@ -380,33 +380,28 @@ TIVLO_API void vnf_gethdr_(int32_t* dataset, const int32_t* ufid, int32_t* statu
 
 // ---- IDL entry point ---------------------------------------------------
 
-namespace {
-
-int32_t* arg(void** argv, int i) {
-  return static_cast<int32_t*>(argv[i]);
-}
-
-}  // namespace
-
 IDL_ENTRY(vnf_slgethdr) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_slgethdr, argc)) return;
     auto& k = tivlo::kept();
     if (argc == 4) {
-      tivlo::char2byt(argv[0], arg(argv, 2), k.tlabel.data(), k.tlabel.size());
-      tivlo::char2byt(argv[1], arg(argv, 3), k.comment.data(), k.comment.size());
+      tivlo::char2byt(argv[0], tivlo::arg<int32_t>(argv, 2), k.tlabel.data(), k.tlabel.size());
+      tivlo::char2byt(argv[1], tivlo::arg<int32_t>(argv, 3), k.comment.data(), k.comment.size());
       return;
     }
     static char file_name[tivlo::kUfidNameLen];
-    vnf_gethdr_(arg(argv, 0), arg(argv, 1), arg(argv, 2), arg(argv, 3), arg(argv, 4), arg(argv, 5),
-                arg(argv, 6), arg(argv, 7), k.tlabel.data(), arg(argv, 9), k.comment.data(),
-                arg(argv, 11), file_name, arg(argv, 13), arg(argv, 14), k.tlabel.size(),
-                k.comment.size(), sizeof file_name);
+    vnf_gethdr_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
+                tivlo::arg<int32_t>(argv, 2), tivlo::arg<int32_t>(argv, 3),
+                tivlo::arg<int32_t>(argv, 4), tivlo::arg<int32_t>(argv, 5),
+                tivlo::arg<int32_t>(argv, 6), tivlo::arg<int32_t>(argv, 7), k.tlabel.data(),
+                tivlo::arg<int32_t>(argv, 9), k.comment.data(), tivlo::arg<int32_t>(argv, 11),
+                file_name, tivlo::arg<int32_t>(argv, 13), tivlo::arg<int32_t>(argv, 14),
+                k.tlabel.size(), k.comment.size(), sizeof file_name);
     int32_t n = 0;
-    vnf_minvalu_(arg(argv, 15), arg(argv, 9), &n);
+    vnf_minvalu_(tivlo::arg<int32_t>(argv, 15), tivlo::arg<int32_t>(argv, 9), &n);
     tivlo::char2byt(argv[8], &n, k.tlabel.data(), k.tlabel.size());
-    vnf_minvalu_(arg(argv, 16), arg(argv, 11), &n);
+    vnf_minvalu_(tivlo::arg<int32_t>(argv, 16), tivlo::arg<int32_t>(argv, 11), &n);
     tivlo::char2byt(argv[10], &n, k.comment.data(), k.comment.size());
-    tivlo::char2byt(argv[12], arg(argv, 17), file_name, sizeof file_name);
+    tivlo::char2byt(argv[12], tivlo::arg<int32_t>(argv, 17), file_name, sizeof file_name);
   });
 }

@@ -178,22 +178,26 @@ TIVLO_API void idl_write_(const char* text, const int32_t* code, size_t text_len
   tivlo::idl_write(fstr::view(text, text_len), *code);
 }
 
+// The conversions build their warning lines inside the boundary.
 TIVLO_API void byt2char_(const void* bytes, const int32_t* length, char* text, size_t text_len) {
-  tivlo::byt2char(bytes, length, text, text_len);
+  tivlo::no_throw(nullptr, [&] { tivlo::byt2char(bytes, length, text, text_len); });
 }
 
 TIVLO_API void char2byt_(void* bytes, int32_t* length, const char* text, size_t text_len) {
-  tivlo::char2byt(bytes, length, text, text_len);
+  tivlo::no_throw(nullptr, [&] { tivlo::char2byt(bytes, length, text, text_len); });
 }
 
 TIVLO_API void bytarr2char_(const void* bytes, int32_t* count, const int32_t* bytes_per_string,
                             char* texts, const int32_t* maximum, size_t text_len) {
-  tivlo::bytarr2char(bytes, count, bytes_per_string, texts, maximum, text_len);
+  tivlo::no_throw(nullptr, [&] {
+    tivlo::bytarr2char(bytes, count, bytes_per_string, texts, maximum, text_len);
+  });
 }
 
 TIVLO_API void chararr2byt_(void* bytes, const int32_t* bytes_per_string, const int32_t* count,
                             const char* texts, size_t text_len) {
-  tivlo::chararr2byt(bytes, bytes_per_string, count, texts, text_len);
+  tivlo::no_throw(nullptr,
+                  [&] { tivlo::chararr2byt(bytes, bytes_per_string, count, texts, text_len); });
 }
 
 TIVLO_API void vnf_strtrim_(char* text, int32_t* length, size_t text_len) {

@@ -116,6 +116,17 @@ void no_throw(int32_t* status, Body&& body) noexcept {
   }
 }
 
+// The boundary of a routine whose allocation failure has a status of its
+// own: a failure sets *status to failed, whatever it held.
+template <typename Body>
+void no_throw(int32_t* status, int32_t failed, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    *status = failed;
+  }
+}
+
 }  // namespace tivlo
 
 // IDL's external call: argument count by value, array of argument addresses.

@@ -10,6 +10,7 @@
 #include "platform/os/os_io.h"
 #include "quarn.h"
 #include "srclib/quarn/command_loop.h"
+#include "srclib/vnf/idl_frame.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::optional<quarn::BridgeRoutines> find_bridge() {
 TIVLO_API void idl_main_(const int32_t* line_mode, const int32_t* host_mode, const char* prompt,
                          const int32_t* xsize, const int32_t* ysize, const int32_t* max_stack,
                          char* command, int32_t* status, size_t prompt_len, size_t command_len) {
-  try {
+  tivlo::no_throw(nullptr, [&] {
     const auto bridge = find_bridge();
     if (!bridge) {
       // Without libquarn no command can be fetched: the loop's fetch failure
@@ -54,6 +55,5 @@ TIVLO_API void idl_main_(const int32_t* line_mode, const int32_t* host_mode, con
         *bridge, {*line_mode, *host_mode,
                   prompt == nullptr ? std::string_view() : std::string_view(prompt, prompt_len),
                   *xsize, *ysize, *max_stack, command, command_len, status});
-  } catch (...) {
-  }
+  });
 }

@@ -14,6 +14,7 @@
 #include "platform/fio/units.h"
 #include "srclib/vnf/file_table.h"
 #include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/typed_entry.h"
 #include "tivlo_export.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
@@ -64,12 +65,44 @@ ReadBuffers g_read;
 // The four-character type names used in the exponent warnings.
 const char* short_name(int32_t type) {
   constexpr const char* kShortNames[] = {
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares) short_name,
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) short_name,
 #include "vnf_dataset_types.def"
 #undef DATASET_TYPE
   };
   if (type < 0 || type >= static_cast<int32_t>(std::size(kShortNames))) return "    ";
   return kShortNames[type];
+}
+
+// The body layout of each type, by type code, from the table of dataset
+// types.
+enum class Grid { None, Uniform3, Uniform1, Arrays };
+enum class Data { None, Float, Vector, Integer };
+
+struct Layout {
+  Grid grid;
+  Data data;
+  bool integer_spares;  // the spare values are an integer array
+};
+
+constexpr Layout kLayouts[] = {
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) \
+  {Grid::grid, Data::data, int_spares != 0},
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
+};
+
+// The layout of a type this layer reads (a valid type code).
+const Layout& layout(int32_t type) {
+  return kLayouts[static_cast<size_t>(type)];
+}
+
+int axes(const Layout& L) {
+  return L.grid == Grid::Uniform1 ? 1 : 3;
+}
+
+// Stored data arrays per block.
+int components(const Layout& L) {
+  return L.data == Data::Vector ? 3 : L.data == Data::None ? 0 : 1;
 }
 
 void reset_tables() {
@@ -96,11 +129,13 @@ using tivlo::idl_write;
 
 TIVLO_API void print_offset_(const char* type_name, const int32_t* block, const int32_t* exponent,
                              size_t type_len) {
-  idl_write("VNF_READ: WARNING-Non zero grid offset value", 1);
-  idl_write(std::string(10, ' ') + fstr::padded(fstr::view(type_name, type_len), 4) +
-                "data at block" + ftn::I(*block, 3) + " has a power of 10 offset of" +
-                ftn::I(*exponent, 5),
-            0);
+  tivlo::no_throw(nullptr, [&] {
+    idl_write("VNF_READ: WARNING-Non zero grid offset value", 1);
+    idl_write(std::string(10, ' ') + fstr::padded(fstr::view(type_name, type_len), 4) +
+                  "data at block" + ftn::I(*block, 3) + " has a power of 10 offset of" +
+                  ftn::I(*exponent, 5),
+              0);
+  });
 }
 
 namespace tivlo {
@@ -186,12 +221,12 @@ bool walk_grid_dataset(int32_t fid, int32_t den, int32_t type, int32_t nblk, Sto
   if (ier != 0 || dtype != type || !read_words(fid, 1, &stored_nblk, &ier) || stored_nblk != nblk ||
       nblk < 0 || nblk > kBlocks)
     return false;
-  const int n_axes = type == 2 ? 1 : 3;
-  const bool arrays = type == 3 || type == 4 || type == 8;
-  const int components = type == 4 ? 3 : type == 8 ? 0 : 1;
+  const Layout& L = layout(type);
+  const int n_axes = axes(L);
+  const bool arrays = L.grid == Grid::Arrays;
   for (int b = 0; b < nblk; ++b) {
     if (!skip_words(fid, 3 * n_axes, &ier)) return false;
-    if (type == 8) {
+    if (L.integer_spares) {
       if (skip_stored_array(fid, false, &ier) < 0) return false;
     } else if (!skip_words(fid, 5, &ier)) {
       return false;
@@ -210,7 +245,7 @@ bool walk_grid_dataset(int32_t fid, int32_t den, int32_t type, int32_t nblk, Sto
       if (ier != 0) return false;
     }
     for (int c = 0; c < 3; ++c) out.data[b][c] = 0;
-    for (int c = 0; c < components; ++c)
+    for (int c = 0; c < components(L); ++c)
       if ((out.data[b][c] = skip_stored_array(fid, true, &ier)) < 0) return false;
   }
   return true;
@@ -234,15 +269,17 @@ bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
   const ReadBuffers& R = g_read;
   StoredCounts stored{};
   if (!walk_grid_dataset(fid, den, type, R.nblk, stored)) return false;
-  const int n_axes = type == 2 ? 1 : 3;
-  const bool arrays = type == 3 || type == 4 || type == 8;
-  const int64_t axis_room = type == 8 ? kPart : kAxis;
-  const int64_t data_room = type == 4 ? kPart : kData;
+  const Layout& L = layout(type);
+  const int n_axes = axes(L);
+  const bool arrays = L.grid == Grid::Arrays;
+  // A grid without data (NG3) is read into the part buffer, and so are the
+  // three components of vector data (NV3).
+  const int64_t axis_room = L.data == Data::None ? kPart : kAxis;
+  const int64_t data_room = L.data == Data::Vector ? kPart : kData;
   for (int b = 0; b < R.nblk; ++b) {
     const BlockInfo& B = R.blocks[static_cast<size_t>(b)];
-    if (type != 8) {
-      const int components = type == 4 ? 3 : 1;
-      for (int c = 0; c < components; ++c)
+    if (L.data != Data::None) {
+      for (int c = 0; c < components(L); ++c)
         if (stored.data[b][c] != stored.data[b][0]) return false;
       const int64_t count = stored.data[b][0];
       if (!product_is(B.n, n_axes, count) || B.data_loc < 1 || B.data_loc - 1 + count > data_room)
@@ -286,24 +323,27 @@ struct GridScratch {
 void save_blocks(const GridScratch& g, int32_t type, bool uniform, bool grids) {
   ReadBuffers& R = g_read;
   char* L = &R.labels[0][0][0];
+  const Layout& T = layout(type);
+  const bool one_axis = T.grid == Grid::Uniform1;
+  const bool has_data = T.data != Data::None;
   for (int b = 0; b < std::min(R.nblk, kBlocks); ++b) {
     BlockInfo& B = R.blocks[static_cast<size_t>(b)];
     B.n[0] = g.nx[b];
-    B.n[1] = uniform && type == 2 ? 1 : g.ny[b];
-    B.n[2] = uniform && type == 2 ? 1 : g.nz[b];
+    B.n[1] = uniform && one_axis ? 1 : g.ny[b];
+    B.n[2] = uniform && one_axis ? 1 : g.nz[b];
     std::copy(g.sp + 5 * b, g.sp + 5 * b + 5, B.spare);
     B.gexp = g.gexp[b];
-    B.dexp = (type == 8) ? 0 : g.dexp[b];
+    B.dexp = has_data ? g.dexp[b] : 0;
     if (grids) {
       B.loc[0] = g.xl[b], B.loc[1] = g.yl[b], B.loc[2] = g.zl[b];
     }
-    if (type != 8) {
+    if (has_data) {
       B.data_loc = g.loc[b];
-      B.count = (type == 2) ? g.nx[b] : g.cnt[b];
+      B.count = one_axis ? g.nx[b] : g.cnt[b];
     }
     if (uniform) {
       B.origin[0] = g.x0[b], B.spacing[0] = g.dx[b];
-      if (type == 1)
+      if (T.grid == Grid::Uniform3)
         B.origin[1] = g.y0[b], B.spacing[1] = g.dy[b], B.origin[2] = g.z0[b],
         B.spacing[2] = g.dz[b];
     }
@@ -466,20 +506,28 @@ int32_t read_ngd(BodyArgs& a) {
   return 0;
 }
 
-// The body reader of each dataset type this layer reads, by type code.
+// The body reader of each dataset type, by type code, from the table of
+// dataset types; none for a type this layer does not read.
 using BodyReader = int32_t (*)(BodyArgs&);
-constexpr BodyReader kBodyReaders[] = {nullptr,  read_uf3, read_uf1, read_nf3, read_nv3,
-                                       read_vtx, read_ifl, read_ngd, read_ng3};
+constexpr BodyReader read_none = nullptr;
+constexpr BodyReader kBodyReaders[] = {
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) read_##reader,
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
+};
 
 // Reads the dataset at the file's current position into the buffers with
 // the reader of its type.  Returns the reader's flag, or -11 for a type this
 // layer does not read, or -6 for counts it cannot hold.
 int32_t read_body(int32_t fid, int32_t den, int32_t type, const int32_t* dims, int32_t* ndim,
                   int32_t* natt) {
-  if (type < 1 || type >= static_cast<int32_t>(std::size(kBodyReaders))) return -11;
+  if (type < 0 || type >= static_cast<int32_t>(std::size(kBodyReaders)) ||
+      kBodyReaders[type] == nullptr)
+    return -11;
   BodyArgs a{fid, den, type, dims, ndim, natt};
   const int32_t ier = kBodyReaders[type](a);
-  if (ier == 0 && (type <= 4 || type == 8)) {
+  // The grid types carry power-of-10 offsets.
+  if (ier == 0 && layout(type).grid != Grid::None) {
     for (int b = 0; b < g_read.nblk; ++b) {
       warn_exponent(type, b + 1, g_read.blocks[static_cast<size_t>(b)].gexp);
       warn_exponent(type, b + 1, g_read.blocks[static_cast<size_t>(b)].dexp);
@@ -887,29 +935,22 @@ static void get_dset_body(const int32_t* ufid, const int32_t* pattern_length, co
                           int32_t* hit_count, int32_t* hits, const int32_t* max_hits,
                           size_t pattern_len) {
   *hit_count = 0;
-  int32_t ier = 0;
-  if (vngnof_(&ier) == 0) {
-    idl_write("GET_DSET: No VNF files are opened; cannot do a dataset search", 1);
-    return;
-  }
-  int32_t fid = 0;
-  if (*ufid != 0) {
-    fid = tivlo::fid_of_ufid(*ufid);
-    if (fid == 0) {
-      idl_write("GET_DSET: " + ftn::I(*ufid, 5) +
-                    " is not a valid file id.  Please enter the desired file id.",
-                1);
-      idl_write(" Enter SHOWVNF to see available files", 0);
-      return;
-    }
-  } else {
-    const int32_t zero = 0;
-    fid = vngfid_(&zero, &ier);
-    if (ier != 0) return;
-  }
-  int32_t zero = 0, keep = 1, exact = 0;
-  vnuscn_(&fid, &zero, &zero, &zero, &zero, &zero, pattern, pattern_length, max_hits, &keep, &exact,
-          hits, hit_count, &ier, pattern_len);
+  // The file is only found: the search takes its FID.
+  static const tivlo::ResolveTexts texts = [] {
+    tivlo::ResolveTexts t{"GET_DSET",
+                          "GET_DSET: No VNF files are opened; cannot do a dataset search"};
+    t.bad_ufid_head = ": ";
+    t.bad_ufid_tail = "  Please enter the desired file id.";
+    t.bad_ufid_next = " Enter SHOWVNF to see available files";
+    t.current = tivlo::ResolveTexts::Current::Silent;
+    t.describe = false;
+    return t;
+  }();
+  tivlo::ResolvedFile file;
+  if (tivlo::resolve_file(texts, *ufid, nullptr, tivlo::Position::None, file) != 0) return;
+  int32_t zero = 0, keep = 1, exact = 0, ier = 0;
+  vnuscn_(&file.fid, &zero, &zero, &zero, &zero, &zero, pattern, pattern_length, max_hits, &keep,
+          &exact, hits, hit_count, &ier, pattern_len);
 }
 
 TIVLO_API void get_dset_(const int32_t* ufid, const int32_t* pattern_length, const char* pattern,
@@ -926,12 +967,12 @@ IDL_ENTRY(vnf_slread) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slread, argc)) return;
   static char search[60];
   static char strings[14][240];
-  auto* search_len = static_cast<int32_t*>(argv[27]);
-  auto* string_len = static_cast<int32_t*>(argv[28]);
+  auto* search_len = tivlo::arg<int32_t>(argv, 27);
+  auto* string_len = tivlo::arg<int32_t>(argv, 28);
   tivlo::byt2char(argv[3], search_len, search, sizeof search);
   for (int i = 0; i < 14; ++i)
     tivlo::byt2char(argv[4 + i], string_len, strings[i], sizeof strings[i]);
-  auto I = [&](int k) { return static_cast<int32_t*>(argv[k]); };
+  auto I = [&](int k) { return tivlo::arg<int32_t>(argv, k); };
   vnf_read_(I(0), I(1), I(2), search, strings[0], strings[1], strings[2], strings[3], strings[4],
             strings[5], strings[6], strings[7], strings[8], strings[9], strings[10], strings[11],
             strings[12], strings[13], I(18), I(19), I(20), I(21), I(22), I(23), I(24), I(25), I(26),
@@ -942,16 +983,21 @@ IDL_ENTRY(vnf_slread) {
   }
 }
 
+// The data and grid arrays go to read_arrays unchanged.
+constexpr tivlo::typed::SlotMap kArrays[] = {{tivlo::Entry::read_slarrays, 2,
+                                              tivlo::typed::worker<&read_arrays_>(),
+                                              tivlo::typed::Flow::In}};
+static_assert(tivlo::typed::well_formed(kArrays));
+
 IDL_ENTRY(read_slarrays) {
-  if (!tivlo::check_argc(tivlo::Entry::read_slarrays, argc)) return;
-  read_arrays_(static_cast<float*>(argv[0]), static_cast<float*>(argv[1]));
+  tivlo::typed::run_entry(kArrays, tivlo::Entry::read_slarrays, argc, argv);
 }
 
 IDL_ENTRY(slgetdset) {
   if (!tivlo::check_argc(tivlo::Entry::slgetdset, argc)) return;
   static char pattern[128];
-  tivlo::byt2char(argv[2], static_cast<int32_t*>(argv[6]), pattern, sizeof pattern);
-  get_dset_(static_cast<int32_t*>(argv[0]), static_cast<int32_t*>(argv[1]), pattern,
-            static_cast<int32_t*>(argv[3]), static_cast<int32_t*>(argv[4]),
-            static_cast<int32_t*>(argv[5]), sizeof pattern);
+  tivlo::byt2char(argv[2], tivlo::arg<int32_t>(argv, 6), pattern, sizeof pattern);
+  get_dset_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1), pattern,
+            tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 4),
+            tivlo::arg<int32_t>(argv, 5), sizeof pattern);
 }

@@ -6,7 +6,7 @@
 // libtivlo installs its own when it loads, so this library carries no
 // error_display.cpp.
 #ifdef TIVLO_STATE_FROM_LIBTIVLO
-#include "lib/vnf/state.h"
+#include "vnf_layer.h"
 
 extern "C" void* vnbufm_();
 extern "C" void* vnerrc_();

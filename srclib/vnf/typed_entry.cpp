@@ -87,7 +87,8 @@ void run(const SlotMap& m, void** argv) {
 }  // namespace
 
 void run_entry(std::span<const SlotMap> maps, Entry entry, int argc, void** argv) noexcept {
-  try {
+  // Only the message lines allocate; a failure there ends the call.
+  no_throw(nullptr, [&] {
     if (!check_argc(entry, argc)) return;
     for (const SlotMap& m : maps) {
       if (m.entry == entry && m.argc == argc) {
@@ -95,9 +96,7 @@ void run_entry(std::span<const SlotMap> maps, Entry entry, int argc, void** argv
         return;
       }
     }
-  } catch (...) {
-    // Only the message lines allocate; a failure there ends the call.
-  }
+  });
 }
 
 }  // namespace tivlo::typed

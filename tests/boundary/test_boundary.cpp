@@ -12,7 +12,12 @@
 #include <new>
 #include <string>
 
+#include "quarn.h"
 #include "srclib/vnf/idl_frame.h"
+#include "srclib/vnf/vnf_data.h"
+#include "vnf_image.h"
+#include "vnf_signal.h"
+#include "zunda.h"
 
 namespace {
 
@@ -48,6 +53,16 @@ void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status, size_
 void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
 void vnf_close_(const int32_t* ufid, int32_t* status);
 void vnf_set_(const int32_t* ufid, int32_t* status);
+void vnf_set_fil_(const int32_t* fid, int32_t* status);
+void vnf_get_ufid_(const int32_t* fid, int32_t* ufid);
+void print_offset_(const char* type_name, const int32_t* block, const int32_t* exponent,
+                   size_t type_len);
+void byt2char_(const void* bytes, const int32_t* length, char* text, size_t text_len);
+void char2byt_(void* bytes, int32_t* length, const char* text, size_t text_len);
+void bytarr2char_(const void* bytes, int32_t* count, const int32_t* bytes_per_string, char* texts,
+                  const int32_t* maximum, size_t text_len);
+void chararr2byt_(void* bytes, const int32_t* bytes_per_string, const int32_t* count,
+                  const char* texts, size_t text_len);
 void vnf_init_(int argc, void** argv);
 void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
                int32_t* names_length, const int32_t* quiet, size_t names_len);
@@ -113,7 +128,8 @@ TEST(Boundary, EveryIdlEntryPointKeepsAFailedAllocationInside) {
 
 // The by-reference routines with a status: with no file open each builds a
 // message line before it has set a status, so the failure shows as the
-// allocation-failure status.
+// allocation-failure status (vnf_rsig's own failure status is that of a
+// file it could not read).
 TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
   char name[300];
   std::string("no-such-file-at-all.vnf").copy(name, sizeof name);
@@ -121,13 +137,26 @@ TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
           iatype = 0, ints = 0, fexp = 0, arr_exp = 0, one = 1;
   float flts = 0, arr = 0, x = 0;
   char tlabel[256], comment[2048], labels[14][64];
+  // A signal file whose title line is longer than a string holds in place.
+  const std::string signal_name = "boundary-signal-" + std::to_string(getpid()) + ".txt";
+  char signal[64];
+  signal_name.copy(signal, sizeof signal);
+  if (FILE* f = std::fopen(signal_name.c_str(), "w")) {
+    std::fputs("1.0\n2.0\nthe title line of a signal file\n", f);
+    std::fclose(f);
+  }
+  float values[2];
+  int32_t two = 2;
 
   struct Case {
     const char* name;
     std::function<void()> call;
+    int32_t failed = tivlo::kNoMemory;
   };
   const Case cases[] = {
       {"vnf_open", [&] { vnf_open_(name, &ufid, &count, &status, 23); }},
+      {"vnf_set_fil", [&] { vnf_set_fil_(&one, &status); }},
+      {"vnf_rsig", [&] { vnf_rsig_(signal, values, &two, &status, signal_name.size()); }, -4},
       {"vnf_create", [&] { vnf_create_(name, &ufid, &status, 23); }},
       {"vnf_close", [&] { vnf_close_(&one, &status); }},
       {"vnf_set", [&] { vnf_set_(&one, &status); }},
@@ -148,8 +177,50 @@ TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
     status = 0;
     EXPECT_TRUE(survives_failed_allocation(c.call));
     EXPECT_TRUE(g_failed);
-    EXPECT_EQ(status, tivlo::kNoMemory);
+    EXPECT_EQ(status, c.failed);
   }
+  std::remove(signal_name.c_str());
+}
+
+// The routines without a status, with no file open: each builds a line or
+// a name (a warning, a refusal) before anything else.
+TEST(Boundary, RoutinesWithoutAStatusKeepAFailedAllocationInsideWithNoFileOpen) {
+  int32_t twenty = 20, refused = -1, one = 1, four = 4, zero = 0, big = 9999, status = 0;
+  char text[8] = {}, bytes[16] = {}, texts[2][8] = {};
+  float image[4] = {}, grid[2] = {0, 1}, range[2] = {0, 1}, blend[2] = {};
+  double c[1] = {};
+  int32_t words[64] = {};
+  void* zunda_args[45];
+  for (void*& a : zunda_args) a = words;  // nnode 0: refused with a line
+
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"vnf_get_ufid", [&] { vnf_get_ufid_(&twenty, &refused); }},
+      {"print_offset", [&] { print_offset_("UF3 ", &one, &one, 4); }},
+      {"byt2char", [&] { byt2char_(bytes, &big, text, sizeof text); }},
+      {"char2byt", [&] { char2byt_(bytes, &big, text, sizeof text); }},
+      {"bytarr2char", [&] { bytarr2char_(bytes, &four, &four, texts[0], &one, 8); }},
+      {"chararr2byt", [&] { chararr2byt_(bytes, &one, &one, texts[0], 8); }},
+      {"zunda", [&] { zunda_sl_(45, zunda_args); }},
+      {"unfold_regrid",
+       [&] {
+         unfold_regrid_(image, grid, grid, &one, &one, &one, &one, range, range, range, &zero,
+                        &zero, c, &zero, c, &zero, c, &zero, &one, blend, text, text, text, text,
+                        text, text, &status, 8, 8, 8, 8, 8, 8);
+       }},
+      {"idl_main",
+       [&] { idl_main_(&zero, &zero, "", &zero, &zero, &zero, text, &status, 0, sizeof text); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(survives_failed_allocation(c.call));
+    EXPECT_TRUE(g_failed);
+  }
+  // vnf_get_ufid gave the free slot 20 an id; it names no open file.
+  tivlo::vnf_data().ufid[20] = 0;
 }
 
 // vnf_init_ is called like an entry point but checks no count.

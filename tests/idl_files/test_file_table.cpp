@@ -188,6 +188,14 @@ TEST_F(FileTable, SetShowAndGetinfo) {
   EXPECT_EQ(take(),
             (std::vector<std::string>{"VNF_SET:    5 is not a valid file id.",
                                       "          Use SHOWVNF to see opened files and file ids."}));
+  // Id 0 is looked up like any other: it finds a free slot, which the file
+  // library cannot make current.
+  id = 0;
+  vnf_set_(&id, &st);
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        "VNF_SET_FIL: Error   1 in VNGFEN in obtaining the fen for VNF fid of   3",
+                        "VNF_SET: Error setting file pointer to fid of   0"}));
   int32_t current = -1, ids[20], count = 300, names_length = -1, quiet = 0;
   std::vector<char> names(512 * 20, '#');
   vnf_show_(&current, ids, names.data(), &count, &names_length, &quiet, names.size());

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "idl_recorder.h"
+#include "platform/fio/fstring.h"
+#include "srclib/vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
-#include "platform/fio/fstring.h"
 #include "vnf_grids.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"
@@ -41,11 +42,12 @@ struct ReadResult {
 };
 
 // Calls vnf_slread as IDL does: 29 arguments, strings as byte arrays.
-ReadResult read(int32_t dataset, int32_t block = 1, const std::string& search = "") {
+ReadResult read(int32_t dataset, int32_t block = 1, const std::string& search = "",
+                int32_t ufid = 0) {
   ReadResult r;
   r.dataset = dataset;
   r.block = block;
-  int32_t ufid = 0, search_len = 60, string_len = 96;
+  int32_t search_len = 60, string_len = 96;
   std::string sbytes = pad(search, 60);
   std::vector<std::string> bytes(14, std::string(96, '#'));
   void* argv[29];
@@ -214,6 +216,28 @@ TEST_F(ReadForIdl, EmptyFileAndNoFile) {
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.lines,
             std::vector<std::string>{"VNF_READ: Read is not possible.  No VNF files are open."});
+}
+
+// A user file id whose slot has no open file behind it: the file library
+// cannot describe the file.  And the refusals of the dataset search.
+TEST_F(ReadForIdl, IdsThatNameNoOpenFile) {
+  tivlo::vnf_data().ufid[20] = 77;
+  ReadResult r = read(1, 1, "", 77);
+  tivlo::vnf_data().ufid[20] = 0;
+  EXPECT_EQ(r.status, -3);
+  EXPECT_EQ(r.lines, std::vector<std::string>{"VNF_READ: Error in VNGFIN =   2"});
+
+  int32_t bad = 99, plen = 3, count = -1, hits[4], maxh = 4;
+  idl_recorder::clear();
+  get_dset_(&bad, &plen, "run", &count, hits, &maxh, 3);
+  EXPECT_EQ(count, 0);
+  vnf_end_(0, nullptr);
+  get_dset_(&ufid_, &plen, "run", &count, hits, &maxh, 3);
+  EXPECT_EQ(idl_recorder::texts(),
+            (std::vector<std::string>{
+                "GET_DSET:    99 is not a valid file id.  Please enter the desired file id.",
+                " Enter SHOWVNF to see available files",
+                "GET_DSET: No VNF files are opened; cannot do a dataset search"}));
 }
 
 TEST_F(ReadForIdl, VertexListsAndMxNGrids) {

@@ -202,7 +202,8 @@ TIVLO_API void unfold_regrid_(float* img, const float* xgrid, const float* ygrid
                               const char* xlab, const char* ylab, const char* zlab,
                               const char* blab, int32_t* ier, size_t tlabel_len, size_t comment_len,
                               size_t xlab_len, size_t ylab_len, size_t zlab_len, size_t blab_len) {
-  try {
+  // Only the message lines allocate; the status was set before each one.
+  tivlo::no_throw(nullptr, [&] {
     const ResponseMap map =
         make_map(vrange, vout, vbreak, *nbreak, nc1, c1, nc2, c2, nc3, c3, *iexp != 0, blend);
     // Negative sizes hold no pixels.
@@ -225,9 +226,7 @@ TIVLO_API void unfold_regrid_(float* img, const float* xgrid, const float* ygrid
     if (*iwrite != 0)
       write_dataset(img, xgrid, ygrid, *nx, *ny, tlabel, comment, xlab, ylab, zlab, blab, ier,
                     tlabel_len, comment_len, xlab_len, ylab_len, zlab_len, blab_len);
-  } catch (...) {
-    // Only the message lines allocate; the status was set before each one.
-  }
+  });
 }
 
 namespace {

@@ -139,12 +139,9 @@ void read_signal(std::string_view name, float* values, int32_t* n, int32_t* ier)
 
 TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* ier,
                          size_t name_len) {
-  try {
-    read_signal(fstr::view(name, name_len), values, n, ier);
-  } catch (...) {
-    // Only an allocation can fail here; the file was not read.
-    *ier = kBadHeader;
-  }
+  // Only an allocation can fail here; a failure means the file was not read.
+  tivlo::no_throw(ier, kBadHeader,
+                  [&] { read_signal(fstr::view(name, name_len), values, n, ier); });
 }
 
 IDL_ENTRY(vnf_slsig) {

@@ -262,7 +262,9 @@ TIVLO_API void zunda_(const int32_t* nnode, const float* tcell, const int32_t* n
                       float* zd, float* zs, float* zdh, float* zsh, float* alh, float* qeh,
                       float* cn, float* cp, float* cnh, float* cph, float* pgl) {
   using namespace zunda;
-  try {
+  // Only a failed allocation of a message line can throw here; the run
+  // stops where it was.
+  tivlo::no_throw(nullptr, [&] {
     const int32_t n = *nnode;
     const int32_t type = *ltype < 0 ? -1 - *ltype : *ltype;
     const bool erosion = *iemit < 0;
@@ -353,10 +355,7 @@ TIVLO_API void zunda_(const int32_t* nnode, const float* tcell, const int32_t* n
     *ltype = type;
     set_up_line(line);
     zunda::run(line);
-  } catch (...) {
-    // Only a failed allocation of a message line can get here; the run
-    // stops where it was.
-  }
+  });
 }
 
 namespace {
