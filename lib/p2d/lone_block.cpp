@@ -51,6 +51,8 @@ P2D_INLINE void store_across(double* p, std::ptrdiff_t row, Quad (&v)[4]) {
   store(p + 3 * row, v[3]);
 }
 
+constexpr bool kEightRows = true;
+
 // The sections of a block as restricted pointers: no two overlap.
 struct Sections {
   const double* __restrict qa1;
@@ -258,95 +260,125 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
 
 // --- Rows ------------------------------------------------------------------------
 
-// Rows j0 .. j0+3, one to a lane, each with a row above it.  Rows below j0
-// are solved already: when j0 > 1, rhs[i] holds the old potential of row
-// j0-1, and the call leaves row j0+3's there.  The elimination factors of
-// position i wait in elimination[4i..] and coupling[4i..], four lanes each.
+// The set-up of row j for the lines that are rows (implicit direction 1),
+// its right-hand sides into the rhs section; `down` is the old potential
+// of row j-1.
 template <bool Weighted>
-P2D_LONE_KERNEL void solve_four_rows(const LoneBlock& blk, int32_t j0, double shift1,
-                                     double shift2) {
+P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
+                         const double* down, const Quad& s1, const Quad& s2, double shift1,
+                         double shift2) {
+  const std::ptrdiff_t first = j * row;
+  int32_t i = 1;
+  for (; i + 3 <= mx; i += 4) {
+    const std::ptrdiff_t q = first + i;
+    Quad b1, b2, rhs;
+    form_quad<2, Weighted, true>(k, q, row, down + i, s1, s2, b1, b2, rhs);
+    store(k.rhs + q, rhs);
+  }
+  for (; i <= mx; ++i) {
+    const std::ptrdiff_t q = first + i;
+    double b1, b2;
+    form_one<2, Weighted>(k, q, row, true, down[i], shift1, shift2, b1, b2, k.rhs[q]);
+  }
+}
+
+// Rows j0 .. j0+4G-1, one to a lane in G groups of four, each row with a
+// row above it.  First the set-up, row by row along memory; then the
+// elimination, four positions of four rows at a time turned across the
+// rows, the groups' recurrences side by side so that one computes while
+// the other waits for its divisions; then the substitution.  Rows below j0
+// are solved already: when j0 > 1, rhs[i] holds the old potential of row
+// j0-1, and the call leaves its last row's there.  The elimination factors
+// of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes
+// per group.
+template <int G, bool Weighted>
+P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
+                                      double shift2) {
+  constexpr int R = 4 * G;
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.mx, tiles = L / 4;  // tiles cover positions 1 .. 4 tiles
-  const bool after = j0 > 1;
   const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
   double* __restrict saved = k.rhs;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
-  Quad f{}, e{}, c1{};
 
-  // Elimination from the far end.  Positions above the last whole tile
-  // first, one at a time, across the rows.
-  for (int32_t i = L; i > 4 * tiles; --i) {
-    Quad a, c, rhs, b1;
-    for (int r = 0; r < 4; ++r) {
-      const std::ptrdiff_t q = first + r * row + i;
-      const double down = r == 0 && after ? saved[i] : k.phi[q - row];
-      double v1, v2, v;
-      form_one<2, Weighted>(k, q, row, true, down, shift1, shift2, v1, v2, v);
-      b1[r] = v1;
-      rhs[r] = v;
-      a[r] = k.qa1[q];
-      c[r] = k.qc1[q];
-    }
-    saved[i] = k.phi[first + 3 * row + i];
-    eliminate_at(i, L, a, b1, c, rhs, f, e, c1);
-    store(fs + 4 * i, f);
-    store(es + 4 * i, e);
+  for (int r = 0; r < R; ++r) {
+    const int32_t j = j0 + r;
+    const double* down = r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
+    form_row<Weighted>(k, blk.mx, row, j, down, s1, s2, shift1, shift2);
   }
-  // Whole tiles of four positions: each row's four values as a vector,
-  // turned across the rows for the recurrence.
-  for (int32_t t = tiles - 1; t >= 0; --t) {
-    const std::ptrdiff_t i0 = 4 * t + 1, q0 = first + i0;
-    Quad old3;
-    load(old3, k.phi + q0 + 3 * row);
-#pragma GCC unroll 4
-    for (int r = 0; r < 4; ++r) {
-      const std::ptrdiff_t q = q0 + r * row;
-      const double* down = r == 0 && after ? saved + i0 : k.phi + q - row;
-      Quad b1, b2, rhs;
-      form_quad<2, Weighted, true>(k, q, row, down, s1, s2, b1, b2, rhs);
-      store(k.rhs + q, rhs);
+  std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
+
+  Quad f[G], e[G], c1[G];
+  for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
+  // Elimination from the far end.  Positions above the last whole tile
+  // first, one at a time.
+  for (int32_t i = L; i > 4 * tiles; --i) {
+    for (int g = 0; g < G; ++g) {
+      const std::ptrdiff_t q = first + 4 * g * row + i;
+      Quad a, c, rhs, b1;
+      load(a, k.qa1 + q, row);
+      load(b1, k.qb1 + q, row);
+      load(c, k.qc1 + q, row);
+      load(rhs, k.rhs + q, row);
+      eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
+      store(fs + R * i + 4 * g, f[g]);
+      store(es + R * i + 4 * g, e[g]);
     }
-    store(saved + i0, old3);
-    // The rows' values just stored, turned across the rows.
-    Quad rhs[4], b1[4], a[4], c[4];
-    load_across(rhs, k.rhs + q0, row);
-    load_across(b1, k.qb1 + q0, row);
-    load_across(a, k.qa1 + q0, row);
-    load_across(c, k.qc1 + q0, row);
+  }
+  for (int32_t t = tiles - 1; t >= 0; --t) {
+    const std::ptrdiff_t i0 = 4 * t + 1;
+    Quad rhs[G][4], b1[G][4], a[G][4], c[G][4];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const std::ptrdiff_t q = first + 4 * g * row + i0;
+      load_across(rhs[g], k.rhs + q, row);
+      load_across(b1[g], k.qb1 + q, row);
+      load_across(a[g], k.qa1 + q, row);
+      load_across(c[g], k.qc1 + q, row);
+    }
 #pragma GCC unroll 4
     for (int tt = 3; tt >= 0; --tt) {
       const int32_t i = static_cast<int32_t>(i0) + tt;
-      eliminate_at(i, L, a[tt], b1[tt], c[tt], rhs[tt], f, e, c1);
-      store(fs + 4 * i, f);
-      store(es + 4 * i, e);
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) {
+        eliminate_at(i, L, a[g][tt], b1[g][tt], c[g][tt], rhs[g][tt], f[g], e[g], c1[g]);
+        store(fs + R * i + 4 * g, f[g]);
+        store(es + R * i + 4 * g, e[g]);
+      }
     }
   }
 
   // Substitution from the ghost column.
-  Quad phi{k.phi[first], k.phi[first + row], k.phi[first + 2 * row], k.phi[first + 3 * row]};
+  Quad phi[G];
+  for (int g = 0; g < G; ++g) load(phi[g], k.phi + first + 4 * g * row, row);
   for (int32_t t = 0; t < tiles; ++t) {
     const std::ptrdiff_t i0 = 4 * t + 1;
-    Quad out[4];
+    Quad out[G][4];
 #pragma GCC unroll 4
     for (int tt = 0; tt < 4; ++tt) {
       const int32_t i = static_cast<int32_t>(i0) + tt;
-      Quad ff, ee;
-      load(ff, fs + 4 * i);
-      load(ee, es + 4 * i);
-      substitute_at(i, c1, ff, ee, phi);
-      out[tt] = phi;
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) {
+        Quad ff, ee;
+        load(ff, fs + R * i + 4 * g);
+        load(ee, es + R * i + 4 * g);
+        substitute_at(i, c1[g], ff, ee, phi[g]);
+        out[g][tt] = phi[g];
+      }
     }
-    store_across(k.phi + first + i0, row, out);
+    for (int g = 0; g < G; ++g) store_across(k.phi + first + 4 * g * row + i0, row, out[g]);
   }
   for (int32_t i = 4 * tiles + 1; i <= L; ++i) {
-    Quad ff, ee;
-    load(ff, fs + 4 * i);
-    load(ee, es + 4 * i);
-    substitute_at(i, c1, ff, ee, phi);
-    for (int r = 0; r < 4; ++r) k.phi[first + r * row + i] = phi[r];
+    for (int g = 0; g < G; ++g) {
+      Quad ff, ee;
+      load(ff, fs + R * i + 4 * g);
+      load(ee, es + R * i + 4 * g);
+      substitute_at(i, c1[g], ff, ee, phi[g]);
+      store(k.phi + first + 4 * g * row + i, row, phi[g]);
+    }
   }
 }
 
@@ -385,8 +417,14 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2) {
     solve_columns<Weighted>(k, shift1, shift2);
     return;
   }
+  // Groups of eight rows while the scratch holds their factors, then of
+  // four, then single rows (the last has no row above it).
   int32_t j = 1;
-  for (; j + 3 < k.my; j += 4) solve_four_rows<Weighted>(k, j, shift1, shift2);
+  if (kEightRows && k.my >= 15)
+    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted>(k, j, shift1, shift2);
+  if (kEightRows && k.my >= 7)
+    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted>(k, j, shift1, shift2);
+  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted>(k, j, shift1, shift2);
   for (; j <= k.my; ++j) solve_one_row<Weighted>(k, j, shift1, shift2);
 }
 
