@@ -18,6 +18,7 @@
 // sides, so it is kept in the rhs section before the substitution
 // overwrites it.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -50,8 +51,6 @@ P2D_INLINE void store_across(double* p, std::ptrdiff_t row, Quad (&v)[4]) {
   store(p + 2 * row, v[2]);
   store(p + 3 * row, v[3]);
 }
-
-constexpr bool kEightRows = true;
 
 // The sections of a block as restricted pointers: no two overlap.
 struct Sections {
@@ -186,8 +185,9 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // and eliminated at once, four columns to a vector; F and E wait in the
 // elimination and coupling sections, C of row 1 in rhs.  Then the
 // substitution, row by row upwards.
-template <bool Weighted>
-P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double shift2) {
+template <bool Weighted, bool Measure>
+P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double shift2,
+                                   PassChange* change) {
   const Sections k(blk);
   const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
   const std::ptrdiff_t row = blk.mx + 1;
@@ -230,13 +230,39 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
     }
   }
   double* __restrict phi = k.phi;
+  const double* __restrict old = blk.phiold;
+  // The change test as p2derr takes it: the largest |old - phi|, the
+  // largest and the smallest phi.
+  double err = 0.0, hi = 0.0, lo = 0.0;
+  if constexpr (Measure) {
+    if (change->started) {
+      err = change->errmax;
+      hi = change->phimax;
+      lo = change->phimin;
+    }
+  }
+  auto measure = [&](double was, double now) {
+    const double c = std::fabs(was - now);
+    err = c > err ? c : err;
+    hi = now > hi ? now : hi;
+    lo = now < lo ? now : lo;
+  };
   // Row 1 from the ghost row, with C; the rows above it without.
   for (int32_t i = 1; i <= mx; ++i) {
     const std::ptrdiff_t p = row + i;
     double v = phi[p - row];
     substitute_at(1, C1[p], F[p], E[p], v);
     phi[p] = v;
+    if constexpr (Measure) {
+      if (!change->started) {
+        change->started = true;
+        hi = lo = v;
+      }
+      measure(old[p], v);
+    }
   }
+  const QuadMask magnitude{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+  Quad err4{err, err, err, err}, hi4{hi, hi, hi, hi}, lo4{lo, lo, lo, lo};
   for (int32_t j = 2; j <= L; ++j) {
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
@@ -248,13 +274,32 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
       load(v, phi + p - row);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
+      if constexpr (Measure) {
+        Quad was;
+        load(was, old + p);
+        const Quad c = reinterpret_cast<Quad>(reinterpret_cast<QuadMask>(was - v) & magnitude);
+        err4 = c > err4 ? c : err4;
+        hi4 = v > hi4 ? v : hi4;
+        lo4 = v < lo4 ? v : lo4;
+      }
     }
     for (; i <= mx; ++i) {
       const std::ptrdiff_t p = r0 + i;
       double v = phi[p - row], c1 = 0.0;
       substitute_at(j, c1, F[p], E[p], v);
       phi[p] = v;
+      if constexpr (Measure) measure(old[p], v);
     }
+  }
+  if constexpr (Measure) {
+    for (int l = 0; l < 4; ++l) {
+      err = err4[l] > err ? err4[l] : err;
+      hi = hi4[l] > hi ? hi4[l] : hi;
+      lo = lo4[l] < lo ? lo4[l] : lo;
+    }
+    change->errmax = err;
+    change->phimax = hi;
+    change->phimin = lo;
   }
 }
 
@@ -293,7 +338,7 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
 // per group.
 template <int G, bool Weighted>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
-                                      double shift2) {
+                                      double shift2, double* keep) {
   constexpr int R = 4 * G;
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1;
@@ -308,6 +353,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     const int32_t j = j0 + r;
     const double* down = r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
     form_row<Weighted>(k, blk.mx, row, j, down, s1, s2, shift1, shift2);
+    if (keep != nullptr) std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
   std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
 
@@ -385,10 +431,11 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 // One row j alone, the same steps one point at a time: the rows left over
 // above the last group of four, the last of them without a row above it.
 template <bool Weighted>
-void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2) {
+void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
   const int32_t L = blk.mx;
+  if (keep != nullptr) std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
   const bool after = j > 1, full = j < blk.my;
   double* __restrict saved = k.rhs;
   double* __restrict fs = k.elimination;
@@ -412,29 +459,35 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
 }
 
 template <bool Weighted>
-void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2) {
+void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
   if (d == 2) {
-    solve_columns<Weighted>(k, shift1, shift2);
+    if (change != nullptr)
+      solve_columns<Weighted, true>(k, shift1, shift2, change);
+    else
+      solve_columns<Weighted, false>(k, shift1, shift2, nullptr);
     return;
   }
-  // Groups of eight rows while the scratch holds their factors, then of
-  // four, then single rows (the last has no row above it).
+  // The potentials before the pass changes them, for its change test.
+  double* keep = change != nullptr ? k.phiold : nullptr;
+  // Groups of sixteen, eight and four rows while the scratch holds their
+  // factors, then single rows (the last has no row above it).
   int32_t j = 1;
-  if (kEightRows && k.my >= 15)
-    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted>(k, j, shift1, shift2);
-  if (kEightRows && k.my >= 7)
-    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted>(k, j, shift1, shift2);
-  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted>(k, j, shift1, shift2);
-  for (; j <= k.my; ++j) solve_one_row<Weighted>(k, j, shift1, shift2);
+  if (k.my >= 15)
+    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted>(k, j, shift1, shift2, keep);
+  if (k.my >= 7)
+    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted>(k, j, shift1, shift2, keep);
+  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted>(k, j, shift1, shift2, keep);
+  for (; j <= k.my; ++j) solve_one_row<Weighted>(k, j, shift1, shift2, keep);
 }
 
 }  // namespace
 
-void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2) {
+void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
+                      PassChange* change) {
   if (k.effective == nullptr)
-    solve_lone<false>(k, d, shift1, shift2);
+    solve_lone<false>(k, d, shift1, shift2, change);
   else
-    solve_lone<true>(k, d, shift1, shift2);
+    solve_lone<true>(k, d, shift1, shift2, change);
 }
 
 }  // namespace p2d

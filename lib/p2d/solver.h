@@ -153,13 +153,27 @@ struct LoneBlock {
   double* rhs;
   double* coupling;
   double* elimination;
+  double* phiold;
   int32_t mx, my;  // at least 3 each
+};
+
+// The change test of a pass (p2derr over the blocks in order) taken during
+// the sweeps when every block stands alone: the sweep in direction 1 keeps
+// each own point's potential in phiold before changing it, the sweep in
+// direction 2 measures against it as it substitutes.  The first block
+// measured starts the measures afresh.
+struct PassChange {
+  double* phiold;  // the section
+  bool started = false;
+  double errmax = 0.0, phimax = 0.0, phimin = 0.0;
 };
 
 // One half step implicit in direction d: the shifts, the right-hand sides,
 // the elimination and the substitution of every line, with the results of
-// p2dbh1, p2ddwn and p2dup bit for bit.
-void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2);
+// p2dbh1, p2ddwn and p2dup bit for bit; with `change`, also its part of the
+// change test.
+void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
+                      PassChange* change);
 
 // --- Process-wide state -----------------------------------------------------------
 
