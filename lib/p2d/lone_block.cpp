@@ -1,22 +1,23 @@
 // Half steps of a block that stands alone: no seam joins it to another
 // block and no patch closes its lines, so every line is one tridiagonal
-// system inside the block.  The set-up, the elimination and the
-// substitution of a group of lines then run back to back while the group's
-// data is in cache: a point's right-hand side is formed just before its
-// elimination and never stored, and the elimination factors wait for the
-// substitution in a scratch stretch of the work array.
+// system inside the block, and the set-up, the elimination and the
+// substitution of a group of lines run back to back while the group's data
+// is in cache.  The rhs, coupling and elimination sections serve as
+// scratch.
 //
 // Every point sees exactly the operations of p2dbh1, p2ddwn and p2dup in
 // their order, so diagonals and potentials are bit for bit theirs; what the
 // scratch sections hold afterwards differs, and nothing reads it.
 //
 // Lines of constant i (implicit direction 2) lie side by side in memory:
-// strips of adjacent columns advance together, four to a vector.  Lines
-// that are rows go four to a vector too, one row per lane, turned across in
-// registers four positions at a time.  The potential of a group's
-// neighbouring line is needed unchanged by the next group's right-hand
-// sides, so it is kept in the rhs section before the substitution
-// overwrites it.
+// the block is walked a row at a time from the far end, each row set up
+// and eliminated in one go, four lines to a vector, then substituted a row
+// at a time.  Lines that are rows go one to a lane, four positions at a
+// time turned across in registers, up to sixteen rows together: first
+// their set-up along memory, then their elimination, then their
+// substitution.  The next group's right-hand sides need the old potential
+// of the group's last row, so it is kept in the rhs section before the
+// substitution overwrites it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
