@@ -320,6 +320,9 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
     Quad b1, b2, rhs;
     form_quad<2, Weighted, true>(k, q, row, down + i, s1, s2, b1, b2, rhs);
     store(k.rhs + q, rhs);
+    // The elimination reads these next, turned across the rows.
+    __builtin_prefetch(k.qa1 + q);
+    __builtin_prefetch(k.qc1 + q);
   }
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
