@@ -70,14 +70,75 @@ void copy_line(const Sweep& w, int32_t a, int32_t b, int32_t line_a, int32_t lin
           &first_b, &last_a, &dir, values + w.off[a - 1], into + w.off[b - 1]);
 }
 
-// One half step, implicit in direction d, with the shifts added to qb1 and qb2.
-void half_step(const Sweep& w, int32_t d, double shift1, double shift2) {
+// A block that no seam joins to another, that no patch names and whose
+// lines carry no link to a wrap value: each of its lines is solved within
+// it.  Blocks of fewer than three lines a side take the general sweeps.
+bool stands_alone(const Sweep& w, int32_t b) {
+  const int32_t mx = w.mx[b - 1], my = w.my[b - 1];
+  if (mx < 3 || my < 3) return false;
+  for (int32_t k = 1; k <= *w.nb; ++k)
+    if (conn_at(w.conn, *w.s, b, k) != 0 || conn_at(w.conn, *w.s, k, b) != 0) return false;
+  for (int32_t r = 1; r <= *w.npatch; ++r)
+    if (pw(w.patches, r, 5) == b || pw(w.patches, r, 10) == b) return false;
+  if (perbl_at(w.qperbl, 1, b) != 0 || perbl_at(w.qperbl, 2, b) != 0) return false;
+  const double* ghosts = w.reduced + w.off[b - 1];
+  const int32_t row = mx + 1;
+  for (int32_t j = 1; j <= my; ++j)
+    if (ghost_of(ghosts, at(row, 0, j)) != 0) return false;
+  for (int32_t i = 1; i <= mx; ++i)
+    if (ghost_of(ghosts, at(row, i, 0)) != 0) return false;
+  return true;
+}
+
+void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
+                 PassChange* change) {
+  const std::ptrdiff_t o = w.off[b - 1];
+  const LoneBlock k{w.qa1 + o,
+                    w.qa2 + o,
+                    w.qb1 + o,
+                    w.qb2 + o,
+                    w.qc1 + o,
+                    w.qc2 + o,
+                    w.map + o,
+                    w.source + o,
+                    w.effective == nullptr ? nullptr : w.effective + o,
+                    w.phi + o,
+                    w.rhs + o,
+                    w.coupling + o,
+                    w.elimination + o,
+                    change == nullptr ? nullptr : change->phiold + o,
+                    w.mx[b - 1],
+                    w.my[b - 1]};
+  solve_lone_block(k, d, shift1, shift2, change);
+}
+
+bool all_alone(const Sweep& w) {
+  for (int32_t b = 1; b <= *w.nb; ++b)
+    if (!stands_alone(w, b)) return false;
+  return true;
+}
+
+// One half step, implicit in direction d, with the shifts added to qb1 and
+// qb2.  `change` (only when every block stands alone) takes the pass's
+// change test along.
+void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChange* change) {
   const int32_t e = 3 - d, nb = *w.nb, s = *w.s;
   const double* qa_e = e == 1 ? w.qa1 : w.qa2;
   const double* qc_e = e == 1 ? w.qc1 : w.qc2;
 
+  // 0. Blocks that stand alone, whole; the steps below pass them by.
+  // Their sections meet no other block's, so the order does not matter.
+  int32_t alone = 0;
+  for (int32_t b = 1; b <= nb; ++b) {
+    if (!stands_alone(w, b)) continue;
+    solve_alone(w, b, d, shift1, shift2, change);
+    ++alone;
+  }
+  if (alone == nb) return;
+
   // 1. Shifts and right-hand sides of every block.
   for (int32_t b = 1; b <= nb; ++b) {
+    if (stands_alone(w, b)) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     if (w.effective == nullptr) {
       p2dbhi_(qa_e + o, &shift1, &shift2, qc_e + o, w.map + o, w.source + o, &w.mx[b - 1],
@@ -105,6 +166,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2) {
   const void* order = d == 1 ? w.qiord : w.qjord;
   for (int32_t t = nb; t >= 1; --t) {
     const int32_t b = load_i32(order, t - 1);
+    if (stands_alone(w, b)) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     p2ddwn_(qa_d + o, qb_d + o, qc_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.rhs + o,
             &w.mx[b - 1], &w.my[b - 1], w.qjoff, w.off, w.nb, w.npatch, &d, w.qperbl, w.patches,
@@ -113,6 +175,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2) {
   }
   for (int32_t t = 1; t <= nb; ++t) {
     const int32_t b = load_i32(order, t - 1);
+    if (stands_alone(w, b)) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     const int32_t first = t == 1 ? 1 : 0;
     p2dup_(qa_d + o, qb_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.coupling + o,
@@ -185,20 +248,31 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   // Without any pass the pass count says so.
   *pass_out = -1;
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
+  // Blocks that all stand alone take the change test along in their sweeps.
+  const bool alone = all_alone(w);
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
-    std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+    const bool test = it.pass > 2;
+    if (!alone) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+    PassChange change{phiold};
+    PassChange* along = alone && test ? &change : nullptr;
     it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
     const double up = it.previous_shift + it.shift;
     it.previous_shift = it.shift;
-    half_step(w, 1, -up, up);
-    half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift);
-    if (it.pass > 2) {
-      for (int32_t b = 1; b <= *w.nb; ++b) {
-        const std::ptrdiff_t o = w.off[b - 1];
-        p2derr_(&b, &w.mx[b - 1], &w.my[b - 1], w.phi + o, phiold + o, &it.errmax, &it.phimax,
-                &it.phimin);
+    half_step(w, 1, -up, up, along);
+    half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
+    if (test) {
+      if (along != nullptr) {
+        it.errmax = change.errmax;
+        it.phimax = change.phimax;
+        it.phimin = change.phimin;
+      } else {
+        for (int32_t b = 1; b <= *w.nb; ++b) {
+          const std::ptrdiff_t o = w.off[b - 1];
+          p2derr_(&b, &w.mx[b - 1], &w.my[b - 1], w.phi + o, phiold + o, &it.errmax, &it.phimax,
+                  &it.phimin);
+        }
       }
       if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) return;
     }

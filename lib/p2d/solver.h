@@ -86,6 +86,19 @@ inline void free_lanes(QuadMask& m, const int32_t* map) {
   m = __builtin_convertvector(k == 0, QuadMask);
 }
 
+// Four rows of a block as four vectors of four positions each, turned into
+// four vectors of one position each across the rows, and back: the same
+// exchange both ways.
+inline __attribute__((always_inline)) void transpose(Quad& r0, Quad& r1, Quad& r2, Quad& r3) {
+  const QuadMask lo{0, 4, 2, 6}, hi{1, 5, 3, 7}, first{0, 1, 4, 5}, second{2, 3, 6, 7};
+  const Quad t0 = __builtin_shuffle(r0, r1, lo), t1 = __builtin_shuffle(r0, r1, hi);
+  const Quad t2 = __builtin_shuffle(r2, r3, lo), t3 = __builtin_shuffle(r2, r3, hi);
+  r0 = __builtin_shuffle(t0, t2, first);
+  r1 = __builtin_shuffle(t1, t3, first);
+  r2 = __builtin_shuffle(t0, t2, second);
+  r3 = __builtin_shuffle(t1, t3, second);
+}
+
 // --- Fortran-ordered tables ------------------------------------------------------
 
 // BlockConnectivity(i, j), S x S.
@@ -119,6 +132,48 @@ inline const float* block_lines(const float* values, const int32_t* first, int32
 inline std::ptrdiff_t at(int32_t row, int32_t i, int32_t j) {
   return static_cast<std::ptrdiff_t>(j) * row + i;
 }
+
+// --- Blocks that stand alone -------------------------------------------------
+
+// One block's sections (each at the block's first point) for a half step of
+// a block no seam joins to another and no patch closes.  rhs, coupling and
+// elimination serve as scratch; the reduced section (ghost map) is not
+// touched.
+struct LoneBlock {
+  const double* qa1;
+  const double* qa2;
+  double* qb1;
+  double* qb2;
+  const double* qc1;
+  const double* qc2;
+  const int32_t* map;
+  const float* source;
+  const double* effective;  // null for uniform permittivity
+  double* phi;
+  double* rhs;
+  double* coupling;
+  double* elimination;
+  double* phiold;
+  int32_t mx, my;  // at least 3 each
+};
+
+// The change test of a pass (p2derr over the blocks in order) taken during
+// the sweeps when every block stands alone: the sweep in direction 1 keeps
+// each own point's potential in phiold before changing it, the sweep in
+// direction 2 measures against it as it substitutes.  The first block
+// measured starts the measures afresh.
+struct PassChange {
+  double* phiold;  // the section
+  bool started = false;
+  double errmax = 0.0, phimax = 0.0, phimin = 0.0;
+};
+
+// One half step implicit in direction d: the shifts, the right-hand sides,
+// the elimination and the substitution of every line, with the results of
+// p2dbh1, p2ddwn and p2dup bit for bit; with `change`, also its part of the
+// change test.
+void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
+                      PassChange* change);
 
 // --- Process-wide state -----------------------------------------------------------
 

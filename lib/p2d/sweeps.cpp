@@ -93,19 +93,6 @@ P2D_VECTOR_KERNEL void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::pt
   }
 }
 
-// Four rows of a block as four vectors of four positions each, turned into
-// four vectors of one position each across the rows, and back: the same
-// exchange both ways.
-inline __attribute__((always_inline)) void transpose(Quad& r0, Quad& r1, Quad& r2, Quad& r3) {
-  const QuadMask lo{0, 4, 2, 6}, hi{1, 5, 3, 7}, first{0, 1, 4, 5}, second{2, 3, 6, 7};
-  const Quad t0 = __builtin_shuffle(r0, r1, lo), t1 = __builtin_shuffle(r0, r1, hi);
-  const Quad t2 = __builtin_shuffle(r2, r3, lo), t3 = __builtin_shuffle(r2, r3, hi);
-  r0 = __builtin_shuffle(t0, t2, first);
-  r1 = __builtin_shuffle(t1, t3, first);
-  r2 = __builtin_shuffle(t0, t2, second);
-  r3 = __builtin_shuffle(t1, t3, second);
-}
-
 // Positions from..to of four rows `row` apart, from position from (the
 // rows' own four values at each of them), into v[0..3] across the rows.
 inline __attribute__((always_inline)) void load_across(Quad (&v)[4], const double* p,

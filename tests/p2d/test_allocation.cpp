@@ -52,4 +52,22 @@ TEST(Allocation, ASolveAllocatesNothing) {
   EXPECT_GT(sv.pass, 3);
 }
 
+TEST(Allocation, ASolveOfOneBlockAllocatesNothing) {
+  p2dtest::Domain dom;
+  dom.X = p2dtest::uniform(0.0, 1.0, 37);
+  dom.Y = p2dtest::stretched(0.0, 1.0, 29, 1.03);
+  dom.isplit = {0, 36};
+  dom.jsplit = {0, 28};
+  dom.exact = [](double x, double y) { return x * x - y * y + x * y; };
+  dom.cell_eps = [](double x, double) { return x < 0.5 ? 1.0f : 2.0f; };
+  p2dtest::Solve sv = dom.build();
+  sv.size_work(sv.needed());
+  sv.reset_outputs();
+  const long before = allocations;
+  sv.run();
+  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(sv.status, 0);
+  EXPECT_GT(sv.pass, 3);
+}
+
 }  // namespace

@@ -128,4 +128,96 @@ TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
   }
 }
 
+// Blocks that stand alone, on grids whose line counts are not multiples of
+// four, so that every sweep has lines and positions left over beside its
+// full vectors.
+TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
+  const Case cases[] = {
+      {"Dirichlet square, stretched, 37 x 27 lines",
+       [] {
+         Domain dom;
+         dom.X = stretched(0.0, 1.0, 37, 1.03);
+         dom.Y = stretched(0.0, 0.7, 27, 0.98);
+         dom.isplit = {0, 36};
+         dom.jsplit = {0, 26};
+         dom.exact = [](double x, double y) { return std::sin(2.0 * x) * std::cosh(y) + x; };
+         dom.lap = [](double x, double y) { return -3.0 * std::sin(2.0 * x) * std::cosh(y); };
+         Solve sv = dom.build();
+         sv.maxit = 40;
+         return sv;
+       },
+       {0, 24, 0x5ab2393652f0b80bull, 0xa2be4c3d1f6bdb54ull}},
+      {"per-cell permittivity, Neumann left column and top row, 23 x 30 lines",
+       [] {
+         Domain dom;
+         dom.X = uniform(0.0, 1.1, 23);
+         dom.Y = stretched(0.0, 1.0, 30, 1.02);
+         dom.isplit = {0, 22};
+         dom.jsplit = {0, 29};
+         dom.exact = [](double x, double y) { return x * x - y * y + 0.5 * x * y; };
+         dom.cell_eps = [](double x, double y) { return x > 0.4 && y < 0.6 ? 3.0f : 1.0f; };
+         dom.electrode = [](int gi, int gj) { return gi == 22 || gj == 0; };
+         Solve sv = dom.build();
+         sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
+         sv.add_neumann(2, sv.mx[0] - 1, sv.my[0], -2, 1);
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 53, 0x9ce43e92bdb65949ull, 0x692e29f3d92566f9ull}},
+      {"z-r half plane with the axis free, 26 x 19 lines",
+       [] {
+         Domain dom;
+         dom.system = 2;
+         dom.X = uniform(0.0, 2.0, 26);
+         dom.Y = stretched(0.0, 1.0, 19, 1.04);
+         dom.isplit = {0, 25};
+         dom.jsplit = {0, 18};
+         dom.exact = [](double z, double r) { return z * z - 0.5 * r * r + 1.0; };
+         dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 25 || gj == 18; };
+         Solve sv = dom.build();
+         sv.maxit = 50;
+         return sv;
+       },
+       {0, 35, 0x2a2b08d4247e2c9aull, 0x7f907f1ca4d07177ull}},
+      {"polar annulus in one block closed on itself by a patch",
+       [] {
+         Domain dom;
+         dom.system = 3;
+         dom.X = uniform(1.0, 2.0, 15);
+         dom.Y = uniform(0.0, 2.0 * M_PI, 42);
+         dom.isplit = {0, 14};
+         dom.jsplit = {0, 41};
+         dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
+         dom.electrode = [](int gi, int) { return gi == 0 || gi == 14; };
+         Solve sv = dom.build();
+         sv.patches = {1, sv.mx[0], 1, 2, 1, 1, sv.mx[0], sv.my[0], 2, 1};
+         sv.npatch = 1;
+         sv.maxit = 60;
+         return sv;
+       },
+       {0, 34, 0xee7529db24b67653ull, 0x17efc752f794fc2dull}},
+      {"uniform square, 70 x 67 lines, a source inside",
+       [] {
+         Domain dom;
+         dom.X = uniform(0.0, 1.0, 70);
+         dom.Y = uniform(0.0, 0.95, 67);
+         dom.isplit = {0, 69};
+         dom.jsplit = {0, 66};
+         dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
+         Solve sv = dom.build();
+         sv.maxit = 30;
+         return sv;
+       },
+       {0, 23, 0xec73b29364269febull, 0xd5fca79dd38c78f7ull}},
+  };
+  for (const auto& c : cases) {
+    Solve sv = c.make();
+    const Digests got = digests_of(sv);
+    EXPECT_EQ(got.status, c.want.status) << c.what;
+    EXPECT_EQ(got.pass, c.want.pass) << c.what;
+    EXPECT_EQ(got.qphi, c.want.qphi) << c.what;
+    EXPECT_EQ(got.phi, c.want.phi) << c.what;
+  }
+}
+
 }  // namespace

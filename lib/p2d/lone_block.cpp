@@ -1,0 +1,497 @@
+// Half steps of a block that stands alone: no seam joins it to another
+// block and no patch closes its lines, so every line is one tridiagonal
+// system inside the block, and the set-up, the elimination and the
+// substitution of a group of lines run back to back while the group's data
+// is in cache.  The rhs, coupling and elimination sections serve as
+// scratch.
+//
+// Every point sees exactly the operations of p2dbh1, p2ddwn and p2dup in
+// their order, so diagonals and potentials are bit for bit theirs; what the
+// scratch sections hold afterwards differs, and nothing reads it.
+//
+// Lines of constant i (implicit direction 2) lie side by side in memory:
+// the block is walked a row at a time from the far end, each row set up
+// and eliminated in one go, four lines to a vector, then substituted a row
+// at a time.  Lines that are rows go one to a lane, four positions at a
+// time turned across in registers, up to sixteen rows together: first
+// their set-up along memory, then their elimination, then their
+// substitution.  The next group's right-hand sides need the old potential
+// of the group's last row, so it is kept in the rhs section before the
+// substitution overwrites it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "lib/p2d/solver.h"
+#include "p2d.h"
+
+namespace p2d {
+namespace {
+
+#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
+#define P2D_LONE_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define P2D_LONE_KERNEL
+#endif
+#define P2D_INLINE inline __attribute__((always_inline))
+
+// Four positions of four rows `row` apart, turned across the rows: v[t]
+// holds position t of every row, and back.
+P2D_INLINE void load_across(Quad (&v)[4], const double* p, std::ptrdiff_t row) {
+  load(v[0], p);
+  load(v[1], p + row);
+  load(v[2], p + 2 * row);
+  load(v[3], p + 3 * row);
+  transpose(v[0], v[1], v[2], v[3]);
+}
+P2D_INLINE void store_across(double* p, std::ptrdiff_t row, Quad (&v)[4]) {
+  transpose(v[0], v[1], v[2], v[3]);
+  store(p, v[0]);
+  store(p + row, v[1]);
+  store(p + 2 * row, v[2]);
+  store(p + 3 * row, v[3]);
+}
+
+// The sections of a block as restricted pointers: no two overlap.
+struct Sections {
+  const double* __restrict qa1;
+  const double* __restrict qa2;
+  double* __restrict qb1;
+  double* __restrict qb2;
+  const double* __restrict qc1;
+  const double* __restrict qc2;
+  const int32_t* __restrict map;
+  const float* __restrict source;
+  const double* __restrict eff;
+  double* __restrict phi;
+  double* __restrict rhs;
+  double* __restrict coupling;
+  double* __restrict elimination;
+  explicit Sections(const LoneBlock& k)
+      : qa1(k.qa1),
+        qa2(k.qa2),
+        qb1(k.qb1),
+        qb2(k.qb2),
+        qc1(k.qc1),
+        qc2(k.qc2),
+        map(k.map),
+        source(k.source),
+        eff(k.effective),
+        phi(k.phi),
+        rhs(k.rhs),
+        coupling(k.coupling),
+        elimination(k.elimination) {}
+};
+
+// The half-step set-up of four points (p2dbh1): the shifts at free points,
+// then with b the explicit direction's diagonal
+//   rhs = k src - ae up - b pc - ce down    (Full)
+//   rhs = k src - b pc - ce down            (no line beyond)
+// and rhs = src at electrodes.  p is the points' offset, `along` the step
+// to their explicit neighbours.
+template <int ExplicitDir, bool Weighted, bool Full>
+P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t along,
+                          const double* down_row, const Quad& s1, const Quad& s2, Quad& b1,
+                          Quad& b2, Quad& rhs) {
+  const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
+  const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
+  const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
+  QuadMask free;
+  Quad src, a, c, pc, down;
+  free_lanes(free, k.map + p);
+  load(b1, k.qb1 + p);
+  load(b2, k.qb2 + p);
+  Quad a1 = s1, a2 = s2;
+  if constexpr (Weighted) {
+    Quad e;
+    load(e, k.eff + p);
+    a1 = s1 * e;
+    a2 = s2 * e;
+  }
+  b1 = free ? b1 + a1 : b1;
+  b2 = free ? b2 + a2 : b2;
+  store(k.qb1 + p, b1);
+  store(k.qb2 + p, b2);
+  load_widened(src, k.source + p);
+  load(c, ce + p);
+  load(down, down_row);
+  load(pc, k.phi + p);
+  const Quad b = ExplicitDir == 1 ? b1 : b2;
+  Quad r = k4 * src;
+  if constexpr (Full) {
+    Quad up;
+    load(a, ae + p);
+    load(up, k.phi + p + along);
+    r = r - a * up;
+  }
+  r = r - b * pc - c * down;
+  rhs = free ? r : src;
+}
+
+// The same for one point.
+template <int ExplicitDir, bool Weighted>
+P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t along, bool full,
+                         double down, double s1, double s2, double& b1, double& b2, double& rhs) {
+  const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
+  const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
+  const bool is_free = k.map[p] == 0;
+  b1 = k.qb1[p];
+  b2 = k.qb2[p];
+  if (is_free) {
+    b1 += Weighted ? s1 * k.eff[p] : s1;
+    b2 += Weighted ? s2 * k.eff[p] : s2;
+  }
+  k.qb1[p] = b1;
+  k.qb2[p] = b2;
+  const double src = static_cast<double>(k.source[p]);
+  const double b = ExplicitDir == 1 ? b1 : b2;
+  double r = kInvEps0 * src;
+  if (full) r = r - ae[p] * k.phi[p + along];
+  r = r - b * k.phi[p] - ce[p] * down;
+  rhs = is_free ? r : src;
+}
+
+// One elimination step of p2ddwn at position i of a line 1..L: the far end
+// at L, the ordinary step below it; at position 1 also C, which is
+// 0 - a C(2) / den with C(2) = 0.  f and e come in as the values at i+1.
+template <typename V>
+P2D_INLINE void eliminate_at(int32_t i, int32_t L, const V& a, const V& b, const V& c, const V& r,
+                             V& f, V& e, V& c1) {
+  const V zero = V{} * 0.0;
+  if (i == L) {
+    f = zero - c / b;
+    e = r / b;
+    return;
+  }
+  const V den = a * f + b;
+  if (i == 1) c1 = zero - a * zero / den;
+  f = zero - c / den;
+  e = (r - a * e) / den;
+}
+
+// One substitution step of p2dup: phi = w C + phi(i-1) F + E with the wrap
+// value w = 0, and C = 0 beyond position 1.  phi comes in as phi(i-1).
+template <typename V>
+P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V& phi) {
+  const V zero = V{} * 0.0;
+  const V wc = i == 1 ? zero * c1 : zero;
+  phi = wc + phi * f + e;
+}
+
+// --- Lines of constant i ------------------------------------------------------
+
+// Lines of constant i (implicit direction 2): row by row from the far end,
+// each row's points set up from potentials no substitution has touched yet
+// and eliminated at once, four columns to a vector; F and E wait in the
+// elimination and coupling sections, C of row 1 in rhs.  Then the
+// substitution, row by row upwards.
+template <bool Weighted, bool Measure>
+P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double shift2,
+                                   PassChange* change) {
+  const Sections k(blk);
+  const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
+  const std::ptrdiff_t row = blk.mx + 1;
+  const int32_t L = blk.my, mx = blk.mx;
+  double* __restrict F = k.elimination;
+  double* __restrict E = k.coupling;
+  double* __restrict C1 = k.rhs;
+  for (int32_t j = L; j >= 1; --j) {
+    const std::ptrdiff_t r0 = j * row;
+    int32_t i = 1;
+    // Whole vectors, each column with a column beyond it.
+    for (; i + 4 <= mx; i += 4) {
+      const std::ptrdiff_t p = r0 + i;
+      Quad b1, b2, rhs, a, c, f{}, e{}, c1{};
+      form_quad<1, Weighted, true>(k, p, 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
+      load(a, k.qa2 + p);
+      load(c, k.qc2 + p);
+      if (j < L) {
+        load(f, F + p + row);
+        load(e, E + p + row);
+      }
+      eliminate_at(j, L, a, b2, c, rhs, f, e, c1);
+      store(F + p, f);
+      store(E + p, e);
+      if (j == 1) store(C1 + p, c1);
+    }
+    // The columns left over, the last without a column beyond it.
+    for (; i <= mx; ++i) {
+      const std::ptrdiff_t p = r0 + i;
+      double b1, b2, rhs, f = 0.0, e = 0.0, c1 = 0.0;
+      form_one<1, Weighted>(k, p, 1, i < mx, k.phi[p - 1], shift1, shift2, b1, b2, rhs);
+      if (j < L) {
+        f = F[p + row];
+        e = E[p + row];
+      }
+      eliminate_at(j, L, k.qa2[p], b2, k.qc2[p], rhs, f, e, c1);
+      F[p] = f;
+      E[p] = e;
+      if (j == 1) C1[p] = c1;
+    }
+  }
+  double* __restrict phi = k.phi;
+  const double* __restrict old = blk.phiold;
+  // The change test as p2derr takes it: the largest |old - phi|, the
+  // largest and the smallest phi.
+  double err = 0.0, hi = 0.0, lo = 0.0;
+  if constexpr (Measure) {
+    if (change->started) {
+      err = change->errmax;
+      hi = change->phimax;
+      lo = change->phimin;
+    }
+  }
+  auto measure = [&](double was, double now) {
+    const double c = std::fabs(was - now);
+    err = c > err ? c : err;
+    hi = now > hi ? now : hi;
+    lo = now < lo ? now : lo;
+  };
+  // Row 1 from the ghost row, with C; the rows above it without.
+  for (int32_t i = 1; i <= mx; ++i) {
+    const std::ptrdiff_t p = row + i;
+    double v = phi[p - row];
+    substitute_at(1, C1[p], F[p], E[p], v);
+    phi[p] = v;
+    if constexpr (Measure) {
+      if (!change->started) {
+        change->started = true;
+        hi = lo = v;
+      }
+      measure(old[p], v);
+    }
+  }
+  const QuadMask magnitude{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+  Quad err4{err, err, err, err}, hi4{hi, hi, hi, hi}, lo4{lo, lo, lo, lo};
+  for (int32_t j = 2; j <= L; ++j) {
+    const std::ptrdiff_t r0 = j * row;
+    int32_t i = 1;
+    for (; i + 4 <= mx + 1; i += 4) {
+      const std::ptrdiff_t p = r0 + i;
+      Quad ff, ee, v, c1{};
+      load(ff, F + p);
+      load(ee, E + p);
+      load(v, phi + p - row);
+      substitute_at(j, c1, ff, ee, v);
+      store(phi + p, v);
+      if constexpr (Measure) {
+        Quad was;
+        load(was, old + p);
+        const Quad c = reinterpret_cast<Quad>(reinterpret_cast<QuadMask>(was - v) & magnitude);
+        err4 = c > err4 ? c : err4;
+        hi4 = v > hi4 ? v : hi4;
+        lo4 = v < lo4 ? v : lo4;
+      }
+    }
+    for (; i <= mx; ++i) {
+      const std::ptrdiff_t p = r0 + i;
+      double v = phi[p - row], c1 = 0.0;
+      substitute_at(j, c1, F[p], E[p], v);
+      phi[p] = v;
+      if constexpr (Measure) measure(old[p], v);
+    }
+  }
+  if constexpr (Measure) {
+    for (int l = 0; l < 4; ++l) {
+      err = err4[l] > err ? err4[l] : err;
+      hi = hi4[l] > hi ? hi4[l] : hi;
+      lo = lo4[l] < lo ? lo4[l] : lo;
+    }
+    change->errmax = err;
+    change->phimax = hi;
+    change->phimin = lo;
+  }
+}
+
+// --- Rows ------------------------------------------------------------------------
+
+// The set-up of row j for the lines that are rows (implicit direction 1),
+// its right-hand sides into the rhs section; `down` is the old potential
+// of row j-1.
+template <bool Weighted>
+P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
+                         const double* down, const Quad& s1, const Quad& s2, double shift1,
+                         double shift2) {
+  const std::ptrdiff_t first = j * row;
+  int32_t i = 1;
+  for (; i + 3 <= mx; i += 4) {
+    const std::ptrdiff_t q = first + i;
+    Quad b1, b2, rhs;
+    form_quad<2, Weighted, true>(k, q, row, down + i, s1, s2, b1, b2, rhs);
+    store(k.rhs + q, rhs);
+    // The elimination reads these next, turned across the rows.
+    __builtin_prefetch(k.qa1 + q);
+    __builtin_prefetch(k.qc1 + q);
+  }
+  for (; i <= mx; ++i) {
+    const std::ptrdiff_t q = first + i;
+    double b1, b2;
+    form_one<2, Weighted>(k, q, row, true, down[i], shift1, shift2, b1, b2, k.rhs[q]);
+  }
+}
+
+// Rows j0 .. j0+4G-1, one to a lane in G groups of four, each row with a
+// row above it.  First the set-up, row by row along memory; then the
+// elimination, four positions of four rows at a time turned across the
+// rows, the groups' recurrences side by side so that one computes while
+// the other waits for its divisions; then the substitution.  Rows below j0
+// are solved already: when j0 > 1, rhs[i] holds the old potential of row
+// j0-1, and the call leaves its last row's there.  The elimination factors
+// of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes
+// per group.
+template <int G, bool Weighted>
+P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
+                                      double shift2, double* keep) {
+  constexpr int R = 4 * G;
+  const Sections k(blk);
+  const std::ptrdiff_t row = blk.mx + 1;
+  const int32_t L = blk.mx, tiles = L / 4;  // tiles cover positions 1 .. 4 tiles
+  const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
+  double* __restrict saved = k.rhs;
+  double* __restrict fs = k.elimination;
+  double* __restrict es = k.coupling;
+  const std::ptrdiff_t first = j0 * row;
+
+  for (int r = 0; r < R; ++r) {
+    const int32_t j = j0 + r;
+    const double* down = r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
+    form_row<Weighted>(k, blk.mx, row, j, down, s1, s2, shift1, shift2);
+    if (keep != nullptr) std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
+  }
+  std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
+
+  Quad f[G], e[G], c1[G];
+  for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
+  // Elimination from the far end.  Positions above the last whole tile
+  // first, one at a time.
+  for (int32_t i = L; i > 4 * tiles; --i) {
+    for (int g = 0; g < G; ++g) {
+      const std::ptrdiff_t q = first + 4 * g * row + i;
+      Quad a, c, rhs, b1;
+      load(a, k.qa1 + q, row);
+      load(b1, k.qb1 + q, row);
+      load(c, k.qc1 + q, row);
+      load(rhs, k.rhs + q, row);
+      eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
+      store(fs + R * i + 4 * g, f[g]);
+      store(es + R * i + 4 * g, e[g]);
+    }
+  }
+  for (int32_t t = tiles - 1; t >= 0; --t) {
+    const std::ptrdiff_t i0 = 4 * t + 1;
+    Quad rhs[G][4], b1[G][4], a[G][4], c[G][4];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const std::ptrdiff_t q = first + 4 * g * row + i0;
+      load_across(rhs[g], k.rhs + q, row);
+      load_across(b1[g], k.qb1 + q, row);
+      load_across(a[g], k.qa1 + q, row);
+      load_across(c[g], k.qc1 + q, row);
+    }
+#pragma GCC unroll 4
+    for (int tt = 3; tt >= 0; --tt) {
+      const int32_t i = static_cast<int32_t>(i0) + tt;
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) {
+        eliminate_at(i, L, a[g][tt], b1[g][tt], c[g][tt], rhs[g][tt], f[g], e[g], c1[g]);
+        store(fs + R * i + 4 * g, f[g]);
+        store(es + R * i + 4 * g, e[g]);
+      }
+    }
+  }
+
+  // Substitution from the ghost column.
+  Quad phi[G];
+  for (int g = 0; g < G; ++g) load(phi[g], k.phi + first + 4 * g * row, row);
+  for (int32_t t = 0; t < tiles; ++t) {
+    const std::ptrdiff_t i0 = 4 * t + 1;
+    Quad out[G][4];
+#pragma GCC unroll 4
+    for (int tt = 0; tt < 4; ++tt) {
+      const int32_t i = static_cast<int32_t>(i0) + tt;
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) {
+        Quad ff, ee;
+        load(ff, fs + R * i + 4 * g);
+        load(ee, es + R * i + 4 * g);
+        substitute_at(i, c1[g], ff, ee, phi[g]);
+        out[g][tt] = phi[g];
+      }
+    }
+    for (int g = 0; g < G; ++g) store_across(k.phi + first + 4 * g * row + i0, row, out[g]);
+  }
+  for (int32_t i = 4 * tiles + 1; i <= L; ++i) {
+    for (int g = 0; g < G; ++g) {
+      Quad ff, ee;
+      load(ff, fs + R * i + 4 * g);
+      load(ee, es + R * i + 4 * g);
+      substitute_at(i, c1[g], ff, ee, phi[g]);
+      store(k.phi + first + 4 * g * row + i, row, phi[g]);
+    }
+  }
+}
+
+// One row j alone, the same steps one point at a time: the rows left over
+// above the last group of four, the last of them without a row above it.
+template <bool Weighted>
+void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
+  const Sections k(blk);
+  const std::ptrdiff_t row = blk.mx + 1, first = j * row;
+  const int32_t L = blk.mx;
+  if (keep != nullptr) std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
+  const bool after = j > 1, full = j < blk.my;
+  double* __restrict saved = k.rhs;
+  double* __restrict fs = k.elimination;
+  double* __restrict es = k.coupling;
+  double f = 0.0, e = 0.0, c1 = 0.0;
+  for (int32_t i = L; i >= 1; --i) {
+    const std::ptrdiff_t q = first + i;
+    const double down = after ? saved[i] : k.phi[q - row];
+    double b1, b2, rhs;
+    form_one<2, Weighted>(k, q, row, full, down, shift1, shift2, b1, b2, rhs);
+    saved[i] = k.phi[q];
+    eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
+    fs[i] = f;
+    es[i] = e;
+  }
+  double phi = k.phi[first];
+  for (int32_t i = 1; i <= L; ++i) {
+    substitute_at(i, c1, fs[i], es[i], phi);
+    k.phi[first + i] = phi;
+  }
+}
+
+template <bool Weighted>
+void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
+  if (d == 2) {
+    if (change != nullptr)
+      solve_columns<Weighted, true>(k, shift1, shift2, change);
+    else
+      solve_columns<Weighted, false>(k, shift1, shift2, nullptr);
+    return;
+  }
+  // The potentials before the pass changes them, for its change test.
+  double* keep = change != nullptr ? k.phiold : nullptr;
+  // Groups of sixteen, eight and four rows while the scratch holds their
+  // factors, then single rows (the last has no row above it).
+  int32_t j = 1;
+  if (k.my >= 15)
+    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted>(k, j, shift1, shift2, keep);
+  if (k.my >= 7)
+    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted>(k, j, shift1, shift2, keep);
+  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted>(k, j, shift1, shift2, keep);
+  for (; j <= k.my; ++j) solve_one_row<Weighted>(k, j, shift1, shift2, keep);
+}
+
+}  // namespace
+
+void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
+                      PassChange* change) {
+  if (k.effective == nullptr)
+    solve_lone<false>(k, d, shift1, shift2, change);
+  else
+    solve_lone<true>(k, d, shift1, shift2, change);
+}
+
+}  // namespace p2d
