@@ -190,6 +190,12 @@ struct ArrayPairSink final : WordSink {
   // n: the number of values the request will deliver.
   ArrayPairSink(void* values, int64_t n)
       : next(static_cast<unsigned char*>(values)), streaming(4 * n >= kStreamingBytes) {}
+  ArrayPairSink(const ArrayPairSink&) = delete;
+  ArrayPairSink& operator=(const ArrayPairSink&) = delete;
+  // The values are all in place once the request is done, however it ends.
+  ~ArrayPairSink() {
+    if (streaming) streaming_fence();
+  }
   unsigned char* next;
   bool streaming;
   bool half = false;

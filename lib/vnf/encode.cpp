@@ -208,14 +208,18 @@ void swap_bytes32_streaming(const void* in, void* out, size_t n, VectorUnit unit
 #endif
 #if defined(__SSE2__)
   if (unit == VectorUnit::kSse2) done += stream_sse2(src + 4 * done, dst + 4 * done, n - done);
-  // The streamed lines are ordered before any store that follows.
-  _mm_sfence();
 #endif
   swap_bytes32(src + 4 * done, dst + 4 * done, n - done, unit);
 }
 
 void swap_bytes32_streaming(const void* in, void* out, size_t n) {
   swap_bytes32_streaming(in, out, n, widest_vector_unit());
+}
+
+void streaming_fence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace vnf

@@ -265,6 +265,7 @@ TEST(Encode, StreamingByteReversalAgrees) {
       SCOPED_TRACE(static_cast<int>(unit));
       std::fill(out.begin(), out.end(), 0xEE);
       vnf::swap_bytes32_streaming(in.data() + from, out.data() + to, n, unit);
+      vnf::streaming_fence();
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + to)) << n << " " << to;
       for (size_t i = 0; i < out.size(); ++i) {
         if (i < to || i >= to + 4 * n) {
