@@ -181,9 +181,23 @@ struct ArrayPairSource final : WordSource {
   }
 };
 
+// Arrays of this many bytes or more are stored with non-temporal stores:
+// such an array outgrows the caches, and storing past them spares the
+// memory the fetch of every line the values overwrite.
+constexpr int64_t kStreamingBytes = int64_t{4} << 20;
+
 struct ArrayPairSink final : WordSink {
-  explicit ArrayPairSink(void* values) : next(static_cast<unsigned char*>(values)) {}
+  // n: the number of values the request will deliver.
+  ArrayPairSink(void* values, int64_t n)
+      : next(static_cast<unsigned char*>(values)), streaming(4 * n >= kStreamingBytes) {}
+  ArrayPairSink(const ArrayPairSink&) = delete;
+  ArrayPairSink& operator=(const ArrayPairSink&) = delete;
+  // The values are all in place once the request is done, however it ends.
+  ~ArrayPairSink() {
+    if (streaming) streaming_fence();
+  }
   unsigned char* next;
+  bool streaming;
   bool half = false;
   int32_t high = 0;
 
@@ -202,6 +216,8 @@ struct ArrayPairSink final : WordSink {
     for (; k + 1 < n; k += 2) put(join_word_pair(&src[k]));
     if (k < n) high = src[k], half = true;
   }
+  // Runs of whole records arrive here in the run buffer, which stays in the
+  // cache; each value is turned round on its way to the caller's array.
   void disk(std::span<const DiskWord> src) override {
     size_t k = 0;
     const size_t n = src.size();
@@ -211,36 +227,13 @@ struct ArrayPairSink final : WordSink {
       half = false;
     }
     const size_t pairs = (n - k) / 2;
-    swap_bytes32(src.data() + k, next, pairs);
+    if (streaming)
+      swap_bytes32_streaming(src.data() + k, next, pairs);
+    else
+      swap_bytes32(src.data() + k, next, pairs);
     next += 4 * pairs;
     k += 2 * pairs;
     if (k < n) high = from_disk(src[k]), half = true;
-  }
-  // Whole records land in the values' own bytes and are turned round there.
-  // With half a pair pending they land two bytes on: the pairs after the
-  // pending one then still lie in their own values' bytes, and the pending
-  // value is completed from the first word before that word is overwritten.
-  std::span<DiskWord> direct(size_t n) override {
-    return {reinterpret_cast<DiskWord*>(next + (half ? 2 : 0)), n};
-  }
-  void take_direct(std::span<DiskWord> words) override {
-    const size_t n = words.size();
-    auto word_at = [&](size_t k) {
-      DiskWord w = 0;
-      std::memcpy(&w, words.data() + k, sizeof w);
-      return from_disk(w);
-    };
-    size_t k = 0;
-    if (half && n > 0) {
-      const int32_t pair[2] = {high, word_at(k++)};
-      put(join_word_pair(pair));
-      half = false;
-    }
-    const size_t pairs = (n - k) / 2;
-    swap_bytes32(next, next, pairs);
-    next += 4 * pairs;
-    k += 2 * pairs;
-    if (k < n) high = word_at(k), half = true;
   }
 };
 
@@ -504,7 +497,7 @@ struct PlainScaledSink final : WordSink {
 
 void read_float_values(int fid, const FloatHead& h, int64_t n, float* out, int32_t* ier) {
   if (h.full) {
-    ArrayPairSink sink(out);
+    ArrayPairSink sink(out, n);
     read_words(fid, 2 * n, sink, ier);
   } else {
     PlainScaledSink sink(out, h.step, h.offset);
@@ -629,7 +622,7 @@ TIVLO_API void vnria_(const int32_t* fid, const int32_t* dim, int32_t* count, in
   if (!wide) {
     vnf::read_words(*fid, std::span(values, static_cast<size_t>(n)), ier);
   } else {
-    vnf::ArrayPairSink sink(values);
+    vnf::ArrayPairSink sink(values, n);
     vnf::read_words(*fid, 2 * n, sink, ier);
   }
   if (*ier != 0 || stored <= *dim) return;

@@ -2,10 +2,9 @@
 //
 // Buffered word I/O: the current position of each open file, its record
 // buffer, and when records go to and come from disk.  Whole records that a
-// request covers completely move between the caller and the file without
-// touching the buffer, and a sink that can take them reads them straight
-// into its own memory; only a request's first and last partial records use
-// the buffer.  Below: record I/O on the file's unit (recio.h).
+// request covers completely move between the caller and the file in runs,
+// without touching the buffer; only a request's first and last partial
+// records use the buffer.  Below: record I/O on the file's unit (recio.h).
 #include "lib/vnf/bufio.h"
 
 #include <algorithm>
@@ -24,9 +23,12 @@ constexpr int32_t kEndOfData = -2;
 // vnuwbk patches outside the buffer.  A run is small enough to stay in the
 // processor's cache between its conversion and the system's copy to or from
 // the file's pages, and large enough that the calls cost little beside the
-// copy.
+// copy.  A read run is the smaller: the system's copy brings the file's
+// pages through the cache beside it, and the run must still be there when
+// the sink converts it.
 struct BufioScratch {
   static constexpr int kRunRecords = 256;
+  static constexpr int kReadRunRecords = 128;
   std::array<DiskWord, kRunRecords * kRecordWords> run{};
   std::array<int32_t, kRecordWords> overwrite{};
 };
@@ -186,17 +188,11 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
   // The records the request covers whole come straight from disk.
   auto& run = bufio_scratch().run;
   for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
-    const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
-    const size_t words = static_cast<size_t>(n) * kRecordWords;
-    std::span<DiskWord> into = sink.direct(words);
-    const bool direct = into.size() == words;
-    if (!direct) into = std::span(run).first(words);
+    const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kReadRunRecords));
+    const auto into = std::span(run).first(static_cast<size_t>(n) * kRecordWords);
     const int got = read_disk_records(unit, b.record[fid] + 1, n, into, ier);
     if (got < 0) return;
-    if (got > 0) {
-      const auto read = into.first(static_cast<size_t>(got) * kRecordWords);
-      direct ? sink.take_direct(read) : sink.disk(read);
-    }
+    if (got > 0) sink.disk(into.first(static_cast<size_t>(got) * kRecordWords));
     b.record[fid] += got;
     if (got < n) {  // the next record does not exist
       ++b.record[fid];

@@ -34,13 +34,6 @@ class WordSink {
   virtual void words(std::span<const int32_t> src) = 0;
   // The same in disk form; by default handed on through words().
   virtual void disk(std::span<const DiskWord> src);
-  // A sink whose values take as many bytes as their disk words may have
-  // runs of whole records read straight into its own memory: direct(n)
-  // gives where the next n words (an even number) go, or an empty span when
-  // they must come through disk() (the default); take_direct() then
-  // converts those words in place and moves on.
-  virtual std::span<DiskWord> direct(size_t /*n*/) { return {}; }
-  virtual void take_direct(std::span<DiskWord> /*words*/) {}
 
  protected:
   ~WordSink() = default;

@@ -89,6 +89,22 @@ size_t swap_sse2(const unsigned char* src, unsigned char* dst, size_t n) {
   }
   return i;
 }
+
+// dst 16-byte aligned; whole cache lines at a time.
+size_t stream_sse2(const unsigned char* src, unsigned char* dst, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const auto* in = reinterpret_cast<const __m128i*>(src + 4 * i);
+    auto* out = reinterpret_cast<__m128i*>(dst + 4 * i);
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+    _mm_stream_si128(out, reverse_each32(a));
+    _mm_stream_si128(out + 1, reverse_each32(b));
+    _mm_stream_si128(out + 2, reverse_each32(c));
+    _mm_stream_si128(out + 3, reverse_each32(d));
+  }
+  return i;
+}
 #endif
 
 #if VNF_RUNTIME_AVX2
@@ -111,6 +127,25 @@ __attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsig
   for (; i + 8 <= n; i += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(v, reverse));
+  }
+  return i;
+}
+
+// dst 32-byte aligned; two cache lines at a time.
+__attribute__((target("avx2"))) size_t stream_avx2(const unsigned char* src, unsigned char* dst,
+                                                   size_t n) {
+  const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                           3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const auto* in = reinterpret_cast<const __m256i*>(src + 4 * i);
+    auto* out = reinterpret_cast<__m256i*>(dst + 4 * i);
+    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
+    _mm256_stream_si256(out, _mm256_shuffle_epi8(a, reverse));
+    _mm256_stream_si256(out + 1, _mm256_shuffle_epi8(b, reverse));
+    _mm256_stream_si256(out + 2, _mm256_shuffle_epi8(c, reverse));
+    _mm256_stream_si256(out + 3, _mm256_shuffle_epi8(d, reverse));
   }
   return i;
 }
@@ -153,6 +188,38 @@ void swap_bytes32(const void* in, void* out, size_t n, VectorUnit unit) {
 
 void swap_bytes32(const void* in, void* out, size_t n) {
   swap_bytes32(in, out, n, widest_vector_unit());
+}
+
+void swap_bytes32_streaming(const void* in, void* out, size_t n, VectorUnit unit) {
+  const auto* src = static_cast<const unsigned char*>(in);
+  auto* dst = static_cast<unsigned char*>(out);
+  const size_t align = unit == VectorUnit::kAvx2 ? 32 : 16;
+  // Values up to the first aligned one go the ordinary way; an output that
+  // no whole number of values brings to alignment goes that way whole.
+  const size_t misalign = reinterpret_cast<uintptr_t>(dst) % align;
+  const size_t head = misalign == 0 ? 0 : (align - misalign) / 4;
+  if (unit == VectorUnit::kScalar || misalign % 4 != 0 || head >= n ||
+      std::endian::native == std::endian::big)
+    return swap_bytes32(in, out, n, unit);
+  swap_bytes32(src, dst, head, unit);
+  size_t done = head;
+#if VNF_RUNTIME_AVX2
+  if (unit == VectorUnit::kAvx2) done += stream_avx2(src + 4 * done, dst + 4 * done, n - done);
+#endif
+#if defined(__SSE2__)
+  if (unit == VectorUnit::kSse2) done += stream_sse2(src + 4 * done, dst + 4 * done, n - done);
+#endif
+  swap_bytes32(src + 4 * done, dst + 4 * done, n - done, unit);
+}
+
+void swap_bytes32_streaming(const void* in, void* out, size_t n) {
+  swap_bytes32_streaming(in, out, n, widest_vector_unit());
+}
+
+void streaming_fence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace vnf

@@ -42,6 +42,18 @@ VectorUnit widest_vector_unit();
 void swap_bytes32(const void* in, void* out, size_t n);
 void swap_bytes32(const void* in, void* out, size_t n, VectorUnit unit);
 
+// The same result, the output written with non-temporal stores that go to
+// memory past the caches without first fetching the lines they overwrite:
+// for outputs far larger than the caches, which the caches could not keep
+// anyway.  in and out must not overlap.  An output whose address is not a
+// multiple of 4 is written the ordinary way.  The stores are weakly ordered
+// and drain while the caller goes on (the next system call's copy, say):
+// streaming_fence() after the last of them orders them before every later
+// store, as must come before another thread is told the output is there.
+void swap_bytes32_streaming(const void* in, void* out, size_t n);
+void swap_bytes32_streaming(const void* in, void* out, size_t n, VectorUnit unit);
+void streaming_fence();
+
 // The host float limits (vn_flt_limits_).
 inline constexpr int32_t kFloatMaxExponent = 127;
 inline constexpr int32_t kFloatMinExponent = -125;

@@ -451,7 +451,8 @@ TEST(FloatArrays, FullPrecisionRunsAtBothParitiesKeepEveryBit) {
                             -0.0f,
                             std::bit_cast<float>(0x7FA00001u)};  // signalling NaN, payload
   for (const int32_t lead : {0, 1}) {
-    for (const int32_t n : {2047, 2048, 4099, 9000}) {
+    // The last length is an array of more than 4 MB, stored past the caches.
+    for (const int32_t n : {2047, 2048, 4099, 9000, (1 << 20) + 3}) {
       SCOPED_TRACE(std::to_string(lead) + " words before " + std::to_string(n) + " values");
       std::vector<float> v(static_cast<size_t>(n));
       for (float& x : v) x = std::bit_cast<float>(static_cast<uint32_t>(random()));

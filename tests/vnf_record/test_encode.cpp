@@ -245,3 +245,33 @@ TEST(Encode, BulkByteReversalFormsAgree) {
     }
   }
 }
+
+// The streaming form gives the same bytes for any length and any output
+// address: values before the first aligned one, the aligned lines, the
+// values after them, and outputs no whole value brings to alignment.
+TEST(Encode, StreamingByteReversalAgrees) {
+  std::vector<vnf::VectorUnit> units = {vnf::VectorUnit::kScalar};
+  if (vnf::widest_vector_unit() >= vnf::VectorUnit::kSse2) units.push_back(vnf::VectorUnit::kSse2);
+  if (vnf::widest_vector_unit() >= vnf::VectorUnit::kAvx2) units.push_back(vnf::VectorUnit::kAvx2);
+  std::mt19937 random(11);
+  std::vector<unsigned char> in(4 * 300 + 8), out(4 * 300 + 64);
+  for (int trial = 0; trial < 400; ++trial) {
+    const size_t n = trial < 100 ? static_cast<size_t>(trial) : random() % 300;
+    const size_t from = random() % 4, to = random() % 64;
+    for (unsigned char& b : in) b = static_cast<unsigned char>(random());
+    std::vector<unsigned char> expected(4 * n);
+    vnf::swap_bytes32(in.data() + from, expected.data(), n, vnf::VectorUnit::kScalar);
+    for (const vnf::VectorUnit unit : units) {
+      SCOPED_TRACE(static_cast<int>(unit));
+      std::fill(out.begin(), out.end(), 0xEE);
+      vnf::swap_bytes32_streaming(in.data() + from, out.data() + to, n, unit);
+      vnf::streaming_fence();
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + to)) << n << " " << to;
+      for (size_t i = 0; i < out.size(); ++i) {
+        if (i < to || i >= to + 4 * n) {
+          ASSERT_EQ(out[i], 0xEE) << i;
+        }
+      }
+    }
+  }
+}
