@@ -27,14 +27,15 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
 # The file library and what it calls: record engine, directory, name
 # server, state and error reporter, the IDL message service, and the run
 # time's units and formatting; then the IDL layer's error display, file
-# table, readers, listings, header walk and file settings.  Linked from an archive, so only
+# table, readers, listings, header walk, file settings and the entry-point
+# slot machinery.  Linked from an archive, so only
 # what a target reaches is pulled in.
 sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/nserver/*.cpp "$root"/platform/fio/*.cpp \
   "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/error_display.cpp \
   "$root"/srclib/vnf/idl_frame.cpp "$root"/srclib/vnf/vnf_init.cpp \
   "$root"/srclib/vnf/file_table.cpp "$root"/srclib/vnf/read_dataset.cpp \
   "$root"/srclib/vnf/dir_listings.cpp "$root"/srclib/vnf/header_walk.cpp \
-  "$root"/srclib/vnf/file_settings.cpp)
+  "$root"/srclib/vnf/file_settings.cpp "$root"/srclib/vnf/typed_entry.cpp)
 
 # clang 14 lacks class template argument deduction for aggregates (a C++20
 # feature g++ has).  A source that does not compile as it stands is compiled
