@@ -119,10 +119,6 @@ for name in lnx32 $(echo " $WANT " | sed 's/ lnx32 / /'); do
     # kernel no 32-bit Windows program runs, and the test programs (whose
     # tests are listed by running them) are not built.
     targets=$(awk -v t="$name" '$1 == "deliverable" && $3 == t {print $4}' "$TABLE")
-  elif [ "$name" = win64 ]; then
-    # The trait tests open the Linux shared libraries at run time; the
-    # Windows tree's traits are proved by the DLL host's file bytes.
-    :
   elif cmake --build "$dir" --target help 2>/dev/null | grep -q '\.\.\. test_traits$'; then
     targets="$targets test_traits"
   fi
