@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds every deliverable of cmake/flavours.cmake into
 # build-flavours/<deliverable>/ and tests it: the tests of its traits
-# (ctest -L traits), its export table (scripts/check-exports.sh), and per
-# platform the i386 suite under i386, the host that loads tivlo_pdb_lnx32
-# after libtivlo, the Windows DLLs under wine, and the big-endian file test
-# under qemu.
+# (ctest -L traits; under wine in a Windows tree), its export table
+# (scripts/check-exports.sh), and per platform the i386 suite under i386, the
+# host that loads tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under
+# wine, and the big-endian file test under qemu.
 #   sh scripts/flavours.sh            all trees
 #   sh scripts/flavours.sh sun mac    only these trees (names of cmake/flavours.cmake)
 # Trees sharing a toolchain and traits are configured once; the configures
