@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds every deliverable of cmake/flavours.cmake into
 # build-flavours/<deliverable>/ and tests it: the tests of its traits
-# (ctest -L traits), its export table (scripts/check-exports.sh), and per
-# platform the i386 suite under i386, the host that loads tivlo_pdb_lnx32
-# after libtivlo, the Windows DLLs under wine, and the big-endian file test
-# under qemu.
+# (ctest -L traits; under wine in a Windows tree), its export table
+# (scripts/check-exports.sh), and per platform the i386 suite under i386, the
+# host that loads tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under
+# wine, and the big-endian file test under qemu.
 #   sh scripts/flavours.sh            all trees
 #   sh scripts/flavours.sh sun mac    only these trees (names of cmake/flavours.cmake)
 # Trees sharing a toolchain and traits are configured once; the configures
@@ -119,10 +119,6 @@ for name in lnx32 $(echo " $WANT " | sed 's/ lnx32 / /'); do
     # kernel no 32-bit Windows program runs, and the test programs (whose
     # tests are listed by running them) are not built.
     targets=$(awk -v t="$name" '$1 == "deliverable" && $3 == t {print $4}' "$TABLE")
-  elif [ "$name" = win64 ]; then
-    # The trait tests open the Linux shared libraries at run time; the
-    # Windows tree's traits are proved by the DLL host's file bytes.
-    :
   elif cmake --build "$dir" --target help 2>/dev/null | grep -q '\.\.\. test_traits$'; then
     targets="$targets test_traits"
   fi

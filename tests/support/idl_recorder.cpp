@@ -22,7 +22,7 @@ std::vector<std::string> texts() {
 
 }  // namespace idl_recorder
 
-extern "C" __attribute__((visibility("default"))) void IDL_Message(int code, int action, ...) {
+extern "C" IDL_RECORDER_API void IDL_Message(int code, int action, ...) {
   va_list ap;
   va_start(ap, action);
   const char* format = va_arg(ap, const char*);

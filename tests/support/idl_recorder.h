@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+// The recorder's routines are what its shared library exports.
+#ifdef _WIN32
+#define IDL_RECORDER_API __declspec(dllexport)
+#else
+#define IDL_RECORDER_API __attribute__((visibility("default")))
+#endif
+
 namespace idl_recorder {
 
 struct Line {
@@ -12,9 +19,9 @@ struct Line {
   std::string text;
 };
 
-__attribute__((visibility("default"))) const std::vector<Line>& lines();
-__attribute__((visibility("default"))) void clear();
+IDL_RECORDER_API const std::vector<Line>& lines();
+IDL_RECORDER_API void clear();
 // Texts only, in order.
-__attribute__((visibility("default"))) std::vector<std::string> texts();
+IDL_RECORDER_API std::vector<std::string> texts();
 
 }  // namespace idl_recorder

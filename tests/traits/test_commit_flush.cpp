@@ -1,10 +1,13 @@
 // vnmflu: in a build that commits on flush the unit's data must reach the
 // disk, and a unit the system cannot commit gives error 1.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "idl_recorder.h"
@@ -17,11 +20,6 @@
 using traits_test::temp_path;
 
 namespace {
-
-void open_old(int32_t unit, const std::string& path, int32_t* ier) {
-  int32_t fid = 0, status = 0;
-  vnmopn_(&fid, &unit, &status, path.data(), ier, path.size());
-}
 
 void close_unit(int32_t unit) {
   int32_t fid = 0, size = 0, ier = 0;
@@ -52,15 +50,9 @@ TEST_F(CommitFlush, RegularFileFlushesWithoutError) {
   close_unit(unit);
 }
 
-// A FIFO takes writes but has nothing to commit: the system refuses fsync
-// on it, so only a committing flush sees a failure.
-TEST_F(CommitFlush, UnitThatCannotBeCommittedIsErrorOneOnlyWhenCommitting) {
-  const std::string path = temp_path("fifo");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  const int32_t unit = 43;
+// The flush of a connected unit whose data the system refuses to commit.
+void expect_error_one_only_when_committing(int32_t unit) {
   int32_t ier = 0;
-  open_old(unit, path, &ier);
-  ASSERT_EQ(ier, 0);
   EXPECT_FALSE(fio::commit(unit));
   vnmflu_(&unit, &ier);
   if constexpr (TIVLO_COMMIT_ON_FLUSH) {
@@ -72,8 +64,39 @@ TEST_F(CommitFlush, UnitThatCannotBeCommittedIsErrorOneOnlyWhenCommitting) {
   } else {
     EXPECT_EQ(ier, 0);
   }
+}
+
+#ifdef _WIN32
+// Windows commits a file only through a handle that may write to it: a unit
+// connected read-only takes the flush but not the commit.
+TEST_F(CommitFlush, UnitThatCannotBeCommittedIsErrorOneOnlyWhenCommitting) {
+  const std::string path = temp_path("readonly.vnf");
+  std::ofstream(path, std::ios::binary) << "record";
+  const int32_t unit = 43;
+  ASSERT_EQ(fio::open_direct(unit, path, fio::OpenStatus::Old, true, fio::kRecordLength),
+            fio::kOpenOk);
+  expect_error_one_only_when_committing(unit);
   close_unit(unit);
 }
+#else
+void open_old(int32_t unit, const std::string& path, int32_t* ier) {
+  int32_t fid = 0, status = 0;
+  vnmopn_(&fid, &unit, &status, path.data(), ier, path.size());
+}
+
+// A FIFO takes writes but has nothing to commit: the system refuses fsync
+// on it, so only a committing flush sees a failure.
+TEST_F(CommitFlush, UnitThatCannotBeCommittedIsErrorOneOnlyWhenCommitting) {
+  const std::string path = temp_path("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const int32_t unit = 43;
+  int32_t ier = 0;
+  open_old(unit, path, &ier);
+  ASSERT_EQ(ier, 0);
+  expect_error_one_only_when_committing(unit);
+  close_unit(unit);
+}
+#endif
 
 TEST_F(CommitFlush, CommitOfAnUnconnectedUnitFails) {
   EXPECT_FALSE(fio::commit(44));

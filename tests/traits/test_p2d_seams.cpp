@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "../p2d/grid.h"
@@ -119,7 +120,7 @@ TEST(SeamExchange, PatchClosingAnAnnulus) {
   Domain dom;
   dom.system = 3;
   dom.X = uniform(1.0, 2.0, nr);
-  dom.Y = uniform(0.0, 2.0 * M_PI, nt);
+  dom.Y = uniform(0.0, 2.0 * std::numbers::pi, nt);
   dom.isplit = {0, nr - 1};
   dom.jsplit = {0, 16, nt - 1};
   dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
