@@ -157,6 +157,7 @@ for name in $WANT; do
     *) labels="traits|flavour" ;;
   esac
   log "testing $name (-L \"$labels\")"
+  started=$(date +%s)
   if [ "$name" = be ]; then
     # The x86-64 file first; the s390x run compares with it and reads it.
     if (cd "$dir-x86_64" && ctest --output-on-failure -L "$labels") > "$dir.test.log" 2>&1 &&
@@ -174,6 +175,7 @@ for name in $WANT; do
   fi
   if (cd "$dir" && ctest --output-on-failure --no-tests=ignore -j "$JOBS" -L "$labels") > "$dir.test.log" 2>&1; then
     grep -E "tests passed|No tests were found" "$dir.test.log" | sed "s/^/flavours: $name: /"
+    log "tested $name in $(($(date +%s) - started)) s"
   else
     cat "$dir.test.log" >&2
     fail "$name: tests"
