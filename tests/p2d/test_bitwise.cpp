@@ -209,6 +209,24 @@ TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
          return sv;
        },
        {0, 23, 0xec73b29364269febull, 0xd5fca79dd38c78f7ull}},
+      {"per-cell permittivity and an electrode inside, 75 x 53 lines",
+       [] {
+         Domain dom;
+         dom.X = stretched(0.0, 1.0, 75, 1.01);
+         dom.Y = uniform(0.0, 0.9, 53);
+         dom.isplit = {0, 74};
+         dom.jsplit = {0, 52};
+         dom.exact = [](double x, double y) { return x * y + 0.3 * x; };
+         dom.cell_eps = [](double x, double y) { return x < 0.45 && y > 0.3 ? 2.5f : 1.0f; };
+         dom.electrode = [](int gi, int gj) {
+           return gi == 0 || gi == 74 || gj == 0 || gj == 52 || (gi >= 40 && gi <= 43 && gj == 20);
+         };
+         Solve sv = dom.build();
+         sv.tolerance = 1e-6f;
+         sv.maxit = 100;
+         return sv;
+       },
+       {0, 71, 0x2b5a52ae7fb8ad84ull, 0x7af68ecd591bcf80ull}},
   };
   for (const auto& c : cases) {
     Solve sv = c.make();
