@@ -88,10 +88,10 @@ struct Sections {
 // then with b the explicit direction's diagonal
 //   rhs = k src - ae up - b pc - ce down    (Full)
 //   rhs = k src - b pc - ce down            (no line beyond)
-// and rhs = src at electrodes.  p is the points' offset, `along` the step
-// to their explicit neighbours.
+// and rhs = src at electrodes.  p is the points' offset; up_row and
+// down_row hold the old potentials of their explicit neighbours.
 template <int ExplicitDir, bool Weighted, bool Full>
-P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t along,
+P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_row,
                           const double* down_row, const Quad& s1, const Quad& s2, Quad& b1,
                           Quad& b2, Quad& rhs) {
   const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
@@ -122,7 +122,7 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t al
   if constexpr (Full) {
     Quad up;
     load(a, ae + p);
-    load(up, k.phi + p + along);
+    load(up, up_row);
     r = r - a * up;
   }
   r = r - b * pc - c * down;
@@ -131,8 +131,8 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t al
 
 // The same for one point.
 template <int ExplicitDir, bool Weighted>
-P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t along, bool full,
-                         double down, double s1, double s2, double& b1, double& b2, double& rhs) {
+P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double up, double down,
+                         double s1, double s2, double& b1, double& b2, double& rhs) {
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
   const bool is_free = k.map[p] == 0;
@@ -147,7 +147,7 @@ P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t alo
   const double src = static_cast<double>(k.source[p]);
   const double b = ExplicitDir == 1 ? b1 : b2;
   double r = kInvEps0 * src;
-  if (full) r = r - ae[p] * k.phi[p + along];
+  if (full) r = r - ae[p] * up;
   r = r - b * k.phi[p] - ce[p] * down;
   rhs = is_free ? r : src;
 }
@@ -186,9 +186,12 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // and eliminated at once, four columns to a vector; F and E wait in the
 // elimination and coupling sections, C of row 1 in rhs.  Then the
 // substitution, row by row upwards.
-template <bool Weighted, bool Measure>
-P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double shift2,
-                                   PassChange* change) {
+//
+// The elimination of rows top down to bottom: rows above top are
+// eliminated already.
+template <bool Weighted>
+P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
+                                       double shift1, double shift2) {
   const Sections k(blk);
   const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
   const std::ptrdiff_t row = blk.mx + 1;
@@ -196,14 +199,14 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
   double* __restrict F = k.elimination;
   double* __restrict E = k.coupling;
   double* __restrict C1 = k.rhs;
-  for (int32_t j = L; j >= 1; --j) {
+  for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
     for (; i + 4 <= mx; i += 4) {
       const std::ptrdiff_t p = r0 + i;
       Quad b1, b2, rhs, a, c, f{}, e{}, c1{};
-      form_quad<1, Weighted, true>(k, p, 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
+      form_quad<1, Weighted, true>(k, p, k.phi + p + 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
       load(a, k.qa2 + p);
       load(c, k.qc2 + p);
       if (j < L) {
@@ -219,7 +222,9 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
     for (; i <= mx; ++i) {
       const std::ptrdiff_t p = r0 + i;
       double b1, b2, rhs, f = 0.0, e = 0.0, c1 = 0.0;
-      form_one<1, Weighted>(k, p, 1, i < mx, k.phi[p - 1], shift1, shift2, b1, b2, rhs);
+      const bool full = i < mx;
+      form_one<1, Weighted>(k, p, full, full ? k.phi[p + 1] : 0.0, k.phi[p - 1], shift1, shift2, b1,
+                            b2, rhs);
       if (j < L) {
         f = F[p + row];
         e = E[p + row];
@@ -230,7 +235,17 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
       if (j == 1) C1[p] = c1;
     }
   }
-  double* __restrict phi = k.phi;
+}
+
+// The substitution of every line, with its part of the change test.
+template <bool Measure>
+P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
+  const std::ptrdiff_t row = blk.mx + 1;
+  const int32_t L = blk.my, mx = blk.mx;
+  const double* __restrict F = blk.elimination;
+  const double* __restrict E = blk.coupling;
+  const double* __restrict C1 = blk.rhs;
+  double* __restrict phi = blk.phi;
   const double* __restrict old = blk.phiold;
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
@@ -307,18 +322,18 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
 // --- Rows ------------------------------------------------------------------------
 
 // The set-up of row j for the lines that are rows (implicit direction 1),
-// its right-hand sides into the rhs section; `down` is the old potential
-// of row j-1.
+// its right-hand sides into the rhs section; `up` and `down` are the old
+// potentials of rows j+1 and j-1.
 template <bool Weighted>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
-                         const double* down, const Quad& s1, const Quad& s2, double shift1,
-                         double shift2) {
+                         const double* up, const double* down, const Quad& s1, const Quad& s2,
+                         double shift1, double shift2) {
   const std::ptrdiff_t first = j * row;
   int32_t i = 1;
   for (; i + 3 <= mx; i += 4) {
     const std::ptrdiff_t q = first + i;
     Quad b1, b2, rhs;
-    form_quad<2, Weighted, true>(k, q, row, down + i, s1, s2, b1, b2, rhs);
+    form_quad<2, Weighted, true>(k, q, up + i, down + i, s1, s2, b1, b2, rhs);
     store(k.rhs + q, rhs);
     // The elimination reads these next, turned across the rows.
     __builtin_prefetch(k.qa1 + q);
@@ -327,20 +342,20 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
-    form_one<2, Weighted>(k, q, row, true, down[i], shift1, shift2, b1, b2, k.rhs[q]);
+    form_one<2, Weighted>(k, q, true, up[i], down[i], shift1, shift2, b1, b2, k.rhs[q]);
   }
 }
 
 // Rows j0 .. j0+4G-1, one to a lane in G groups of four, each row with a
-// row above it.  First the set-up, row by row along memory; then the
-// elimination, four positions of four rows at a time turned across the
-// rows, the groups' recurrences side by side so that one computes while
-// the other waits for its divisions; then the substitution.  Rows below j0
-// are solved already: when j0 > 1, rhs[i] holds the old potential of row
-// j0-1, and the call leaves its last row's there.  The elimination factors
-// of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes
-// per group.
-template <int G, bool Weighted>
+// row above it (and below it, the ghost row for row 1).  First the set-up, row by row along memory;
+// then the elimination, four positions of four rows at a time turned across the rows, the groups'
+// recurrences side by side so that one computes while the other waits for its divisions; then the
+// substitution.  Upwards, rows below j0 are solved already: when j0 > 1, rhs[i] holds the old
+// potential of row j0-1, and the call leaves its last row's there.  Downwards, the rows above are:
+// rhs[i] holds the old potential of row j0+4G, and the call leaves its first row's there.  The
+// elimination factors of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes per
+// group.
+template <int G, bool Weighted, bool Down>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
                                       double shift2, double* keep) {
   constexpr int R = 4 * G;
@@ -355,11 +370,12 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
-    const double* down = r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
-    form_row<Weighted>(k, blk.mx, row, j, down, s1, s2, shift1, shift2);
+    const double* down = !Down && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
+    const double* up = Down && r == R - 1 ? saved : k.phi + (j + 1) * row;
+    form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2);
     if (keep != nullptr) std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
-  std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
+  std::memcpy(saved + 1, k.phi + first + (Down ? 0 : R - 1) * row + 1, sizeof(double) * L);
 
   Quad f[G], e[G], c1[G];
   for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
@@ -433,14 +449,16 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 }
 
 // One row j alone, the same steps one point at a time: the rows left over
-// above the last group of four, the last of them without a row above it.
-template <bool Weighted>
+// beyond the groups of four, the last row without a row above it.  The
+// old potential of the row solved before it (below upwards, above
+// downwards) comes from rhs, and its own is left there.
+template <bool Weighted, bool Down>
 void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
   const int32_t L = blk.mx;
   if (keep != nullptr) std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
-  const bool after = j > 1, full = j < blk.my;
+  const bool after = !Down && j > 1, full = j < blk.my;
   double* __restrict saved = k.rhs;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
@@ -448,8 +466,9 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   for (int32_t i = L; i >= 1; --i) {
     const std::ptrdiff_t q = first + i;
     const double down = after ? saved[i] : k.phi[q - row];
+    const double up = !full ? 0.0 : Down ? saved[i] : k.phi[q + row];
     double b1, b2, rhs;
-    form_one<2, Weighted>(k, q, row, full, down, shift1, shift2, b1, b2, rhs);
+    form_one<2, Weighted>(k, q, full, up, down, shift1, shift2, b1, b2, rhs);
     saved[i] = k.phi[q];
     eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
     fs[i] = f;
@@ -465,10 +484,11 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
 template <bool Weighted>
 void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
   if (d == 2) {
+    eliminate_columns<Weighted>(k, k.my, 1, shift1, shift2);
     if (change != nullptr)
-      solve_columns<Weighted, true>(k, shift1, shift2, change);
+      substitute_columns<true>(k, change);
     else
-      solve_columns<Weighted, false>(k, shift1, shift2, nullptr);
+      substitute_columns<false>(k, nullptr);
     return;
   }
   // The potentials before the pass changes them, for its change test.
@@ -477,14 +497,47 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
   // factors, then single rows (the last has no row above it).
   int32_t j = 1;
   if (k.my >= 15)
-    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted>(k, j, shift1, shift2, keep);
+    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted, false>(k, j, shift1, shift2, keep);
   if (k.my >= 7)
-    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted>(k, j, shift1, shift2, keep);
-  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted>(k, j, shift1, shift2, keep);
-  for (; j <= k.my; ++j) solve_one_row<Weighted>(k, j, shift1, shift2, keep);
+    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted, false>(k, j, shift1, shift2, keep);
+  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted, false>(k, j, shift1, shift2, keep);
+  for (; j <= k.my; ++j) solve_one_row<Weighted, false>(k, j, shift1, shift2, keep);
+}
+
+// A pass: the rows top down, each group of rows eliminated along the
+// columns as soon as its own half step has left its potentials, then the
+// columns' substitution.
+template <bool Weighted>
+void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+                PassChange* change) {
+  double* keep = change != nullptr ? k.phiold : nullptr;
+  // Rows j+1 .. my are done.
+  int32_t j = k.my;
+  auto columns = [&](int32_t bottom) {
+    eliminate_columns<Weighted>(k, j, bottom, y1, y2);
+    j = bottom - 1;
+  };
+  solve_one_row<Weighted, true>(k, j, x1, x2, keep);
+  columns(j);
+  for (; j >= 16; columns(j - 15)) solve_row_groups<4, Weighted, true>(k, j - 15, x1, x2, keep);
+  for (; j >= 8; columns(j - 7)) solve_row_groups<2, Weighted, true>(k, j - 7, x1, x2, keep);
+  for (; j >= 4; columns(j - 3)) solve_row_groups<1, Weighted, true>(k, j - 3, x1, x2, keep);
+  for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, keep);
+  if (change != nullptr)
+    substitute_columns<true>(k, change);
+  else
+    substitute_columns<false>(k, nullptr);
 }
 
 }  // namespace
+
+void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+                     PassChange* change) {
+  if (k.effective == nullptr)
+    solve_pass<false>(k, x1, x2, y1, y2, change);
+  else
+    solve_pass<true>(k, x1, x2, y1, y2, change);
+}
 
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
                       PassChange* change) {

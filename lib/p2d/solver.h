@@ -174,6 +174,12 @@ struct PassChange {
 // change test.
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
                       PassChange* change);
+// A whole pass: the half step implicit in direction 1 with shifts x1, x2,
+// then the one implicit in direction 2 with y1, y2, with the results of
+// the two solve_lone_block calls bit for bit, in one sweep through the
+// block's sections instead of two.
+void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+                     PassChange* change);
 
 // --- Process-wide state -----------------------------------------------------------
 
