@@ -322,19 +322,19 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
 // --- Rows ------------------------------------------------------------------------
 
 // The set-up of row j for the lines that are rows (implicit direction 1),
-// its right-hand sides into the rhs section; `up` and `down` are the old
+// its right-hand sides into out[1..mx]; `up` and `down` are the old
 // potentials of rows j+1 and j-1.
 template <bool Weighted>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
                          const double* up, const double* down, const Quad& s1, const Quad& s2,
-                         double shift1, double shift2) {
+                         double shift1, double shift2, double* __restrict out) {
   const std::ptrdiff_t first = j * row;
   int32_t i = 1;
   for (; i + 3 <= mx; i += 4) {
     const std::ptrdiff_t q = first + i;
     Quad b1, b2, rhs;
     form_quad<2, Weighted, true>(k, q, up + i, down + i, s1, s2, b1, b2, rhs);
-    store(k.rhs + q, rhs);
+    store(out + i, rhs);
     // The elimination reads these next, turned across the rows.
     __builtin_prefetch(k.qa1 + q);
     __builtin_prefetch(k.qc1 + q);
@@ -342,7 +342,7 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
-    form_one<2, Weighted>(k, q, true, up[i], down[i], shift1, shift2, b1, b2, k.rhs[q]);
+    form_one<2, Weighted>(k, q, true, up[i], down[i], shift1, shift2, b1, b2, out[i]);
   }
 }
 
@@ -364,6 +364,9 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   const int32_t L = blk.mx, tiles = L / 4;  // tiles cover positions 1 .. 4 tiles
   const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
   double* __restrict saved = k.rhs;
+  // The rows' right-hand sides, laid out as the rows, in rows 2 .. R+1 of
+  // the rhs section, the same for every group so that they stay in cache.
+  double* __restrict sides = k.rhs + 2 * row;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
@@ -372,7 +375,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     const int32_t j = j0 + r;
     const double* down = !Down && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
     const double* up = Down && r == R - 1 ? saved : k.phi + (j + 1) * row;
-    form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2);
+    form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row);
     if (keep != nullptr) std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
   std::memcpy(saved + 1, k.phi + first + (Down ? 0 : R - 1) * row + 1, sizeof(double) * L);
@@ -388,7 +391,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       load(a, k.qa1 + q, row);
       load(b1, k.qb1 + q, row);
       load(c, k.qc1 + q, row);
-      load(rhs, k.rhs + q, row);
+      load(rhs, sides + (q - first), row);
       eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
       store(fs + R * i + 4 * g, f[g]);
       store(es + R * i + 4 * g, e[g]);
@@ -400,7 +403,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
       const std::ptrdiff_t q = first + 4 * g * row + i0;
-      load_across(rhs[g], k.rhs + q, row);
+      load_across(rhs[g], sides + (q - first), row);
       load_across(b1[g], k.qb1 + q, row);
       load_across(a[g], k.qa1 + q, row);
       load_across(c[g], k.qc1 + q, row);
