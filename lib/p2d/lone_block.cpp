@@ -29,8 +29,11 @@
 namespace p2d {
 namespace {
 
+// The kernels come in clones picked at load time: machines with AVX-512
+// get one with twice the vector registers, fewer values wait on the stack;
+// every clone does the same operations in the same order.
 #if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_LONE_KERNEL __attribute__((target_clones("avx2", "default")))
+#define P2D_LONE_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define P2D_LONE_KERNEL
 #endif
