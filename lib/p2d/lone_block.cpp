@@ -11,13 +11,19 @@
 //
 // Lines of constant i (implicit direction 2) lie side by side in memory:
 // the block is walked a row at a time from the far end, each row set up
-// and eliminated in one go, four lines to a vector, then substituted a row
-// at a time.  Lines that are rows go one to a lane, four positions at a
-// time turned across in registers, up to sixteen rows together: first
-// their set-up along memory, then their elimination, then their
-// substitution.  The next group's right-hand sides need the old potential
-// of the group's last row, so it is kept in the rhs section before the
-// substitution overwrites it.
+// and eliminated in one go, four or eight lines to a vector, then
+// substituted a row at a time.  Lines that are rows go one to a lane, four
+// positions at a time turned across in registers, up to sixteen rows
+// together: first their set-up along memory, then their elimination, then
+// their substitution.  The next group's right-hand sides need the old
+// potential of the group's last row, so it is kept in the rhs section
+// before the substitution overwrites it.
+//
+// When every block stands alone a whole pass goes in one sweep: the rows
+// are solved from the top down, and as soon as a group of rows has its new
+// potentials, the elimination along the columns takes those rows while
+// they are still in cache; only the columns' substitution walks the block
+// a second time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,21 +99,21 @@ struct Sections {
 //   rhs = k src - b pc - ce down            (no line beyond)
 // and rhs = src at electrodes.  p is the points' offset; up_row and
 // down_row hold the old potentials of their explicit neighbours.
-template <int ExplicitDir, bool Weighted, bool Full>
+template <int ExplicitDir, bool Weighted, bool Full, typename V>
 P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_row,
-                          const double* down_row, const Quad& s1, const Quad& s2, Quad& b1,
-                          Quad& b2, Quad& rhs) {
-  const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
+                          const double* down_row, const V& s1, const V& s2, V& b1, V& b2, V& rhs) {
+  V k4;
+  splat(k4, kInvEps0);
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
-  QuadMask free;
-  Quad src, a, c, pc, down;
+  typename LanesOf<V>::Mask free;
+  V src, a, c, pc, down;
   free_lanes(free, k.map + p);
   load(b1, k.qb1 + p);
   load(b2, k.qb2 + p);
-  Quad a1 = s1, a2 = s2;
+  V a1 = s1, a2 = s2;
   if constexpr (Weighted) {
-    Quad e;
+    V e;
     load(e, k.eff + p);
     a1 = s1 * e;
     a2 = s2 * e;
@@ -120,10 +126,10 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_
   load(c, ce + p);
   load(down, down_row);
   load(pc, k.phi + p);
-  const Quad b = ExplicitDir == 1 ? b1 : b2;
-  Quad r = k4 * src;
+  const V b = ExplicitDir == 1 ? b1 : b2;
+  V r = k4 * src;
   if constexpr (Full) {
-    Quad up;
+    V up;
     load(a, ae + p);
     load(up, up_row);
     r = r - a * up;
@@ -192,11 +198,14 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 //
 // The elimination of rows top down to bottom: rows above top are
 // eliminated already.
-template <bool Weighted>
+template <typename V, bool Weighted>
 P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
                                        double shift1, double shift2) {
+  constexpr int N = LanesOf<V>::n;
   const Sections k(blk);
-  const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
+  V s1, s2;
+  splat(s1, shift1);
+  splat(s2, shift2);
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.my, mx = blk.mx;
   double* __restrict F = k.elimination;
@@ -206,9 +215,9 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
-    for (; i + 4 <= mx; i += 4) {
+    for (; i + N <= mx; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      Quad b1, b2, rhs, a, c, f{}, e{}, c1{};
+      V b1, b2, rhs, a, c, f{}, e{}, c1{};
       form_quad<1, Weighted, true>(k, p, k.phi + p + 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
       load(a, k.qa2 + p);
       load(c, k.qc2 + p);
@@ -241,8 +250,10 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
 }
 
 // The substitution of every line, with its part of the change test.
-template <bool Measure>
+template <typename V, bool Measure>
 P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
+  constexpr int N = LanesOf<V>::n;
+  using Mask = typename LanesOf<V>::Mask;
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.my, mx = blk.mx;
   const double* __restrict F = blk.elimination;
@@ -280,23 +291,26 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
       measure(old[p], v);
     }
   }
-  const QuadMask magnitude{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
-  Quad err4{err, err, err, err}, hi4{hi, hi, hi, hi}, lo4{lo, lo, lo, lo};
+  V err4, hi4, lo4, zero{};
+  const Mask magnitude = reinterpret_cast<Mask>(zero) | INT64_MAX;
+  splat(err4, err);
+  splat(hi4, hi);
+  splat(lo4, lo);
   for (int32_t j = 2; j <= L; ++j) {
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
-    for (; i + 4 <= mx + 1; i += 4) {
+    for (; i + N <= mx + 1; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      Quad ff, ee, v, c1{};
+      V ff, ee, v, c1{};
       load(ff, F + p);
       load(ee, E + p);
       load(v, phi + p - row);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
       if constexpr (Measure) {
-        Quad was;
+        V was;
         load(was, old + p);
-        const Quad c = reinterpret_cast<Quad>(reinterpret_cast<QuadMask>(was - v) & magnitude);
+        const V c = reinterpret_cast<V>(reinterpret_cast<Mask>(was - v) & magnitude);
         err4 = c > err4 ? c : err4;
         hi4 = v > hi4 ? v : hi4;
         lo4 = v < lo4 ? v : lo4;
@@ -311,7 +325,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
     }
   }
   if constexpr (Measure) {
-    for (int l = 0; l < 4; ++l) {
+    for (int l = 0; l < N; ++l) {
       err = err4[l] > err ? err4[l] : err;
       hi = hi4[l] > hi ? hi4[l] : hi;
       lo = lo4[l] < lo ? lo4[l] : lo;
@@ -327,20 +341,23 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
 // The set-up of row j for the lines that are rows (implicit direction 1),
 // its right-hand sides into out[1..mx]; `up` and `down` are the old
 // potentials of rows j+1 and j-1.
-template <bool Weighted>
+template <bool Weighted, typename V>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
-                         const double* up, const double* down, const Quad& s1, const Quad& s2,
+                         const double* up, const double* down, const V& s1, const V& s2,
                          double shift1, double shift2, double* __restrict out) {
+  constexpr int N = LanesOf<V>::n;
   const std::ptrdiff_t first = j * row;
   int32_t i = 1;
-  for (; i + 3 <= mx; i += 4) {
+  for (; i + N - 1 <= mx; i += N) {
     const std::ptrdiff_t q = first + i;
-    Quad b1, b2, rhs;
+    V b1, b2, rhs;
     form_quad<2, Weighted, true>(k, q, up + i, down + i, s1, s2, b1, b2, rhs);
     store(out + i, rhs);
     // The elimination reads these next, turned across the rows.
-    __builtin_prefetch(k.qa1 + q);
-    __builtin_prefetch(k.qc1 + q);
+    for (int l = 0; l < N; l += 4) {
+      __builtin_prefetch(k.qa1 + q + l);
+      __builtin_prefetch(k.qc1 + q + l);
+    }
   }
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
@@ -358,14 +375,16 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
 // rhs[i] holds the old potential of row j0+4G, and the call leaves its first row's there.  The
 // elimination factors of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes per
 // group.
-template <int G, bool Weighted, bool Down>
+template <typename V, int G, bool Weighted, bool Down>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
                                       double shift2, double* keep) {
   constexpr int R = 4 * G;
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.mx, tiles = L / 4;  // tiles cover positions 1 .. 4 tiles
-  const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
+  V s1, s2;
+  splat(s1, shift1);
+  splat(s2, shift2);
   double* __restrict saved = k.rhs;
   // The rows' right-hand sides, laid out as the rows, in rows 2 .. R+1 of
   // the rhs section, the same for every group so that they stay in cache.
@@ -487,14 +506,14 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   }
 }
 
-template <bool Weighted>
+template <typename V, bool Weighted>
 void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
   if (d == 2) {
-    eliminate_columns<Weighted>(k, k.my, 1, shift1, shift2);
+    eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2);
     if (change != nullptr)
-      substitute_columns<true>(k, change);
+      substitute_columns<V, true>(k, change);
     else
-      substitute_columns<false>(k, nullptr);
+      substitute_columns<V, false>(k, nullptr);
     return;
   }
   // The potentials before the pass changes them, for its change test.
@@ -503,54 +522,68 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
   // factors, then single rows (the last has no row above it).
   int32_t j = 1;
   if (k.my >= 15)
-    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted, false>(k, j, shift1, shift2, keep);
+    for (; j + 15 < k.my; j += 16)
+      solve_row_groups<V, 4, Weighted, false>(k, j, shift1, shift2, keep);
   if (k.my >= 7)
-    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted, false>(k, j, shift1, shift2, keep);
-  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted, false>(k, j, shift1, shift2, keep);
+    for (; j + 7 < k.my; j += 8)
+      solve_row_groups<V, 2, Weighted, false>(k, j, shift1, shift2, keep);
+  for (; j + 3 < k.my; j += 4) solve_row_groups<V, 1, Weighted, false>(k, j, shift1, shift2, keep);
   for (; j <= k.my; ++j) solve_one_row<Weighted, false>(k, j, shift1, shift2, keep);
 }
 
 // A pass: the rows top down, each group of rows eliminated along the
 // columns as soon as its own half step has left its potentials, then the
 // columns' substitution.
-template <bool Weighted>
+template <typename V, bool Weighted>
 void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
                 PassChange* change) {
   double* keep = change != nullptr ? k.phiold : nullptr;
   // Rows j+1 .. my are done.
   int32_t j = k.my;
   auto columns = [&](int32_t bottom) {
-    eliminate_columns<Weighted>(k, j, bottom, y1, y2);
+    eliminate_columns<V, Weighted>(k, j, bottom, y1, y2);
     j = bottom - 1;
   };
   solve_one_row<Weighted, true>(k, j, x1, x2, keep);
   columns(j);
-  for (; j >= 16; columns(j - 15)) solve_row_groups<4, Weighted, true>(k, j - 15, x1, x2, keep);
-  for (; j >= 8; columns(j - 7)) solve_row_groups<2, Weighted, true>(k, j - 7, x1, x2, keep);
-  for (; j >= 4; columns(j - 3)) solve_row_groups<1, Weighted, true>(k, j - 3, x1, x2, keep);
+  for (; j >= 16; columns(j - 15)) solve_row_groups<V, 4, Weighted, true>(k, j - 15, x1, x2, keep);
+  for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, keep);
+  for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, keep);
   for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, keep);
   if (change != nullptr)
-    substitute_columns<true>(k, change);
+    substitute_columns<V, true>(k, change);
   else
-    substitute_columns<false>(k, nullptr);
+    substitute_columns<V, false>(k, nullptr);
+}
+
+// Eight lanes where the processor has AVX-512 registers, four elsewhere.
+bool wide_lanes() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  return wide;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
 
 void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
                      PassChange* change) {
-  if (k.effective == nullptr)
-    solve_pass<false>(k, x1, x2, y1, y2, change);
+  const bool weighted = k.effective != nullptr;
+  if (wide_lanes())
+    (weighted ? solve_pass<Oct, true> : solve_pass<Oct, false>)(k, x1, x2, y1, y2, change);
   else
-    solve_pass<true>(k, x1, x2, y1, y2, change);
+    (weighted ? solve_pass<Quad, true> : solve_pass<Quad, false>)(k, x1, x2, y1, y2, change);
 }
 
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
                       PassChange* change) {
-  if (k.effective == nullptr)
-    solve_lone<false>(k, d, shift1, shift2, change);
+  const bool weighted = k.effective != nullptr;
+  if (wide_lanes())
+    (weighted ? solve_lone<Oct, true> : solve_lone<Oct, false>)(k, d, shift1, shift2, change);
   else
-    solve_lone<true>(k, d, shift1, shift2, change);
+    (weighted ? solve_lone<Quad, true> : solve_lone<Quad, false>)(k, d, shift1, shift2, change);
 }
 
 }  // namespace p2d
