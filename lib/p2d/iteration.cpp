@@ -16,12 +16,12 @@
 namespace p2d {
 namespace {
 
-// The half-step set-up is built for AVX2 and for the SSE2 baseline; the
-// processor picks.
+// The half-step set-up is built for AVX-512 (x86-64-v4), for AVX2 and for
+// the SSE2 baseline; the processor picks.
 // Choosing a clone at load time needs the ELF loader's indirect functions;
 // other targets build the baseline alone.
 #if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#define P2D_ROW_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define P2D_ROW_KERNEL
 #endif
