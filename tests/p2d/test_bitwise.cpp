@@ -6,6 +6,7 @@
 // change of a single rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,24 @@ TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
          return sv;
        },
        {0, 10, 0x34169cfc248b7e21ull, 0x61c9917ecc8204f0ull}},
+      {"two blocks that no seam joins, each standing alone",
+       [] {
+         Domain dom;
+         dom.X = stretched(0.0, 1.0, 46, 1.02);
+         dom.Y = uniform(0.0, 0.6, 31);
+         dom.isplit = {0, 21, 45};
+         dom.jsplit = {0, 30};
+         dom.exact = [](double x, double y) { return x * x + 2.0 * y - x * y; };
+         dom.lap = [](double, double) { return 2.0; };
+         Solve sv = dom.build();
+         std::fill(sv.conn.begin(), sv.conn.end(), 0);
+         std::fill(sv.seam_start.begin(), sv.seam_start.end(), 0);
+         std::fill(sv.seam_end.begin(), sv.seam_end.end(), 0);
+         sv.tolerance = 1e-6f;
+         sv.maxit = 80;
+         return sv;
+       },
+       {0, 18, 0x552e902759da69e2ull, 0xf36c20e51e4d31dull}},
   };
   for (const auto& c : cases) {
     Solve sv = c.make();
