@@ -117,7 +117,11 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
     return;
   }
 
-  std::memset(work, 0, static_cast<size_t>(*lwork) * sizeof(float));
+  // The whole array starts cleared.  The set-up clears the sections from
+  // rhs to qphi itself before anything reads them (the problem has passed
+  // the same check here), so they are cleared only once.
+  std::memset(work, 0, static_cast<size_t>(st.rhs) * sizeof(float));
+  std::memset(work + st.qphiold, 0, static_cast<size_t>(*lwork - st.qphiold) * sizeof(float));
   // The double sections start 8-byte aligned (o) and are only ever used as
   // doubles; the integer sections only through memcpy.
   auto dsec = [work](int64_t words) { return reinterpret_cast<double*>(work + words); };

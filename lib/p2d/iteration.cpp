@@ -16,12 +16,12 @@
 namespace p2d {
 namespace {
 
-// The half-step set-up is built for AVX2 and for the SSE2 baseline; the
-// processor picks.
+// The half-step set-up is built for AVX-512 (x86-64-v4), for AVX2 and for
+// the SSE2 baseline; the processor picks.
 // Choosing a clone at load time needs the ELF loader's indirect functions;
 // other targets build the baseline alone.
 #if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#define P2D_ROW_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define P2D_ROW_KERNEL
 #endif
@@ -90,26 +90,29 @@ bool stands_alone(const Sweep& w, int32_t b) {
   return true;
 }
 
+LoneBlock lone_block(const Sweep& w, int32_t b, PassChange* change) {
+  const std::ptrdiff_t o = w.off[b - 1];
+  return LoneBlock{w.qa1 + o,
+                   w.qa2 + o,
+                   w.qb1 + o,
+                   w.qb2 + o,
+                   w.qc1 + o,
+                   w.qc2 + o,
+                   w.map + o,
+                   w.source + o,
+                   w.effective == nullptr ? nullptr : w.effective + o,
+                   w.phi + o,
+                   w.rhs + o,
+                   w.coupling + o,
+                   w.elimination + o,
+                   change == nullptr ? nullptr : change->phiold + o,
+                   w.mx[b - 1],
+                   w.my[b - 1]};
+}
+
 void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
                  PassChange* change) {
-  const std::ptrdiff_t o = w.off[b - 1];
-  const LoneBlock k{w.qa1 + o,
-                    w.qa2 + o,
-                    w.qb1 + o,
-                    w.qb2 + o,
-                    w.qc1 + o,
-                    w.qc2 + o,
-                    w.map + o,
-                    w.source + o,
-                    w.effective == nullptr ? nullptr : w.effective + o,
-                    w.phi + o,
-                    w.rhs + o,
-                    w.coupling + o,
-                    w.elimination + o,
-                    change == nullptr ? nullptr : change->phiold + o,
-                    w.mx[b - 1],
-                    w.my[b - 1]};
-  solve_lone_block(k, d, shift1, shift2, change);
+  solve_lone_block(lone_block(w, b, change), d, shift1, shift2, change);
 }
 
 bool all_alone(const Sweep& w) {
@@ -260,8 +263,15 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
     const double up = it.previous_shift + it.shift;
     it.previous_shift = it.shift;
-    half_step(w, 1, -up, up, along);
-    half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
+    if (alone) {
+      // Both half steps of each block in one sweep; the blocks' sections
+      // meet no other block's.
+      for (int32_t b = 1; b <= *w.nb; ++b)
+        solve_lone_pass(lone_block(w, b, along), -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+    } else {
+      half_step(w, 1, -up, up, along);
+      half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
+    }
     if (test) {
       if (along != nullptr) {
         it.errmax = change.errmax;

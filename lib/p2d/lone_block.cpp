@@ -11,13 +11,19 @@
 //
 // Lines of constant i (implicit direction 2) lie side by side in memory:
 // the block is walked a row at a time from the far end, each row set up
-// and eliminated in one go, four lines to a vector, then substituted a row
-// at a time.  Lines that are rows go one to a lane, four positions at a
-// time turned across in registers, up to sixteen rows together: first
-// their set-up along memory, then their elimination, then their
-// substitution.  The next group's right-hand sides need the old potential
-// of the group's last row, so it is kept in the rhs section before the
-// substitution overwrites it.
+// and eliminated in one go, four or eight lines to a vector, then
+// substituted a row at a time.  Lines that are rows go one to a lane, four
+// positions at a time turned across in registers, up to sixteen rows
+// together: first their set-up along memory, then their elimination, then
+// their substitution.  The next group's right-hand sides need the old
+// potential of the group's last row, so it is kept in the rhs section
+// before the substitution overwrites it.
+//
+// When every block stands alone a whole pass goes in one sweep: the rows
+// are solved from the top down, and as soon as a group of rows has its new
+// potentials, the elimination along the columns takes those rows while
+// they are still in cache; only the columns' substitution walks the block
+// a second time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,8 +35,11 @@
 namespace p2d {
 namespace {
 
+// The kernels come in clones picked at load time: machines with AVX-512
+// get one with twice the vector registers, fewer values wait on the stack;
+// every clone does the same operations in the same order.
 #if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_LONE_KERNEL __attribute__((target_clones("avx2", "default")))
+#define P2D_LONE_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define P2D_LONE_KERNEL
 #endif
@@ -88,23 +97,23 @@ struct Sections {
 // then with b the explicit direction's diagonal
 //   rhs = k src - ae up - b pc - ce down    (Full)
 //   rhs = k src - b pc - ce down            (no line beyond)
-// and rhs = src at electrodes.  p is the points' offset, `along` the step
-// to their explicit neighbours.
-template <int ExplicitDir, bool Weighted, bool Full>
-P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t along,
-                          const double* down_row, const Quad& s1, const Quad& s2, Quad& b1,
-                          Quad& b2, Quad& rhs) {
-  const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
+// and rhs = src at electrodes.  p is the points' offset; up_row and
+// down_row hold the old potentials of their explicit neighbours.
+template <int ExplicitDir, bool Weighted, bool Full, typename V>
+P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_row,
+                          const double* down_row, const V& s1, const V& s2, V& b1, V& b2, V& rhs) {
+  V k4;
+  splat(k4, kInvEps0);
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
-  QuadMask free;
-  Quad src, a, c, pc, down;
+  typename LanesOf<V>::Mask free;
+  V src, a, c, pc, down;
   free_lanes(free, k.map + p);
   load(b1, k.qb1 + p);
   load(b2, k.qb2 + p);
-  Quad a1 = s1, a2 = s2;
+  V a1 = s1, a2 = s2;
   if constexpr (Weighted) {
-    Quad e;
+    V e;
     load(e, k.eff + p);
     a1 = s1 * e;
     a2 = s2 * e;
@@ -117,12 +126,12 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t al
   load(c, ce + p);
   load(down, down_row);
   load(pc, k.phi + p);
-  const Quad b = ExplicitDir == 1 ? b1 : b2;
-  Quad r = k4 * src;
+  const V b = ExplicitDir == 1 ? b1 : b2;
+  V r = k4 * src;
   if constexpr (Full) {
-    Quad up;
+    V up;
     load(a, ae + p);
-    load(up, k.phi + p + along);
+    load(up, up_row);
     r = r - a * up;
   }
   r = r - b * pc - c * down;
@@ -131,8 +140,8 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t al
 
 // The same for one point.
 template <int ExplicitDir, bool Weighted>
-P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t along, bool full,
-                         double down, double s1, double s2, double& b1, double& b2, double& rhs) {
+P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double up, double down,
+                         double s1, double s2, double& b1, double& b2, double& rhs) {
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
   const bool is_free = k.map[p] == 0;
@@ -147,7 +156,7 @@ P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, std::ptrdiff_t alo
   const double src = static_cast<double>(k.source[p]);
   const double b = ExplicitDir == 1 ? b1 : b2;
   double r = kInvEps0 * src;
-  if (full) r = r - ae[p] * k.phi[p + along];
+  if (full) r = r - ae[p] * up;
   r = r - b * k.phi[p] - ce[p] * down;
   rhs = is_free ? r : src;
 }
@@ -186,24 +195,30 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // and eliminated at once, four columns to a vector; F and E wait in the
 // elimination and coupling sections, C of row 1 in rhs.  Then the
 // substitution, row by row upwards.
-template <bool Weighted, bool Measure>
-P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double shift2,
-                                   PassChange* change) {
+//
+// The elimination of rows top down to bottom: rows above top are
+// eliminated already.
+template <typename V, bool Weighted>
+P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
+                                       double shift1, double shift2) {
+  constexpr int N = LanesOf<V>::n;
   const Sections k(blk);
-  const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
+  V s1, s2;
+  splat(s1, shift1);
+  splat(s2, shift2);
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.my, mx = blk.mx;
   double* __restrict F = k.elimination;
   double* __restrict E = k.coupling;
   double* __restrict C1 = k.rhs;
-  for (int32_t j = L; j >= 1; --j) {
+  for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
-    for (; i + 4 <= mx; i += 4) {
+    for (; i + N <= mx; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      Quad b1, b2, rhs, a, c, f{}, e{}, c1{};
-      form_quad<1, Weighted, true>(k, p, 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
+      V b1, b2, rhs, a, c, f{}, e{}, c1{};
+      form_quad<1, Weighted, true>(k, p, k.phi + p + 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
       load(a, k.qa2 + p);
       load(c, k.qc2 + p);
       if (j < L) {
@@ -219,7 +234,9 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
     for (; i <= mx; ++i) {
       const std::ptrdiff_t p = r0 + i;
       double b1, b2, rhs, f = 0.0, e = 0.0, c1 = 0.0;
-      form_one<1, Weighted>(k, p, 1, i < mx, k.phi[p - 1], shift1, shift2, b1, b2, rhs);
+      const bool full = i < mx;
+      form_one<1, Weighted>(k, p, full, full ? k.phi[p + 1] : 0.0, k.phi[p - 1], shift1, shift2, b1,
+                            b2, rhs);
       if (j < L) {
         f = F[p + row];
         e = E[p + row];
@@ -230,7 +247,19 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
       if (j == 1) C1[p] = c1;
     }
   }
-  double* __restrict phi = k.phi;
+}
+
+// The substitution of every line, with its part of the change test.
+template <typename V, bool Measure>
+P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
+  constexpr int N = LanesOf<V>::n;
+  using Mask = typename LanesOf<V>::Mask;
+  const std::ptrdiff_t row = blk.mx + 1;
+  const int32_t L = blk.my, mx = blk.mx;
+  const double* __restrict F = blk.elimination;
+  const double* __restrict E = blk.coupling;
+  const double* __restrict C1 = blk.rhs;
+  double* __restrict phi = blk.phi;
   const double* __restrict old = blk.phiold;
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
@@ -262,23 +291,26 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
       measure(old[p], v);
     }
   }
-  const QuadMask magnitude{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
-  Quad err4{err, err, err, err}, hi4{hi, hi, hi, hi}, lo4{lo, lo, lo, lo};
+  V err4, hi4, lo4, zero{};
+  const Mask magnitude = reinterpret_cast<Mask>(zero) | INT64_MAX;
+  splat(err4, err);
+  splat(hi4, hi);
+  splat(lo4, lo);
   for (int32_t j = 2; j <= L; ++j) {
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
-    for (; i + 4 <= mx + 1; i += 4) {
+    for (; i + N <= mx + 1; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      Quad ff, ee, v, c1{};
+      V ff, ee, v, c1{};
       load(ff, F + p);
       load(ee, E + p);
       load(v, phi + p - row);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
       if constexpr (Measure) {
-        Quad was;
+        V was;
         load(was, old + p);
-        const Quad c = reinterpret_cast<Quad>(reinterpret_cast<QuadMask>(was - v) & magnitude);
+        const V c = reinterpret_cast<V>(reinterpret_cast<Mask>(was - v) & magnitude);
         err4 = c > err4 ? c : err4;
         hi4 = v > hi4 ? v : hi4;
         lo4 = v < lo4 ? v : lo4;
@@ -293,7 +325,7 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
     }
   }
   if constexpr (Measure) {
-    for (int l = 0; l < 4; ++l) {
+    for (int l = 0; l < N; ++l) {
       err = err4[l] > err ? err4[l] : err;
       hi = hi4[l] > hi ? hi4[l] : hi;
       lo = lo4[l] < lo ? lo4[l] : lo;
@@ -307,59 +339,68 @@ P2D_LONE_KERNEL void solve_columns(const LoneBlock& blk, double shift1, double s
 // --- Rows ------------------------------------------------------------------------
 
 // The set-up of row j for the lines that are rows (implicit direction 1),
-// its right-hand sides into the rhs section; `down` is the old potential
-// of row j-1.
-template <bool Weighted>
+// its right-hand sides into out[1..mx]; `up` and `down` are the old
+// potentials of rows j+1 and j-1.
+template <bool Weighted, typename V>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
-                         const double* down, const Quad& s1, const Quad& s2, double shift1,
-                         double shift2) {
+                         const double* up, const double* down, const V& s1, const V& s2,
+                         double shift1, double shift2, double* __restrict out) {
+  constexpr int N = LanesOf<V>::n;
   const std::ptrdiff_t first = j * row;
   int32_t i = 1;
-  for (; i + 3 <= mx; i += 4) {
+  for (; i + N - 1 <= mx; i += N) {
     const std::ptrdiff_t q = first + i;
-    Quad b1, b2, rhs;
-    form_quad<2, Weighted, true>(k, q, row, down + i, s1, s2, b1, b2, rhs);
-    store(k.rhs + q, rhs);
+    V b1, b2, rhs;
+    form_quad<2, Weighted, true>(k, q, up + i, down + i, s1, s2, b1, b2, rhs);
+    store(out + i, rhs);
     // The elimination reads these next, turned across the rows.
-    __builtin_prefetch(k.qa1 + q);
-    __builtin_prefetch(k.qc1 + q);
+    for (int l = 0; l < N; l += 4) {
+      __builtin_prefetch(k.qa1 + q + l);
+      __builtin_prefetch(k.qc1 + q + l);
+    }
   }
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
-    form_one<2, Weighted>(k, q, row, true, down[i], shift1, shift2, b1, b2, k.rhs[q]);
+    form_one<2, Weighted>(k, q, true, up[i], down[i], shift1, shift2, b1, b2, out[i]);
   }
 }
 
 // Rows j0 .. j0+4G-1, one to a lane in G groups of four, each row with a
-// row above it.  First the set-up, row by row along memory; then the
-// elimination, four positions of four rows at a time turned across the
-// rows, the groups' recurrences side by side so that one computes while
-// the other waits for its divisions; then the substitution.  Rows below j0
-// are solved already: when j0 > 1, rhs[i] holds the old potential of row
-// j0-1, and the call leaves its last row's there.  The elimination factors
-// of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes
-// per group.
-template <int G, bool Weighted>
+// row above it (and below it, the ghost row for row 1).  First the set-up, row by row along memory;
+// then the elimination, four positions of four rows at a time turned across the rows, the groups'
+// recurrences side by side so that one computes while the other waits for its divisions; then the
+// substitution.  Upwards, rows below j0 are solved already: when j0 > 1, rhs[i] holds the old
+// potential of row j0-1, and the call leaves its last row's there.  Downwards, the rows above are:
+// rhs[i] holds the old potential of row j0+4G, and the call leaves its first row's there.  The
+// elimination factors of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes per
+// group.
+template <typename V, int G, bool Weighted, bool Down>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
                                       double shift2, double* keep) {
   constexpr int R = 4 * G;
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.mx, tiles = L / 4;  // tiles cover positions 1 .. 4 tiles
-  const Quad s1{shift1, shift1, shift1, shift1}, s2{shift2, shift2, shift2, shift2};
+  V s1, s2;
+  splat(s1, shift1);
+  splat(s2, shift2);
   double* __restrict saved = k.rhs;
+  // The rows' right-hand sides, laid out as the rows, in rows 2 .. R+1 of
+  // the rhs section, the same for every group so that they stay in cache.
+  double* __restrict sides = k.rhs + 2 * row;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
-    const double* down = r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
-    form_row<Weighted>(k, blk.mx, row, j, down, s1, s2, shift1, shift2);
+    const double* down = !Down && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
+    const double* up = Down && r == R - 1 ? saved : k.phi + (j + 1) * row;
+    form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row);
     if (keep != nullptr) std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
-  std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
+  std::memcpy(saved + 1, k.phi + first + (Down ? 0 : R - 1) * row + 1, sizeof(double) * L);
 
   Quad f[G], e[G], c1[G];
   for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
@@ -372,7 +413,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       load(a, k.qa1 + q, row);
       load(b1, k.qb1 + q, row);
       load(c, k.qc1 + q, row);
-      load(rhs, k.rhs + q, row);
+      load(rhs, sides + (q - first), row);
       eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
       store(fs + R * i + 4 * g, f[g]);
       store(es + R * i + 4 * g, e[g]);
@@ -384,7 +425,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
       const std::ptrdiff_t q = first + 4 * g * row + i0;
-      load_across(rhs[g], k.rhs + q, row);
+      load_across(rhs[g], sides + (q - first), row);
       load_across(b1[g], k.qb1 + q, row);
       load_across(a[g], k.qa1 + q, row);
       load_across(c[g], k.qc1 + q, row);
@@ -433,14 +474,16 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 }
 
 // One row j alone, the same steps one point at a time: the rows left over
-// above the last group of four, the last of them without a row above it.
-template <bool Weighted>
+// beyond the groups of four, the last row without a row above it.  The
+// old potential of the row solved before it (below upwards, above
+// downwards) comes from rhs, and its own is left there.
+template <bool Weighted, bool Down>
 void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
   const int32_t L = blk.mx;
   if (keep != nullptr) std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
-  const bool after = j > 1, full = j < blk.my;
+  const bool after = !Down && j > 1, full = j < blk.my;
   double* __restrict saved = k.rhs;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
@@ -448,8 +491,9 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   for (int32_t i = L; i >= 1; --i) {
     const std::ptrdiff_t q = first + i;
     const double down = after ? saved[i] : k.phi[q - row];
+    const double up = !full ? 0.0 : Down ? saved[i] : k.phi[q + row];
     double b1, b2, rhs;
-    form_one<2, Weighted>(k, q, row, full, down, shift1, shift2, b1, b2, rhs);
+    form_one<2, Weighted>(k, q, full, up, down, shift1, shift2, b1, b2, rhs);
     saved[i] = k.phi[q];
     eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
     fs[i] = f;
@@ -462,13 +506,14 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   }
 }
 
-template <bool Weighted>
+template <typename V, bool Weighted>
 void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
   if (d == 2) {
+    eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2);
     if (change != nullptr)
-      solve_columns<Weighted, true>(k, shift1, shift2, change);
+      substitute_columns<V, true>(k, change);
     else
-      solve_columns<Weighted, false>(k, shift1, shift2, nullptr);
+      substitute_columns<V, false>(k, nullptr);
     return;
   }
   // The potentials before the pass changes them, for its change test.
@@ -477,21 +522,68 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
   // factors, then single rows (the last has no row above it).
   int32_t j = 1;
   if (k.my >= 15)
-    for (; j + 15 < k.my; j += 16) solve_row_groups<4, Weighted>(k, j, shift1, shift2, keep);
+    for (; j + 15 < k.my; j += 16)
+      solve_row_groups<V, 4, Weighted, false>(k, j, shift1, shift2, keep);
   if (k.my >= 7)
-    for (; j + 7 < k.my; j += 8) solve_row_groups<2, Weighted>(k, j, shift1, shift2, keep);
-  for (; j + 3 < k.my; j += 4) solve_row_groups<1, Weighted>(k, j, shift1, shift2, keep);
-  for (; j <= k.my; ++j) solve_one_row<Weighted>(k, j, shift1, shift2, keep);
+    for (; j + 7 < k.my; j += 8)
+      solve_row_groups<V, 2, Weighted, false>(k, j, shift1, shift2, keep);
+  for (; j + 3 < k.my; j += 4) solve_row_groups<V, 1, Weighted, false>(k, j, shift1, shift2, keep);
+  for (; j <= k.my; ++j) solve_one_row<Weighted, false>(k, j, shift1, shift2, keep);
+}
+
+// A pass: the rows top down, each group of rows eliminated along the
+// columns as soon as its own half step has left its potentials, then the
+// columns' substitution.
+template <typename V, bool Weighted>
+void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+                PassChange* change) {
+  double* keep = change != nullptr ? k.phiold : nullptr;
+  // Rows j+1 .. my are done.
+  int32_t j = k.my;
+  auto columns = [&](int32_t bottom) {
+    eliminate_columns<V, Weighted>(k, j, bottom, y1, y2);
+    j = bottom - 1;
+  };
+  solve_one_row<Weighted, true>(k, j, x1, x2, keep);
+  columns(j);
+  for (; j >= 16; columns(j - 15)) solve_row_groups<V, 4, Weighted, true>(k, j - 15, x1, x2, keep);
+  for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, keep);
+  for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, keep);
+  for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, keep);
+  if (change != nullptr)
+    substitute_columns<V, true>(k, change);
+  else
+    substitute_columns<V, false>(k, nullptr);
+}
+
+// Eight lanes where the processor has AVX-512 registers, four elsewhere.
+bool wide_lanes() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  return wide;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
 
+void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+                     PassChange* change) {
+  const bool weighted = k.effective != nullptr;
+  if (wide_lanes())
+    (weighted ? solve_pass<Oct, true> : solve_pass<Oct, false>)(k, x1, x2, y1, y2, change);
+  else
+    (weighted ? solve_pass<Quad, true> : solve_pass<Quad, false>)(k, x1, x2, y1, y2, change);
+}
+
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
                       PassChange* change) {
-  if (k.effective == nullptr)
-    solve_lone<false>(k, d, shift1, shift2, change);
+  const bool weighted = k.effective != nullptr;
+  if (wide_lanes())
+    (weighted ? solve_lone<Oct, true> : solve_lone<Oct, false>)(k, d, shift1, shift2, change);
   else
-    solve_lone<true>(k, d, shift1, shift2, change);
+    (weighted ? solve_lone<Quad, true> : solve_lone<Quad, false>)(k, d, shift1, shift2, change);
 }
 
 }  // namespace p2d

@@ -86,6 +86,48 @@ inline void free_lanes(QuadMask& m, const int32_t* map) {
   m = __builtin_convertvector(k == 0, QuadMask);
 }
 
+// Eight values at once, the same way: one AVX-512 register where the
+// kernels are compiled for it, two or four registers elsewhere.
+using Oct = double __attribute__((vector_size(64)));
+using OctMask = int64_t __attribute__((vector_size(64)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+using Float8 = float __attribute__((vector_size(32)));
+
+inline void load(Oct& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+inline void store(double* p, const Oct& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline void load_widened(Oct& v, const float* p) {
+  Float8 f;
+  std::memcpy(&f, p, sizeof f);
+  v = __builtin_convertvector(f, Oct);
+}
+inline void free_lanes(OctMask& m, const int32_t* map) {
+  Int8 k;
+  std::memcpy(&k, map, sizeof k);
+  m = __builtin_convertvector(k == 0, OctMask);
+}
+
+// The lane count and mask type of a vector of doubles, and x in every lane.
+template <typename V>
+struct LanesOf;
+template <>
+struct LanesOf<Quad> {
+  static constexpr int n = 4;
+  using Mask = QuadMask;
+};
+template <>
+struct LanesOf<Oct> {
+  static constexpr int n = 8;
+  using Mask = OctMask;
+};
+template <typename V>
+inline void splat(V& v, double x) {
+  for (int l = 0; l < LanesOf<V>::n; ++l) v[l] = x;
+}
+
 // Four rows of a block as four vectors of four positions each, turned into
 // four vectors of one position each across the rows, and back: the same
 // exchange both ways.
@@ -174,6 +216,12 @@ struct PassChange {
 // change test.
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
                       PassChange* change);
+// A whole pass: the half step implicit in direction 1 with shifts x1, x2,
+// then the one implicit in direction 2 with y1, y2, with the results of
+// the two solve_lone_block calls bit for bit, in one sweep through the
+// block's sections instead of two.
+void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+                     PassChange* change);
 
 // --- Process-wide state -----------------------------------------------------------
 

@@ -54,11 +54,12 @@ std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, i
 // The two kernels below carry nearly all of a sweep's arithmetic.  Each
 // call advances n lines by one position, four lines to a vector; the lines
 // of one call are independent, so their divisions overlap.  They are built
-// twice, for AVX2 and for the SSE2 baseline, and the processor picks.
+// for AVX-512 (x86-64-v4, twice the vector registers), for AVX2 and for the
+// SSE2 baseline, and the processor picks.
 // Choosing a clone at load time needs the ELF loader's indirect functions;
 // other targets build the baseline alone.
 #if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
+#define P2D_VECTOR_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define P2D_VECTOR_KERNEL
 #endif

@@ -6,6 +6,7 @@
 // change of a single rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,24 @@ TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
          return sv;
        },
        {0, 10, 0x34169cfc248b7e21ull, 0x61c9917ecc8204f0ull}},
+      {"two blocks that no seam joins, each standing alone",
+       [] {
+         Domain dom;
+         dom.X = stretched(0.0, 1.0, 46, 1.02);
+         dom.Y = uniform(0.0, 0.6, 31);
+         dom.isplit = {0, 21, 45};
+         dom.jsplit = {0, 30};
+         dom.exact = [](double x, double y) { return x * x + 2.0 * y - x * y; };
+         dom.lap = [](double, double) { return 2.0; };
+         Solve sv = dom.build();
+         std::fill(sv.conn.begin(), sv.conn.end(), 0);
+         std::fill(sv.seam_start.begin(), sv.seam_start.end(), 0);
+         std::fill(sv.seam_end.begin(), sv.seam_end.end(), 0);
+         sv.tolerance = 1e-6f;
+         sv.maxit = 80;
+         return sv;
+       },
+       {0, 18, 0x552e902759da69e2ull, 0xf36c20e51e4d31dull}},
   };
   for (const auto& c : cases) {
     Solve sv = c.make();
@@ -209,6 +228,24 @@ TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
          return sv;
        },
        {0, 23, 0xec73b29364269febull, 0xd5fca79dd38c78f7ull}},
+      {"per-cell permittivity and an electrode inside, 75 x 53 lines",
+       [] {
+         Domain dom;
+         dom.X = stretched(0.0, 1.0, 75, 1.01);
+         dom.Y = uniform(0.0, 0.9, 53);
+         dom.isplit = {0, 74};
+         dom.jsplit = {0, 52};
+         dom.exact = [](double x, double y) { return x * y + 0.3 * x; };
+         dom.cell_eps = [](double x, double y) { return x < 0.45 && y > 0.3 ? 2.5f : 1.0f; };
+         dom.electrode = [](int gi, int gj) {
+           return gi == 0 || gi == 74 || gj == 0 || gj == 52 || (gi >= 40 && gi <= 43 && gj == 20);
+         };
+         Solve sv = dom.build();
+         sv.tolerance = 1e-6f;
+         sv.maxit = 100;
+         return sv;
+       },
+       {0, 71, 0x2b5a52ae7fb8ad84ull, 0x7af68ecd591bcf80ull}},
   };
   for (const auto& c : cases) {
     Solve sv = c.make();
