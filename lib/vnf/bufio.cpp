@@ -188,7 +188,11 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
     b.buffer_offset[fid] = 0;
     call.fail(5, fid, "EOF Encountered While Trying to Read Data");
   };
-  // The records the request covers whole come straight from disk.
+  // The records the request covers whole come straight from disk, through
+  // the run buffer.  Reading them into the caller's memory and converting
+  // them there is slower: the system's copy into memory the cache does not
+  // hold costs as much as the copy into the run buffer and the sink's pass
+  // together, and the conversion then finds the words outside the cache.
   auto& run = bufio_scratch().run;
   for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
     const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
