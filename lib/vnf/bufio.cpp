@@ -20,15 +20,16 @@ namespace {
 constexpr int32_t kEndOfData = -2;
 
 // Whole records on their way between a caller and the file, and the record
-// vnuwbk patches outside the buffer.  A run is small enough to stay in the
-// processor's cache between its conversion and the system's copy to or from
-// the file's pages, and large enough that the calls cost little beside the
-// copy.  A read run is the smaller: the system's copy brings the file's
-// pages through the cache beside it, and the run must still be there when
-// the sink converts it.
+// vnuwbk patches outside the buffer.  A run (2 MB) is small enough to stay
+// in the processor's outer cache between its conversion and the system's
+// copy to or from the file's pages, and large enough that the calls, a
+// microsecond or more each, cost little beside the copy.  Written runs end
+// where the file's offset is a multiple of the run: the system then keeps
+// the file's pages in large blocks of its own cache, which are quicker to
+// fill and to read back than the small ones an unaligned stream of writes
+// leaves.
 struct BufioScratch {
-  static constexpr int kRunRecords = 256;
-  static constexpr int kReadRunRecords = 128;
+  static constexpr int kRunRecords = 512;
   std::array<DiskWord, kRunRecords * kRecordWords> run{};
   std::array<int32_t, kRecordWords> overwrite{};
 };
@@ -128,8 +129,10 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
     if (*ier != 0) return;
     // The records the request covers whole go straight to disk.
     auto& run = bufio_scratch().run;
+    constexpr int kRun = BufioScratch::kRunRecords;
     for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
-      const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
+      // Record r starts at byte (r - 1) * 4096 and this run at record[fid] + 1.
+      const int n = static_cast<int>(std::min<int64_t>(whole, kRun - b.record[fid] % kRun));
       const auto words = std::span(run).first(static_cast<size_t>(n) * kRecordWords);
       source.disk(words);
       const int first = b.record[fid] + 1;
@@ -185,10 +188,14 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
     b.buffer_offset[fid] = 0;
     call.fail(5, fid, "EOF Encountered While Trying to Read Data");
   };
-  // The records the request covers whole come straight from disk.
+  // The records the request covers whole come straight from disk, through
+  // the run buffer.  Reading them into the caller's memory and converting
+  // them there is slower: the system's copy into memory the cache does not
+  // hold costs as much as the copy into the run buffer and the sink's pass
+  // together, and the conversion then finds the words outside the cache.
   auto& run = bufio_scratch().run;
   for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
-    const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kReadRunRecords));
+    const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
     const auto into = std::span(run).first(static_cast<size_t>(n) * kRecordWords);
     const int got = read_disk_records(unit, b.record[fid] + 1, n, into, ier);
     if (got < 0) return;

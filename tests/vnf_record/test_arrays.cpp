@@ -484,3 +484,121 @@ TEST(FloatArrays, FullPrecisionRunsAtBothParitiesKeepEveryBit) {
     }
   }
 }
+
+namespace {
+
+uint32_t pair_bits(const std::vector<int32_t>& words, size_t at) {
+  return vnf::join_word_pair(words.data() + at);
+}
+
+std::vector<float> random_floats(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<float> v(n);
+  for (float& x : v) x = std::bit_cast<float>(static_cast<uint32_t>(random()));
+  return v;
+}
+
+}  // namespace
+
+// A long full-precision array read from a file cut inside it, or read only
+// in part: every value whose two words the file holds (its last record
+// padded with zeros) comes back, the rest of the caller's array is left as
+// it was, and the read fails at the end of the file unless the cut lies in
+// the record that holds the array's last word.
+TEST(FloatArrays, FullPrecisionArrayInACutFileOrReadInPart) {
+  constexpr int32_t n = 200000;  // 400000 words, past a run of records
+  const std::vector<float> v = random_floats(n, 7);
+  const std::string path = temp_path("cut.vnf");
+  for (const int32_t lead : {0, 1}) {
+    int32_t at = 0;
+    write_then_reopen("cut.vnf", -6, [&](int32_t* ier) {
+      write_string(lead == 0 ? "" : "ab", ier);
+      at = tell(kFid) + 5;
+      write_floats(v, 0, ier);
+    });
+    int32_t ier = 0;
+    read(2, lead + 1, &ier);
+    for (const int32_t dim : {n - 777, 2500}) {
+      const FloatRead part = read_floats(2, dim, false, &ier);
+      EXPECT_EQ(ier, 1);
+      EXPECT_EQ(std::memcmp(part.values.data(), v.data(), part.values.size() * 4), 0) << dim;
+      ier = 0;
+      seek(2, at - 5, &ier);
+    }
+    close_plain(2);
+
+    const W whole = disk_words(path);
+    const int32_t end = at + 2 * n;
+    for (const int32_t cut :
+         {at + 2001, 2048 * 60, 2048 * 60 + 1, 2048 * 150 + 777, end / 2048 * 2048, end - 1}) {
+      SCOPED_TRACE(std::to_string(lead) + " words before, cut at " + std::to_string(cut));
+      write_disk_words(path, slice(whole, 0, static_cast<size_t>(cut)));
+      open(2, path, 0, 1 << 30);
+      ier = 0;
+      read(2, lead + 1, &ier);
+      const FloatRead r = read_floats(2, n, false, &ier);
+      W padded = slice(whole, 0, static_cast<size_t>(cut));
+      padded.resize((padded.size() + 2047) / 2048 * 2048, 0);
+      const bool short_file = static_cast<int32_t>(padded.size()) < end;
+      EXPECT_EQ(ier, short_file ? 5 : 0);
+      EXPECT_EQ(r.count, n);
+      EXPECT_EQ(vnf::flag(vnf::vnbufm().at_eof[2]), short_file);
+      const int64_t got = std::min<int64_t>(static_cast<int64_t>(padded.size()) - at, 2 * n) / 2;
+      for (int64_t i = 0; i < n; ++i) {
+        const uint32_t want = i < got ? pair_bits(padded, static_cast<size_t>(at + 2 * i))
+                                      : std::bit_cast<uint32_t>(-777.0f);
+        ASSERT_EQ(std::bit_cast<uint32_t>(r.values[static_cast<size_t>(i)]), want) << i;
+      }
+      close_plain(2);
+    }
+  }
+}
+
+// Values changed in a READ/WRITE file come back from a later read of the
+// array, whether they still sit in the record buffer or went to disk.
+TEST(FloatArrays, FullPrecisionReadSeesWordsNotYetOnDisk) {
+  constexpr int32_t n = 6000;  // six records
+  std::vector<float> v = random_floats(n, 11);
+  const std::string path = temp_path("patched.vnf");
+  int32_t at = 0;
+  write_then_reopen("patched.vnf", -6, [&](int32_t* ier) {
+    write_string("ab", ier);  // the values start at an odd address
+    at = tell(kFid) + 5;
+    write_floats(v, 0, ier);
+  });
+  close_plain(2);
+  open(2, path, 2, 1 << 30);
+  auto patch = [&](int32_t i, float value, bool overwrite) {
+    int32_t pair[2], ier = 0;
+    vnf::split_float(value, pair);
+    const int32_t fid = 2, address = at + 2 * i, two = 2;
+    if (overwrite) {
+      vnuwbk_(&fid, &address, &two, pair, &ier);
+    } else {
+      seek(2, address, &ier);
+      write(2, W(pair, pair + 2), &ier);
+    }
+    ASSERT_EQ(ier, 0);
+    v[static_cast<size_t>(i)] = value;
+  };
+  // In the buffer, on disk behind it, across a record boundary.
+  patch(10, 1.5f, false);
+  patch(3000, -2.5f, true);
+  patch((2 * 2048 - at) / 2, 3.25f, true);
+  int32_t ier = 0;
+  for (const int32_t later : {4500, 5999}) {
+    seek(2, at - 5, &ier);
+    const FloatRead r = read_floats(2, n, false, &ier);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(std::memcmp(r.values.data(), v.data(), v.size() * 4), 0);
+    // A value changed in a later record, which then goes to disk when the
+    // read starts from the first.
+    patch(later, 0.125f, false);
+    EXPECT_TRUE(vnf::flag(vnf::vnbufm().dirty[2]));
+  }
+  seek(2, at - 5, &ier);
+  const FloatRead r = read_floats(2, n, false, &ier);
+  ASSERT_EQ(ier, 0);
+  EXPECT_EQ(std::memcmp(r.values.data(), v.data(), v.size() * 4), 0);
+  close_plain(2);
+}

@@ -65,6 +65,34 @@ TEST(Bufio, LongWriteGoesStraightToDiskAndKeepsTheTail) {
   EXPECT_EQ(tell(2), 5100);
 }
 
+// A long write moves its whole records in runs cut at fixed places of the
+// file: wherever it begins, the words on disk, the position and the tail in
+// the buffer are those of the words written.
+TEST(Bufio, LongWritesFromAnyRecordLeaveTheirWords) {
+  const std::string path = temp_path("runs.vnf");
+  const W body = ramp(1100 * 2048 + 5, 40);
+  for (const int32_t lead : {2048 - 16, 510 * 2048 + 7, 511 * 2048 - 16, 512 * 2048 + 100}) {
+    SCOPED_TRACE(lead);
+    create(1, path);
+    int32_t ier = 0;
+    W all = ramp(lead, 16);
+    write(1, all, &ier);
+    write(1, body, &ier);
+    ASSERT_EQ(ier, 0);
+    all.insert(all.end(), body.begin(), body.end());
+    const int32_t total = 16 + static_cast<int32_t>(all.size());
+    const auto& b = vnf::vnbufm();
+    EXPECT_EQ(tell(1), total);
+    EXPECT_EQ(b.record[1], total / 2048);
+    const auto disk = disk_words(path);
+    ASSERT_EQ(disk.size(), static_cast<size_t>(total / 2048 * 2048));
+    EXPECT_TRUE(slice(disk, 16, disk.size() - 16) == slice(all, 0, disk.size() - 16));
+    EXPECT_TRUE(W(b.buffer[1].begin(), b.buffer[1].begin() + total % 2048) ==
+                slice(all, all.size() - total % 2048, total % 2048));
+    close_plain(1);
+  }
+}
+
 TEST(Bufio, FirstGrowthVoidsTheDirectoryAddressOnce) {
   const std::string path = temp_path("grow.vnf");
   std::vector<int32_t> file(2048, -2);
