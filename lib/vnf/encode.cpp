@@ -75,40 +75,39 @@ inline __m128i reverse_each32(__m128i x) {
   return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
 }
 
+// Ordinary stores, or streaming ones that pass the cache by (the output
+// then aligned to the vector).  Four vectors, a cache line or two, at a
+// time; the ordinary form then goes on one vector at a time.
+template <bool Stream>
 size_t swap_sse2(const unsigned char* src, unsigned char* dst, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), reverse_each32(a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i + 16), reverse_each32(b));
-  }
-  for (; i + 4 <= n; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), reverse_each32(a));
-  }
-  return i;
-}
-
-// dst 16-byte aligned; whole cache lines at a time.
-size_t stream_sse2(const unsigned char* src, unsigned char* dst, size_t n) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const auto* in = reinterpret_cast<const __m128i*>(src + 4 * i);
     auto* out = reinterpret_cast<__m128i*>(dst + 4 * i);
-    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
-    const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
-    _mm_stream_si128(out, reverse_each32(a));
-    _mm_stream_si128(out + 1, reverse_each32(b));
-    _mm_stream_si128(out + 2, reverse_each32(c));
-    _mm_stream_si128(out + 3, reverse_each32(d));
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = reverse_each32(_mm_loadu_si128(in + k));
+      if constexpr (Stream) {
+        _mm_stream_si128(out + k, v);
+      } else {
+        _mm_storeu_si128(out + k, v);
+      }
+    }
+  }
+  if constexpr (!Stream) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), reverse_each32(v));
+    }
   }
   return i;
 }
 #endif
 
 #if VNF_RUNTIME_AVX2
-// Lambdas would not inherit the target, hence the plain loops.
+// The same with AVX2's byte shuffle.  Lambdas would not inherit the target,
+// hence the plain loops.
+template <bool Stream>
 __attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsigned char* dst,
                                                  size_t n) {
   const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
@@ -117,35 +116,21 @@ __attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsig
   for (; i + 32 <= n; i += 32) {
     const auto* in = reinterpret_cast<const __m256i*>(src + 4 * i);
     auto* out = reinterpret_cast<__m256i*>(dst + 4 * i);
-    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
-    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
-    _mm256_storeu_si256(out, _mm256_shuffle_epi8(a, reverse));
-    _mm256_storeu_si256(out + 1, _mm256_shuffle_epi8(b, reverse));
-    _mm256_storeu_si256(out + 2, _mm256_shuffle_epi8(c, reverse));
-    _mm256_storeu_si256(out + 3, _mm256_shuffle_epi8(d, reverse));
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(in + k), reverse);
+      if constexpr (Stream) {
+        _mm256_stream_si256(out + k, v);
+      } else {
+        _mm256_storeu_si256(out + k, v);
+      }
+    }
   }
-  for (; i + 8 <= n; i += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(v, reverse));
-  }
-  return i;
-}
-
-// dst 32-byte aligned; two cache lines at a time.
-__attribute__((target("avx2"))) size_t stream_avx2(const unsigned char* src, unsigned char* dst,
-                                                   size_t n) {
-  const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
-                                           3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const auto* in = reinterpret_cast<const __m256i*>(src + 4 * i);
-    auto* out = reinterpret_cast<__m256i*>(dst + 4 * i);
-    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
-    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
-    _mm256_stream_si256(out, _mm256_shuffle_epi8(a, reverse));
-    _mm256_stream_si256(out + 1, _mm256_shuffle_epi8(b, reverse));
-    _mm256_stream_si256(out + 2, _mm256_shuffle_epi8(c, reverse));
-    _mm256_stream_si256(out + 3, _mm256_shuffle_epi8(d, reverse));
+  if constexpr (!Stream) {
+    for (; i + 8 <= n; i += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(v, reverse));
+    }
   }
   return i;
 }
@@ -178,10 +163,11 @@ void swap_bytes32(const void* in, void* out, size_t n, VectorUnit unit) {
   }
   size_t done = 0;
 #if VNF_RUNTIME_AVX2
-  if (unit == VectorUnit::kAvx2) done = swap_avx2(src, dst, n);
+  if (unit == VectorUnit::kAvx2) done = swap_avx2<false>(src, dst, n);
 #endif
 #if defined(__SSE2__)
-  if (unit != VectorUnit::kScalar) done += swap_sse2(src + 4 * done, dst + 4 * done, n - done);
+  if (unit != VectorUnit::kScalar)
+    done += swap_sse2<false>(src + 4 * done, dst + 4 * done, n - done);
 #endif
   swap_scalar(src + 4 * done, dst + 4 * done, n - done);
 }
@@ -204,10 +190,10 @@ void swap_bytes32_streaming(const void* in, void* out, size_t n, VectorUnit unit
   swap_bytes32(src, dst, head, unit);
   size_t done = head;
 #if VNF_RUNTIME_AVX2
-  if (unit == VectorUnit::kAvx2) done += stream_avx2(src + 4 * done, dst + 4 * done, n - done);
+  if (unit == VectorUnit::kAvx2) done += swap_avx2<true>(src + 4 * done, dst + 4 * done, n - done);
 #endif
 #if defined(__SSE2__)
-  if (unit == VectorUnit::kSse2) done += stream_sse2(src + 4 * done, dst + 4 * done, n - done);
+  if (unit == VectorUnit::kSse2) done += swap_sse2<true>(src + 4 * done, dst + 4 * done, n - done);
 #endif
   swap_bytes32(src + 4 * done, dst + 4 * done, n - done, unit);
 }
