@@ -572,8 +572,9 @@ void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
   };
   solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
   columns(j);
-  for (; j >= 16; columns(j - 15))
-    solve_row_groups<V, 4, Weighted, true>(k, j - 15, x1, x2, nullptr);
+  // Groups of eight rows, not sixteen: all that the rows' solve reads and
+  // writes of a group of eight, with its scratch, stays in the core's own
+  // cache until the columns' elimination has taken it.
   for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, nullptr);
   for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, nullptr);
   for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
