@@ -23,7 +23,10 @@
 // are solved from the top down, and as soon as a group of rows has its new
 // potentials, the elimination along the columns takes those rows while
 // they are still in cache; only the columns' substitution walks the block
-// a second time.
+// a second time.  The rows' new potentials reach the columns' elimination
+// through the rhs section, not phi: phi keeps the potentials from before
+// the pass for the rows' right-hand sides and for the change test, and no
+// copy of them is taken.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -97,11 +100,12 @@ struct Sections {
 // then with b the explicit direction's diagonal
 //   rhs = k src - ae up - b pc - ce down    (Full)
 //   rhs = k src - b pc - ce down            (no line beyond)
-// and rhs = src at electrodes.  p is the points' offset; up_row and
-// down_row hold the old potentials of their explicit neighbours.
+// and rhs = src at electrodes.  p is the points' offset; centre holds
+// their potentials, up_row and down_row those of their explicit neighbours.
 template <int ExplicitDir, bool Weighted, bool Full, typename V>
-P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_row,
-                          const double* down_row, const V& s1, const V& s2, V& b1, V& b2, V& rhs) {
+P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* centre,
+                          const double* up_row, const double* down_row, const V& s1, const V& s2,
+                          V& b1, V& b2, V& rhs) {
   V k4;
   splat(k4, kInvEps0);
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
@@ -125,7 +129,7 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_
   load_widened(src, k.source + p);
   load(c, ce + p);
   load(down, down_row);
-  load(pc, k.phi + p);
+  load(pc, centre);
   const V b = ExplicitDir == 1 ? b1 : b2;
   V r = k4 * src;
   if constexpr (Full) {
@@ -140,8 +144,8 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* up_
 
 // The same for one point.
 template <int ExplicitDir, bool Weighted>
-P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double up, double down,
-                         double s1, double s2, double& b1, double& b2, double& rhs) {
+P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double centre, double up,
+                         double down, double s1, double s2, double& b1, double& b2, double& rhs) {
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
   const bool is_free = k.map[p] == 0;
@@ -157,7 +161,7 @@ P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double 
   const double b = ExplicitDir == 1 ? b1 : b2;
   double r = kInvEps0 * src;
   if (full) r = r - ae[p] * up;
-  r = r - b * k.phi[p] - ce[p] * down;
+  r = r - b * centre - ce[p] * down;
   rhs = is_free ? r : src;
 }
 
@@ -197,10 +201,11 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // substitution, row by row upwards.
 //
 // The elimination of rows top down to bottom: rows above top are
-// eliminated already.
+// eliminated already.  The potentials of the rows, the ghost point of each
+// included, come from `now`, row bottom first, a row every mx+1 values.
 template <typename V, bool Weighted>
 P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
-                                       double shift1, double shift2) {
+                                       double shift1, double shift2, const double* now) {
   constexpr int N = LanesOf<V>::n;
   const Sections k(blk);
   V s1, s2;
@@ -211,6 +216,8 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   double* __restrict F = k.elimination;
   double* __restrict E = k.coupling;
   double* __restrict C1 = k.rhs;
+  const double* __restrict pc = now;
+  const std::ptrdiff_t b0 = bottom * row;
   for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
     int32_t i = 1;
@@ -218,7 +225,8 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
     for (; i + N <= mx; i += N) {
       const std::ptrdiff_t p = r0 + i;
       V b1, b2, rhs, a, c, f{}, e{}, c1{};
-      form_quad<1, Weighted, true>(k, p, k.phi + p + 1, k.phi + p - 1, s1, s2, b1, b2, rhs);
+      const double* at = pc + (p - b0);
+      form_quad<1, Weighted, true>(k, p, at, at + 1, at - 1, s1, s2, b1, b2, rhs);
       load(a, k.qa2 + p);
       load(c, k.qc2 + p);
       if (j < L) {
@@ -235,8 +243,9 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
       const std::ptrdiff_t p = r0 + i;
       double b1, b2, rhs, f = 0.0, e = 0.0, c1 = 0.0;
       const bool full = i < mx;
-      form_one<1, Weighted>(k, p, full, full ? k.phi[p + 1] : 0.0, k.phi[p - 1], shift1, shift2, b1,
-                            b2, rhs);
+      const double* at = pc + (p - b0);
+      form_one<1, Weighted>(k, p, full, at[0], full ? at[1] : 0.0, at[-1], shift1, shift2, b1, b2,
+                            rhs);
       if (j < L) {
         f = F[p + row];
         e = E[p + row];
@@ -249,8 +258,10 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   }
 }
 
-// The substitution of every line, with its part of the change test.
-template <typename V, bool Measure>
+// The substitution of every line, with its part of the change test: the
+// potentials before the pass in phiold, or (InPlace) still in phi, each
+// read before its new value goes there.
+template <typename V, bool Measure, bool InPlace>
 P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
   constexpr int N = LanesOf<V>::n;
   using Mask = typename LanesOf<V>::Mask;
@@ -260,7 +271,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   const double* __restrict E = blk.coupling;
   const double* __restrict C1 = blk.rhs;
   double* __restrict phi = blk.phi;
-  const double* __restrict old = blk.phiold;
+  const double* __restrict old = InPlace ? nullptr : blk.phiold;
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
   double err = 0.0, hi = 0.0, lo = 0.0;
@@ -281,6 +292,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   for (int32_t i = 1; i <= mx; ++i) {
     const std::ptrdiff_t p = row + i;
     double v = phi[p - row];
+    const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
     substitute_at(1, C1[p], F[p], E[p], v);
     phi[p] = v;
     if constexpr (Measure) {
@@ -288,7 +300,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
         change->started = true;
         hi = lo = v;
       }
-      measure(old[p], v);
+      measure(was, v);
     }
   }
   V err4, hi4, lo4, zero{};
@@ -305,11 +317,11 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
       load(ff, F + p);
       load(ee, E + p);
       load(v, phi + p - row);
+      V was{};
+      if constexpr (Measure) load(was, InPlace ? phi + p : old + p);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
       if constexpr (Measure) {
-        V was;
-        load(was, old + p);
         const V c = reinterpret_cast<V>(reinterpret_cast<Mask>(was - v) & magnitude);
         err4 = c > err4 ? c : err4;
         hi4 = v > hi4 ? v : hi4;
@@ -319,9 +331,10 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
     for (; i <= mx; ++i) {
       const std::ptrdiff_t p = r0 + i;
       double v = phi[p - row], c1 = 0.0;
+      const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
       substitute_at(j, c1, F[p], E[p], v);
       phi[p] = v;
-      if constexpr (Measure) measure(old[p], v);
+      if constexpr (Measure) measure(was, v);
     }
   }
   if constexpr (Measure) {
@@ -351,7 +364,7 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
   for (; i + N - 1 <= mx; i += N) {
     const std::ptrdiff_t q = first + i;
     V b1, b2, rhs;
-    form_quad<2, Weighted, true>(k, q, up + i, down + i, s1, s2, b1, b2, rhs);
+    form_quad<2, Weighted, true>(k, q, k.phi + q, up + i, down + i, s1, s2, b1, b2, rhs);
     store(out + i, rhs);
     // The elimination reads these next, turned across the rows.
     for (int l = 0; l < N; l += 4) {
@@ -362,7 +375,7 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
-    form_one<2, Weighted>(k, q, true, up[i], down[i], shift1, shift2, b1, b2, out[i]);
+    form_one<2, Weighted>(k, q, true, k.phi[q], up[i], down[i], shift1, shift2, b1, b2, out[i]);
   }
 }
 
@@ -370,12 +383,13 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
 // row above it (and below it, the ghost row for row 1).  First the set-up, row by row along memory;
 // then the elimination, four positions of four rows at a time turned across the rows, the groups'
 // recurrences side by side so that one computes while the other waits for its divisions; then the
-// substitution.  Upwards, rows below j0 are solved already: when j0 > 1, rhs[i] holds the old
-// potential of row j0-1, and the call leaves its last row's there.  Downwards, the rows above are:
-// rhs[i] holds the old potential of row j0+4G, and the call leaves its first row's there.  The
-// elimination factors of position i wait in elimination[4Gi..] and coupling[4Gi..], four lanes per
-// group.
-template <typename V, int G, bool Weighted, bool Down>
+// substitution.  Alone, rows below j0 are solved already: when j0 > 1, rhs[i] holds the old
+// potential of row j0-1, and the call leaves its last row's there.  In a pass (Pass) phi keeps
+// the potentials from before the pass all through the rows, and the rows' new ones, ghost points
+// included, go over their right-hand sides in rows 2 .. 4G+1 of the rhs section, where the
+// elimination along the columns takes them.  The elimination factors of position i wait in
+// elimination[4Gi..] and coupling[4Gi..], four lanes per group.
+template <typename V, int G, bool Weighted, bool Pass>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
                                       double shift2, double* keep) {
   constexpr int R = 4 * G;
@@ -395,12 +409,18 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
-    const double* down = !Down && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
-    const double* up = Down && r == R - 1 ? saved : k.phi + (j + 1) * row;
+    const double* down = !Pass && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
+    const double* up = k.phi + (j + 1) * row;
     form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row);
-    if (keep != nullptr) std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
+    if (!Pass && keep != nullptr)
+      std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
-  std::memcpy(saved + 1, k.phi + first + (Down ? 0 : R - 1) * row + 1, sizeof(double) * L);
+  if constexpr (!Pass)
+    std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
+  // Where the new potentials go.
+  double* __restrict out_rows = Pass ? sides : k.phi + first;
+  if constexpr (Pass)
+    for (int r = 0; r < R; ++r) sides[r * row] = k.phi[first + r * row];
 
   Quad f[G], e[G], c1[G];
   for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
@@ -460,7 +480,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
         out[g][tt] = phi[g];
       }
     }
-    for (int g = 0; g < G; ++g) store_across(k.phi + first + 4 * g * row + i0, row, out[g]);
+    for (int g = 0; g < G; ++g) store_across(out_rows + 4 * g * row + i0, row, out[g]);
   }
   for (int32_t i = 4 * tiles + 1; i <= L; ++i) {
     for (int g = 0; g < G; ++g) {
@@ -468,22 +488,24 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       load(ff, fs + R * i + 4 * g);
       load(ee, es + R * i + 4 * g);
       substitute_at(i, c1[g], ff, ee, phi[g]);
-      store(k.phi + first + 4 * g * row + i, row, phi[g]);
+      store(out_rows + 4 * g * row + i, row, phi[g]);
     }
   }
 }
 
 // One row j alone, the same steps one point at a time: the rows left over
-// beyond the groups of four, the last row without a row above it.  The
-// old potential of the row solved before it (below upwards, above
-// downwards) comes from rhs, and its own is left there.
-template <bool Weighted, bool Down>
+// beyond the groups of four, the last row without a row above it.  Alone,
+// the old potential of the row solved before it comes from rhs, and its
+// own is left there; in a pass phi keeps the old ones and the row's new
+// ones, its ghost point included, go to row 2 of the rhs section.
+template <bool Weighted, bool Pass>
 void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
   const int32_t L = blk.mx;
-  if (keep != nullptr) std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
-  const bool after = !Down && j > 1, full = j < blk.my;
+  if (!Pass && keep != nullptr)
+    std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
+  const bool after = !Pass && j > 1, full = j < blk.my;
   double* __restrict saved = k.rhs;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
@@ -491,29 +513,31 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   for (int32_t i = L; i >= 1; --i) {
     const std::ptrdiff_t q = first + i;
     const double down = after ? saved[i] : k.phi[q - row];
-    const double up = !full ? 0.0 : Down ? saved[i] : k.phi[q + row];
+    const double up = full ? k.phi[q + row] : 0.0;
     double b1, b2, rhs;
-    form_one<2, Weighted>(k, q, full, up, down, shift1, shift2, b1, b2, rhs);
-    saved[i] = k.phi[q];
+    form_one<2, Weighted>(k, q, full, k.phi[q], up, down, shift1, shift2, b1, b2, rhs);
+    if constexpr (!Pass) saved[i] = k.phi[q];
     eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
     fs[i] = f;
     es[i] = e;
   }
+  double* __restrict out = Pass ? k.rhs + 2 * row : k.phi + first;
   double phi = k.phi[first];
+  out[0] = phi;
   for (int32_t i = 1; i <= L; ++i) {
     substitute_at(i, c1, fs[i], es[i], phi);
-    k.phi[first + i] = phi;
+    out[i] = phi;
   }
 }
 
 template <typename V, bool Weighted>
 void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
   if (d == 2) {
-    eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2);
+    eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2, k.phi + (k.mx + 1));
     if (change != nullptr)
-      substitute_columns<V, true>(k, change);
+      substitute_columns<V, true, false>(k, change);
     else
-      substitute_columns<V, false>(k, nullptr);
+      substitute_columns<V, false, false>(k, nullptr);
     return;
   }
   // The potentials before the pass changes them, for its change test.
@@ -533,27 +557,31 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
 
 // A pass: the rows top down, each group of rows eliminated along the
 // columns as soon as its own half step has left its potentials, then the
-// columns' substitution.
+// columns' substitution.  The rows' potentials pass from the one to the
+// other in the rhs section, so phi holds the potentials from before the
+// pass until the substitution, which takes the change test against them.
 template <typename V, bool Weighted>
 void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
                 PassChange* change) {
-  double* keep = change != nullptr ? k.phiold : nullptr;
+  const double* now = k.rhs + 2 * (k.mx + 1);
   // Rows j+1 .. my are done.
   int32_t j = k.my;
   auto columns = [&](int32_t bottom) {
-    eliminate_columns<V, Weighted>(k, j, bottom, y1, y2);
+    eliminate_columns<V, Weighted>(k, j, bottom, y1, y2, now);
     j = bottom - 1;
   };
-  solve_one_row<Weighted, true>(k, j, x1, x2, keep);
+  solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
   columns(j);
-  for (; j >= 16; columns(j - 15)) solve_row_groups<V, 4, Weighted, true>(k, j - 15, x1, x2, keep);
-  for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, keep);
-  for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, keep);
-  for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, keep);
+  // Groups of eight rows, not sixteen: all that the rows' solve reads and
+  // writes of a group of eight, with its scratch, stays in the core's own
+  // cache until the columns' elimination has taken it.
+  for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, nullptr);
+  for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, nullptr);
+  for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
   if (change != nullptr)
-    substitute_columns<V, true>(k, change);
+    substitute_columns<V, true, true>(k, change);
   else
-    substitute_columns<V, false>(k, nullptr);
+    substitute_columns<V, false, true>(k, nullptr);
 }
 
 // Eight lanes where the processor has AVX-512 registers, four elsewhere.

@@ -202,8 +202,9 @@ struct LoneBlock {
 // The change test of a pass (p2derr over the blocks in order) taken during
 // the sweeps when every block stands alone: the sweep in direction 1 keeps
 // each own point's potential in phiold before changing it, the sweep in
-// direction 2 measures against it as it substitutes.  The first block
-// measured starts the measures afresh.
+// direction 2 measures against it as it substitutes; a whole pass in one
+// sweep leaves phi as it was until the substitution and measures against
+// phi itself.  The first block measured starts the measures afresh.
 struct PassChange {
   double* phiold;  // the section
   bool started = false;
