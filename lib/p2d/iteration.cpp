@@ -90,7 +90,7 @@ bool stands_alone(const Sweep& w, int32_t b) {
   return true;
 }
 
-LoneBlock lone_block(const Sweep& w, int32_t b, PassChange* change) {
+LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
   const std::ptrdiff_t o = w.off[b - 1];
   return LoneBlock{w.qa1 + o,
                    w.qa2 + o,
@@ -105,14 +105,15 @@ LoneBlock lone_block(const Sweep& w, int32_t b, PassChange* change) {
                    w.rhs + o,
                    w.coupling + o,
                    w.elimination + o,
-                   change == nullptr ? nullptr : change->phiold + o,
+                   phiold == nullptr ? nullptr : phiold + o,
                    w.mx[b - 1],
                    w.my[b - 1]};
 }
 
 void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
                  PassChange* change) {
-  solve_lone_block(lone_block(w, b, change), d, shift1, shift2, change);
+  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold), d, shift1,
+                   shift2, change);
 }
 
 bool all_alone(const Sweep& w) {
@@ -253,6 +254,11 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
   // Blocks that all stand alone take the change test along in their sweeps.
   const bool alone = all_alone(w);
+  // A pass over blocks that stand alone keeps each own point's potential in
+  // phiold as it replaces it, and changes no other point of phi: one copy
+  // here gives the other points their values.
+  if (alone && maxit >= 0)
+    std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
@@ -267,7 +273,8 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       // Both half steps of each block in one sweep; the blocks' sections
       // meet no other block's.
       for (int32_t b = 1; b <= *w.nb; ++b)
-        solve_lone_pass(lone_block(w, b, along), -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+        solve_lone_pass(lone_block(w, b, phiold), -up, up, 2.0 * it.shift, -2.0 * it.shift,
+                        along);
     } else {
       half_step(w, 1, -up, up, along);
       half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);

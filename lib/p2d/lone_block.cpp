@@ -260,7 +260,7 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
 
 // The substitution of every line, with its part of the change test: the
 // potentials before the pass in phiold, or (InPlace) still in phi, each
-// read before its new value goes there.
+// read before its new value goes there and then kept in phiold.
 template <typename V, bool Measure, bool InPlace>
 P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
   constexpr int N = LanesOf<V>::n;
@@ -272,6 +272,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   const double* __restrict C1 = blk.rhs;
   double* __restrict phi = blk.phi;
   const double* __restrict old = InPlace ? nullptr : blk.phiold;
+  double* __restrict kept = InPlace ? blk.phiold : nullptr;
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
   double err = 0.0, hi = 0.0, lo = 0.0;
@@ -295,6 +296,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
     const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
     substitute_at(1, C1[p], F[p], E[p], v);
     phi[p] = v;
+    if constexpr (InPlace) kept[p] = was;
     if constexpr (Measure) {
       if (!change->started) {
         change->started = true;
@@ -318,9 +320,10 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
       load(ee, E + p);
       load(v, phi + p - row);
       V was{};
-      if constexpr (Measure) load(was, InPlace ? phi + p : old + p);
+      if constexpr (Measure || InPlace) load(was, InPlace ? phi + p : old + p);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
+      if constexpr (InPlace) store(kept + p, was);
       if constexpr (Measure) {
         const V c = reinterpret_cast<V>(reinterpret_cast<Mask>(was - v) & magnitude);
         err4 = c > err4 ? c : err4;
@@ -334,6 +337,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
       const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
       substitute_at(j, c1, F[p], E[p], v);
       phi[p] = v;
+      if constexpr (InPlace) kept[p] = was;
       if constexpr (Measure) measure(was, v);
     }
   }

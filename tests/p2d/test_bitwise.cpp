@@ -258,3 +258,65 @@ TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a solve the qphiold section holds the potential at the start of the
+// last pass, over the whole section: a solve that stops one pass earlier
+// leaves exactly that in qphi.  Solves that do not converge (tolerance 0)
+// end after pass maxit; pass 2 is the last without the change test.
+TEST(Bitwise, OldPotentialIsTheStartOfTheLastPass) {
+  const std::pair<const char*, std::function<Solve()>> cases[] = {
+      {"one block, a source inside",
+       [] {
+         Domain dom;
+         dom.X = uniform(0.0, 1.0, 70);
+         dom.Y = uniform(0.0, 0.95, 67);
+         dom.isplit = {0, 69};
+         dom.jsplit = {0, 66};
+         dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
+         return dom.build();
+       }},
+      {"one block, per-cell permittivity and Neumann edges",
+       [] {
+         Domain dom;
+         dom.X = uniform(0.0, 1.1, 23);
+         dom.Y = stretched(0.0, 1.0, 30, 1.02);
+         dom.isplit = {0, 22};
+         dom.jsplit = {0, 29};
+         dom.exact = [](double x, double y) { return x * x - y * y + 0.5 * x * y; };
+         dom.cell_eps = [](double x, double y) { return x > 0.4 && y < 0.6 ? 3.0f : 1.0f; };
+         dom.electrode = [](int gi, int gj) { return gi == 22 || gj == 0; };
+         Solve sv = dom.build();
+         sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
+         sv.add_neumann(2, sv.mx[0] - 1, sv.my[0], -2, 1);
+         return sv;
+       }},
+      {"3 x 2 blocks", [] { return blocks().build(); }},
+  };
+  auto section = [](Solve& sv, int64_t words) {
+    const auto* p = reinterpret_cast<const double*>(sv.work() + words);
+    return std::vector<double>(p, p + sv.n + 1);
+  };
+  for (const auto& [what, make] : cases) {
+    for (const int32_t last : {2, 5}) {
+      Solve before = make();
+      before.tolerance = 0.0f;
+      before.maxit = last - 1;
+      before.run();
+      ASSERT_EQ(before.status, 1) << what;
+      const std::vector<double> start = section(before, p2d::solver_state().driver.qphi);
+      Solve sv = make();
+      sv.tolerance = 0.0f;
+      sv.maxit = last;
+      sv.run();
+      ASSERT_EQ(sv.status, 1) << what;
+      ASSERT_EQ(sv.pass, last) << what;
+      const std::vector<double> old = section(sv, p2d::solver_state().driver.qphiold);
+      EXPECT_EQ(std::memcmp(old.data(), start.data(), sizeof(double) * old.size()), 0)
+          << what << ", " << last + 1 << " passes";
+    }
+  }
+}
+
+}  // namespace
