@@ -257,8 +257,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   // A pass over blocks that stand alone keeps each own point's potential in
   // phiold as it replaces it, and changes no other point of phi: one copy
   // here gives the other points their values.
-  if (alone && maxit >= 0)
-    std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+  if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
@@ -273,8 +272,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       // Both half steps of each block in one sweep; the blocks' sections
       // meet no other block's.
       for (int32_t b = 1; b <= *w.nb; ++b)
-        solve_lone_pass(lone_block(w, b, phiold), -up, up, 2.0 * it.shift, -2.0 * it.shift,
-                        along);
+        solve_lone_pass(lone_block(w, b, phiold), -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
     } else {
       half_step(w, 1, -up, up, along);
       half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
