@@ -54,6 +54,34 @@ Domain blocks() {
   return dom;
 }
 
+// One block with per-cell permittivity, Neumann edges on its left column
+// and top row, 23 x 30 lines.
+Solve neumann_edges() {
+  Domain dom;
+  dom.X = uniform(0.0, 1.1, 23);
+  dom.Y = stretched(0.0, 1.0, 30, 1.02);
+  dom.isplit = {0, 22};
+  dom.jsplit = {0, 29};
+  dom.exact = [](double x, double y) { return x * x - y * y + 0.5 * x * y; };
+  dom.cell_eps = [](double x, double y) { return x > 0.4 && y < 0.6 ? 3.0f : 1.0f; };
+  dom.electrode = [](int gi, int gj) { return gi == 22 || gj == 0; };
+  Solve sv = dom.build();
+  sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
+  sv.add_neumann(2, sv.mx[0] - 1, sv.my[0], -2, 1);
+  return sv;
+}
+
+// A uniform square in one block, 70 x 67 lines, a source inside.
+Solve source_inside() {
+  Domain dom;
+  dom.X = uniform(0.0, 1.0, 70);
+  dom.Y = uniform(0.0, 0.95, 67);
+  dom.isplit = {0, 69};
+  dom.jsplit = {0, 66};
+  dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
+  return dom.build();
+}
+
 struct Case {
   const char* what;
   std::function<Solve()> make;
@@ -168,17 +196,7 @@ TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
        {0, 24, 0x5ab2393652f0b80bull, 0xa2be4c3d1f6bdb54ull}},
       {"per-cell permittivity, Neumann left column and top row, 23 x 30 lines",
        [] {
-         Domain dom;
-         dom.X = uniform(0.0, 1.1, 23);
-         dom.Y = stretched(0.0, 1.0, 30, 1.02);
-         dom.isplit = {0, 22};
-         dom.jsplit = {0, 29};
-         dom.exact = [](double x, double y) { return x * x - y * y + 0.5 * x * y; };
-         dom.cell_eps = [](double x, double y) { return x > 0.4 && y < 0.6 ? 3.0f : 1.0f; };
-         dom.electrode = [](int gi, int gj) { return gi == 22 || gj == 0; };
-         Solve sv = dom.build();
-         sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
-         sv.add_neumann(2, sv.mx[0] - 1, sv.my[0], -2, 1);
+         Solve sv = neumann_edges();
          sv.maxit = 60;
          return sv;
        },
@@ -217,13 +235,7 @@ TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
        {0, 34, 0xee7529db24b67653ull, 0x17efc752f794fc2dull}},
       {"uniform square, 70 x 67 lines, a source inside",
        [] {
-         Domain dom;
-         dom.X = uniform(0.0, 1.0, 70);
-         dom.Y = uniform(0.0, 0.95, 67);
-         dom.isplit = {0, 69};
-         dom.jsplit = {0, 66};
-         dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
-         Solve sv = dom.build();
+         Solve sv = source_inside();
          sv.maxit = 30;
          return sv;
        },
@@ -267,31 +279,8 @@ namespace {
 // end after pass maxit; pass 2 is the last without the change test.
 TEST(Bitwise, OldPotentialIsTheStartOfTheLastPass) {
   const std::pair<const char*, std::function<Solve()>> cases[] = {
-      {"one block, a source inside",
-       [] {
-         Domain dom;
-         dom.X = uniform(0.0, 1.0, 70);
-         dom.Y = uniform(0.0, 0.95, 67);
-         dom.isplit = {0, 69};
-         dom.jsplit = {0, 66};
-         dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
-         return dom.build();
-       }},
-      {"one block, per-cell permittivity and Neumann edges",
-       [] {
-         Domain dom;
-         dom.X = uniform(0.0, 1.1, 23);
-         dom.Y = stretched(0.0, 1.0, 30, 1.02);
-         dom.isplit = {0, 22};
-         dom.jsplit = {0, 29};
-         dom.exact = [](double x, double y) { return x * x - y * y + 0.5 * x * y; };
-         dom.cell_eps = [](double x, double y) { return x > 0.4 && y < 0.6 ? 3.0f : 1.0f; };
-         dom.electrode = [](int gi, int gj) { return gi == 22 || gj == 0; };
-         Solve sv = dom.build();
-         sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
-         sv.add_neumann(2, sv.mx[0] - 1, sv.my[0], -2, 1);
-         return sv;
-       }},
+      {"one block, a source inside", source_inside},
+      {"one block, per-cell permittivity and Neumann edges", neumann_edges},
       {"3 x 2 blocks", [] { return blocks().build(); }},
   };
   auto section = [](Solve& sv, int64_t words) {
