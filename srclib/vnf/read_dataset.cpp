@@ -179,8 +179,11 @@ bool read_words(int32_t fid, int32_t n, int32_t* words, int32_t* ier) {
 }
 
 // Steps over one stored array and returns its count, -1 when it cannot be
-// read.  Float arrays: -6, exponent, count (full precision, two words per
-// value) or offset, step, count (one word per value).  Integer arrays: a
+// read.  Float arrays: a negative word (-6 as written), exponent, count
+// (full precision, two words per value) or offset, step, count (one word
+// per value); any negative first word is taken for the marker, as the
+// array reader takes it, so that the walk sees the counts the reader
+// delivered.  Integer arrays: a
 // negative first word, then the count (two words per value), or the count
 // alone (one word per value).
 int64_t skip_stored_array(int32_t fid, bool is_float, int32_t* ier) {
@@ -188,7 +191,7 @@ int64_t skip_stored_array(int32_t fid, bool is_float, int32_t* ier) {
   if (!read_words(fid, 1, head, ier)) return -1;
   int32_t count = 0;
   int64_t per_value = 1;
-  if (is_float && head[0] == -6) {
+  if (is_float && head[0] < 0) {
     if (!read_words(fid, 4, head + 1, ier)) return -1;
     vnui2l_(head + 2, &count, ier);
     per_value = 2;
@@ -263,8 +266,9 @@ bool product_is(const int32_t* n, int axes, int64_t want) {
 
 // Checks every size that vnf_read hands out for a grid dataset against the
 // arrays stored and the buffers they were read into: per block the data
-// count is the product of the sizes, each coordinate array holds its axis
-// size, and every span read_arrays copies lies inside its buffer.
+// count is the product of the sizes and the count the reader delivered,
+// each coordinate array holds its axis size, and every span read_arrays
+// copies lies inside its buffer.
 bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
   const ReadBuffers& R = g_read;
   StoredCounts stored{};
@@ -282,7 +286,8 @@ bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
       for (int c = 0; c < components(L); ++c)
         if (stored.data[b][c] != stored.data[b][0]) return false;
       const int64_t count = stored.data[b][0];
-      if (!product_is(B.n, n_axes, count) || B.data_loc < 1 || B.data_loc - 1 + count > data_room)
+      if (!product_is(B.n, n_axes, count) || B.count != count || B.data_loc < 1 ||
+          B.data_loc - 1 + count > data_room)
         return false;
     }
     if (arrays) {

@@ -2,6 +2,7 @@
 // exact lines IDL is sent.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -429,6 +430,71 @@ TEST_F(DamagedSizes, SizesTheStoredArraysDoNotHoldAreRefused) {
     EXPECT_EQ(read(other).status, 0);
     vnf_end_(0, nullptr);
   }
+}
+
+// The array readers take any negative first word for the full-precision
+// marker.  A reduced-precision array whose first word was made -5 reads as
+// 250 full-precision values, while its count word still says 12, the
+// product of the stored sizes.  The sizes handed out would make the
+// caller's array 12 values long: the dataset must be refused, never read
+// as 250.
+TEST_F(DamagedSizes, ArrayReadAsAnotherCountThanItsSizesIsRefused) {
+  int32_t ier = 0, zero = 0, reduced = -3, create = 1, count = 0;
+  vnsfpr_(&zero, &reduced, &ier);
+  std::filesystem::remove(bad_);
+  int32_t fid = vnuopn_(bad_.data(), &create, &ier, &count, bad_.size());
+  ASSERT_EQ(ier, 0);
+  const std::string tl = pad("t", 16), lab = pad("L", 16), cm = pad("uf3", 64);
+  std::vector<float> d(12, 1.0f);
+  float o = 0, st = 1;
+  int32_t ia = 0, one = 1, lo = 1, sp[5] = {}, off = 1, h1 = 2, h2 = 3, h3 = 2, il[3] = {1, 2, 1},
+          jl[3] = {1, 3, 1}, kl[3] = {1, 2, 1};
+  vnwuf3_(&fid, &ia, tl.data(), cm.data(), &one, sp, &o, &st, &o, &st, &o, &st, lab.data(),
+          lab.data(), lab.data(), lab.data(), &off, &lo, &h1, &h2, &h3, il, jl, kl, d.data(), &ier,
+          16, 64, 16, 16, 16, 16);
+  // Enough words after the array for 250 two-word values.
+  const std::vector<float> filler(600, 2.0f);
+  const int32_t n = 600;
+  vnwuf1_(&fid, &ia, tl.data(), cm.data(), &one, sp, &o, &st, lab.data(), lab.data(), &off, &lo, &n,
+          std::array<int32_t, 3>{1, 600, 1}.data(), filler.data(), &ier, 16, 64, 16, 16);
+  ASSERT_EQ(ier, 0);
+  vnucls_(&fid, &ier);
+  // Where the data array starts.
+  int32_t for_reading = 0;
+  fid = vnuopn_(bad_.data(), &for_reading, &ier, &count, bad_.size());
+  ASSERT_EQ(ier, 0);
+  int32_t den = 1, mode = 1, nblk = 0, nx, ny, nz, spare[5], gexp, loc = 0, cnt = 0, dexp;
+  float x0, dx, y0, dy, z0, dz, unused;
+  char t[16], c[64], l[4][16];
+  vnsdsp_(&fid, &den, &ier);
+  vnruf3_(&fid, &mode, &zero, &one, &one, &ia, t, c, &nblk, &nx, &ny, &nz, spare, &x0, &dx, &y0,
+          &dy, &z0, &dz, &gexp, l[0], l[1], l[2], l[3], &loc, &cnt, &unused, &dexp, &ier, 16, 64,
+          16, 16, 16, 16);
+  ASSERT_EQ(ier, 0);
+  ASSERT_EQ(cnt, 12);
+  vnucls_(&fid, &ier);
+
+  int32_t head[5] = {-5, 0}, value = 250;
+  vnul2i_(&value, head + 2, &ier);
+  {
+    std::fstream f(bad_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * loc);
+    char first[2];
+    f.read(first, 2);
+    ASSERT_GE(first[0], 0);  // a reduced-precision head: no marker
+    f.seekp(2 * loc);
+    for (int32_t w : head) {
+      const char be[2] = {static_cast<char>((w >> 8) & 0xff), static_cast<char>(w & 0xff)};
+      f.write(be, 2);
+    }
+  }
+  open(bad_);
+  ReadResult r = read(1);
+  EXPECT_EQ(r.status, -6);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines[0], "VNF_READ: Error reading dataset   1 of file " + bad_);
+  EXPECT_EQ(r.type, -9);
+  EXPECT_EQ(read(2).status, 0);  // the dataset after it still reads
 }
 
 TEST(ReadEntry, WrongCountsChangeNothing) {
