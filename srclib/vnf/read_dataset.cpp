@@ -294,6 +294,12 @@ bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
       for (int d = 0; d < 3; ++d)
         if (stored.coords[b][d] != B.n[d] || B.loc[d] < 1 || B.loc[d] - 1 + B.n[d] > axis_room)
           return false;
+    } else {
+      // A uniform grid's coordinates are made from its origin and spacing,
+      // so only its data holds its sizes: no axis of an empty block may be
+      // longer than the longest data array one can hold.
+      for (int d = 0; d < n_axes; ++d)
+        if (B.n[d] > data_room) return false;
     }
   }
   return true;

@@ -5,7 +5,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "idl_recorder.h"
@@ -364,15 +366,37 @@ class DamagedSizes : public ::testing::Test {
   // `value`, as three big-endian words of a long integer.
   void patch(int32_t den, int axis, int32_t value) {
     std::filesystem::copy_file(good_, bad_, std::filesystem::copy_options::overwrite_existing);
-    int32_t words[3], ier = 0;
-    vnul2i_(&value, words, &ier);
-    ASSERT_EQ(ier, 0);
-    std::fstream f(bad_, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(2 * (sizes_at_[den] + 3 * axis));
+    patch_long(bad_, sizes_at_[den] + 3 * axis, value);
+  }
+  // Writes `words` at word address `at` of `path`.
+  static void patch_words(const std::string& path, int64_t at, std::span<const int32_t> words) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * at);
     for (int32_t w : words) {
       const char be[2] = {static_cast<char>((w >> 8) & 0xff), static_cast<char>(w & 0xff)};
       f.write(be, 2);
     }
+  }
+  static void patch_long(const std::string& path, int64_t at, int32_t value) {
+    int32_t words[3], ier = 0;
+    vnul2i_(&value, words, &ier);
+    ASSERT_EQ(ier, 0);
+    patch_words(path, at, words);
+  }
+  // Word address and count of the data array of UF3 dataset `den` of `path`.
+  static std::pair<int32_t, int32_t> uf3_data_array(const std::string& path, int32_t den) {
+    int32_t ier = 0, for_reading = 0, count = 0, zero = 0, one = 1, mode = 1, ia, nblk, nx, ny, nz,
+            spare[5], gexp, loc = 0, cnt = 0, dexp;
+    float x0, dx, y0, dy, z0, dz, unused;
+    char t[16], c[64], l[4][16];
+    int32_t fid = vnuopn_(path.data(), &for_reading, &ier, &count, path.size());
+    vnsdsp_(&fid, &den, &ier);
+    vnruf3_(&fid, &mode, &zero, &one, &one, &ia, t, c, &nblk, &nx, &ny, &nz, spare, &x0, &dx, &y0,
+            &dy, &z0, &dz, &gexp, l[0], l[1], l[2], l[3], &loc, &cnt, &unused, &dexp, &ier, 16, 64,
+            16, 16, 16, 16);
+    if (ier != 0) loc = cnt = -1;
+    vnucls_(&fid, &ier);
+    return {loc, cnt};
   }
   void open(const std::string& path) {
     std::string n = pad(path, 256);
@@ -459,35 +483,18 @@ TEST_F(DamagedSizes, ArrayReadAsAnotherCountThanItsSizesIsRefused) {
           std::array<int32_t, 3>{1, 600, 1}.data(), filler.data(), &ier, 16, 64, 16, 16);
   ASSERT_EQ(ier, 0);
   vnucls_(&fid, &ier);
-  // Where the data array starts.
-  int32_t for_reading = 0;
-  fid = vnuopn_(bad_.data(), &for_reading, &ier, &count, bad_.size());
-  ASSERT_EQ(ier, 0);
-  int32_t den = 1, mode = 1, nblk = 0, nx, ny, nz, spare[5], gexp, loc = 0, cnt = 0, dexp;
-  float x0, dx, y0, dy, z0, dz, unused;
-  char t[16], c[64], l[4][16];
-  vnsdsp_(&fid, &den, &ier);
-  vnruf3_(&fid, &mode, &zero, &one, &one, &ia, t, c, &nblk, &nx, &ny, &nz, spare, &x0, &dx, &y0,
-          &dy, &z0, &dz, &gexp, l[0], l[1], l[2], l[3], &loc, &cnt, &unused, &dexp, &ier, 16, 64,
-          16, 16, 16, 16);
-  ASSERT_EQ(ier, 0);
+  const auto [loc, cnt] = uf3_data_array(bad_, 1);
   ASSERT_EQ(cnt, 12);
-  vnucls_(&fid, &ier);
-
-  int32_t head[5] = {-5, 0}, value = 250;
-  vnul2i_(&value, head + 2, &ier);
   {
-    std::fstream f(bad_, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(2 * loc);
+    std::ifstream f(bad_, std::ios::binary);
+    f.seekg(2 * loc);
     char first[2];
     f.read(first, 2);
     ASSERT_GE(first[0], 0);  // a reduced-precision head: no marker
-    f.seekp(2 * loc);
-    for (int32_t w : head) {
-      const char be[2] = {static_cast<char>((w >> 8) & 0xff), static_cast<char>(w & 0xff)};
-      f.write(be, 2);
-    }
   }
+  const int32_t marker_and_exponent[2] = {-5, 0};
+  patch_words(bad_, loc, marker_and_exponent);
+  patch_long(bad_, loc + 2, 250);
   open(bad_);
   ReadResult r = read(1);
   EXPECT_EQ(r.status, -6);
@@ -495,6 +502,30 @@ TEST_F(DamagedSizes, ArrayReadAsAnotherCountThanItsSizesIsRefused) {
   EXPECT_EQ(r.lines[0], "VNF_READ: Error reading dataset   1 of file " + bad_);
   EXPECT_EQ(r.type, -9);
   EXPECT_EQ(read(2).status, 0);  // the dataset after it still reads
+}
+
+// An empty uniform grid (nx 0) whose other axes say 200000 and 2: the data
+// agrees with the sizes, but the grid handed out would be 200002 values,
+// longer than any array a uniform grid of stored data can have.
+TEST_F(DamagedSizes, EmptyUniformGridWithAnAxisLongerThanAnyDataIsRefused) {
+  const auto [loc, cnt] = uf3_data_array(good_, kUf3);
+  ASSERT_EQ(cnt, 12);
+  patch(kUf3, 0, 0);
+  patch_long(bad_, sizes_at_[kUf3] + 3, 200000);
+  patch_long(bad_, loc + 2, 0);  // the data array: -6, exponent, count
+  open(bad_);
+  ReadResult r = read(kUf3);
+  EXPECT_EQ(r.status, -6);
+  EXPECT_EQ(r.type, -9);
+  vnf_end_(0, nullptr);
+  // Within the longest array a block's data can hold, an empty grid reads.
+  patch(kUf3, 0, 0);
+  patch_long(bad_, sizes_at_[kUf3] + 3, 120000);
+  patch_long(bad_, loc + 2, 0);
+  open(bad_);
+  r = read(kUf3);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.sizes[1], 120000);
 }
 
 TEST(ReadEntry, WrongCountsChangeNothing) {
