@@ -4,10 +4,12 @@
 // implicit in direction 2; the diagonal parts qb1 and qb2 carry the current
 // shifts between half steps, so after a pass with shift H a free point holds
 // qb1 = c1 + H and qb2 = c2 - H.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "lib/p2d/solver.h"
 #include "p2d.h"
@@ -90,7 +92,7 @@ bool stands_alone(const Sweep& w, int32_t b) {
   return true;
 }
 
-LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
+LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold, double* phi) {
   const std::ptrdiff_t o = w.off[b - 1];
   return LoneBlock{w.qa1 + o,
                    w.qa2 + o,
@@ -101,7 +103,7 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
                    w.map + o,
                    w.source + o,
                    w.effective == nullptr ? nullptr : w.effective + o,
-                   w.phi + o,
+                   phi + o,
                    w.rhs + o,
                    w.coupling + o,
                    w.elimination + o,
@@ -112,7 +114,7 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
 
 void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
                  PassChange* change) {
-  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold), d, shift1,
+  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold, w.phi), d, shift1,
                    shift2, change);
 }
 
@@ -254,10 +256,18 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
   // Blocks that all stand alone take the change test along in their sweeps.
   const bool alone = all_alone(w);
-  // A pass over blocks that stand alone keeps each own point's potential in
-  // phiold as it replaces it, and changes no other point of phi: one copy
-  // here gives the other points their values.
+  // A pass over blocks that stand alone reads the potentials in one of phi
+  // and phiold and writes the new ones to the own points of the other, so
+  // the two trade places each pass; no other point changes, and one copy
+  // here gives those points their values in both.
+  double* now = w.phi;
+  double* next = phiold;
   if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+  // The newest potentials belong in phi, those of the start of the last
+  // pass in phiold.
+  auto settle = [&] {
+    if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
+  };
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
@@ -272,7 +282,9 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       // Both half steps of each block in one sweep; the blocks' sections
       // meet no other block's.
       for (int32_t b = 1; b <= *w.nb; ++b)
-        solve_lone_pass(lone_block(w, b, phiold), -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+        solve_lone_pass(lone_block(w, b, nullptr, now), next + w.off[b - 1], -up, up,
+                        2.0 * it.shift, -2.0 * it.shift, along);
+      std::swap(now, next);
     } else {
       half_step(w, 1, -up, up, along);
       half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
@@ -289,9 +301,13 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
                   &it.phimin);
         }
       }
-      if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) return;
+      if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) {
+        settle();
+        return;
+      }
     }
   }
+  settle();
   warn_no_convergence(unit, name, maxit, it, tolerance);
   *status = 1;
 }

@@ -25,8 +25,9 @@
 // they are still in cache; only the columns' substitution walks the block
 // a second time.  The rows' new potentials reach the columns' elimination
 // through the rhs section, not phi: phi keeps the potentials from before
-// the pass for the rows' right-hand sides and for the change test, and no
-// copy of them is taken.
+// the pass for the rows' right-hand sides and for the change test, and the
+// substitution writes the new ones to another section, so no copy of the
+// old ones is taken.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -259,10 +260,12 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
 }
 
 // The substitution of every line, with its part of the change test: the
-// potentials before the pass in phiold, or (InPlace) still in phi, each
-// read before its new value goes there and then kept in phiold.
-template <typename V, bool Measure, bool InPlace>
-P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
+// potentials before the step in `was`, the new ones into `out` (its ghost
+// points as phi's).  `was` is phiold after a half step that kept the old
+// potentials there, or phi in a pass that writes the new ones elsewhere.
+template <typename V, bool Measure>
+P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_in, double* out_in,
+                                        PassChange* change) {
   constexpr int N = LanesOf<V>::n;
   using Mask = typename LanesOf<V>::Mask;
   const std::ptrdiff_t row = blk.mx + 1;
@@ -270,9 +273,8 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   const double* __restrict F = blk.elimination;
   const double* __restrict E = blk.coupling;
   const double* __restrict C1 = blk.rhs;
-  double* __restrict phi = blk.phi;
-  const double* __restrict old = InPlace ? nullptr : blk.phiold;
-  double* __restrict kept = InPlace ? blk.phiold : nullptr;
+  const double* __restrict old = was_in;
+  double* __restrict phi = out_in;
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
   double err = 0.0, hi = 0.0, lo = 0.0;
@@ -293,10 +295,9 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   for (int32_t i = 1; i <= mx; ++i) {
     const std::ptrdiff_t p = row + i;
     double v = phi[p - row];
-    const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
+    const double was = Measure ? old[p] : 0.0;
     substitute_at(1, C1[p], F[p], E[p], v);
     phi[p] = v;
-    if constexpr (InPlace) kept[p] = was;
     if constexpr (Measure) {
       if (!change->started) {
         change->started = true;
@@ -320,10 +321,9 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
       load(ee, E + p);
       load(v, phi + p - row);
       V was{};
-      if constexpr (Measure || InPlace) load(was, InPlace ? phi + p : old + p);
+      if constexpr (Measure) load(was, old + p);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
-      if constexpr (InPlace) store(kept + p, was);
       if constexpr (Measure) {
         const V c = reinterpret_cast<V>(reinterpret_cast<Mask>(was - v) & magnitude);
         err4 = c > err4 ? c : err4;
@@ -334,10 +334,9 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
     for (; i <= mx; ++i) {
       const std::ptrdiff_t p = r0 + i;
       double v = phi[p - row], c1 = 0.0;
-      const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
+      const double was = Measure ? old[p] : 0.0;
       substitute_at(j, c1, F[p], E[p], v);
       phi[p] = v;
-      if constexpr (InPlace) kept[p] = was;
       if constexpr (Measure) measure(was, v);
     }
   }
@@ -539,9 +538,9 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
   if (d == 2) {
     eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2, k.phi + (k.mx + 1));
     if (change != nullptr)
-      substitute_columns<V, true, false>(k, change);
+      substitute_columns<V, true>(k, k.phiold, k.phi, change);
     else
-      substitute_columns<V, false, false>(k, nullptr);
+      substitute_columns<V, false>(k, nullptr, k.phi, nullptr);
     return;
   }
   // The potentials before the pass changes them, for its change test.
@@ -561,11 +560,12 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
 
 // A pass: the rows top down, each group of rows eliminated along the
 // columns as soon as its own half step has left its potentials, then the
-// columns' substitution.  The rows' potentials pass from the one to the
-// other in the rhs section, so phi holds the potentials from before the
-// pass until the substitution, which takes the change test against them.
+// columns' substitution into `next`.  The rows' potentials pass from the
+// one to the other in the rhs section, so phi keeps the potentials from
+// before the pass, and the substitution takes the change test against
+// them.
 template <typename V, bool Weighted>
-void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                 PassChange* change) {
   const double* now = k.rhs + 2 * (k.mx + 1);
   // Rows j+1 .. my are done.
@@ -583,9 +583,9 @@ void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
   for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, nullptr);
   for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
   if (change != nullptr)
-    substitute_columns<V, true, true>(k, change);
+    substitute_columns<V, true>(k, k.phi, next, change);
   else
-    substitute_columns<V, false, true>(k, nullptr);
+    substitute_columns<V, false>(k, nullptr, next, nullptr);
 }
 
 // Eight lanes where the processor has AVX-512 registers, four elsewhere.
@@ -600,13 +600,13 @@ bool wide_lanes() {
 
 }  // namespace
 
-void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change) {
   const bool weighted = k.effective != nullptr;
   if (wide_lanes())
-    (weighted ? solve_pass<Oct, true> : solve_pass<Oct, false>)(k, x1, x2, y1, y2, change);
+    (weighted ? solve_pass<Oct, true> : solve_pass<Oct, false>)(k, next, x1, x2, y1, y2, change);
   else
-    (weighted ? solve_pass<Quad, true> : solve_pass<Quad, false>)(k, x1, x2, y1, y2, change);
+    (weighted ? solve_pass<Quad, true> : solve_pass<Quad, false>)(k, next, x1, x2, y1, y2, change);
 }
 
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,

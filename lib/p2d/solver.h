@@ -203,8 +203,9 @@ struct LoneBlock {
 // the sweeps when every block stands alone: the sweep in direction 1 keeps
 // each own point's potential in phiold before changing it, the sweep in
 // direction 2 measures against it as it substitutes; a whole pass in one
-// sweep leaves phi as it was until the substitution and measures against
-// phi itself.  The first block measured starts the measures afresh.
+// sweep leaves phi as it was, writes the new potentials to another section
+// and measures against phi itself.  The first block measured starts the
+// measures afresh.
 struct PassChange {
   double* phiold;  // the section
   bool started = false;
@@ -220,8 +221,10 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
 // A whole pass: the half step implicit in direction 1 with shifts x1, x2,
 // then the one implicit in direction 2 with y1, y2, with the results of
 // the two solve_lone_block calls bit for bit, in one sweep through the
-// block's sections instead of two.
-void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+// block's sections instead of two.  phi is read and left as it was; the new
+// potentials go to the block's own points of `next`, a section laid out as
+// phi whose other points hold what phi's hold.  k.phiold is not used.
+void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change);
 
 // --- Process-wide state -----------------------------------------------------------
