@@ -244,6 +244,9 @@ void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const It
   });
 }
 
+// How many blocks of a solve are looked at for coupling lines.
+constexpr int32_t kLineBlocks = 16;
+
 void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
              double shift_scale, int32_t maxit, int32_t nwachs, const double* qwachs, int32_t unit,
              int32_t* pass_out, double* phiold, int32_t* status) {
@@ -268,6 +271,19 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   auto settle = [&] {
     if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
   };
+  // Where a block's couplings are those of one row and one column (a
+  // uniform permittivity on a product grid), its passes read those two
+  // lines instead of the four coupling sections.  The first blocks are
+  // looked at, once per solve.
+  int32_t lines[kLineBlocks][2] = {};
+  if (alone && maxit >= 0) {
+    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
+      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      find_coupling_lines(k);
+      lines[b - 1][0] = k.line_row;
+      lines[b - 1][1] = k.line_column;
+    }
+  }
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
@@ -281,9 +297,14 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     if (alone) {
       // Both half steps of each block in one sweep; the blocks' sections
       // meet no other block's.
-      for (int32_t b = 1; b <= *w.nb; ++b)
-        solve_lone_pass(lone_block(w, b, nullptr, now), next + w.off[b - 1], -up, up,
-                        2.0 * it.shift, -2.0 * it.shift, along);
+      for (int32_t b = 1; b <= *w.nb; ++b) {
+        LoneBlock k = lone_block(w, b, nullptr, now);
+        if (b <= kLineBlocks) {
+          k.line_row = lines[b - 1][0];
+          k.line_column = lines[b - 1][1];
+        }
+        solve_lone_pass(k, next + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+      }
       std::swap(now, next);
     } else {
       half_step(w, 1, -up, up, along);

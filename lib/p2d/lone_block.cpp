@@ -81,6 +81,12 @@ struct Sections {
   double* __restrict rhs;
   double* __restrict coupling;
   double* __restrict elimination;
+  // With coupling lines: qa1 and qc1 of the line row, by i; qa2 and qc2 of
+  // the line column, by j (a row apart).
+  const double* __restrict a1;
+  const double* __restrict c1;
+  const double* __restrict a2;
+  const double* __restrict c2;
   explicit Sections(const LoneBlock& k)
       : qa1(k.qa1),
         qa2(k.qa2),
@@ -94,7 +100,11 @@ struct Sections {
         phi(k.phi),
         rhs(k.rhs),
         coupling(k.coupling),
-        elimination(k.elimination) {}
+        elimination(k.elimination),
+        a1(k.qa1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        c1(k.qc1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        a2(k.qa2 + k.line_column),
+        c2(k.qc2 + k.line_column) {}
 };
 
 // The half-step set-up of four points (p2dbh1): the shifts at free points,
@@ -103,10 +113,12 @@ struct Sections {
 //   rhs = k src - b pc - ce down            (no line beyond)
 // and rhs = src at electrodes.  p is the points' offset; centre holds
 // their potentials, up_row and down_row those of their explicit neighbours.
-template <int ExplicitDir, bool Weighted, bool Full, typename V>
+// With Lines the explicit couplings are al and cl at free points and 0 at
+// the others, as the sections hold them.
+template <int ExplicitDir, bool Weighted, bool Full, bool Lines, typename V>
 P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* centre,
                           const double* up_row, const double* down_row, const V& s1, const V& s2,
-                          V& b1, V& b2, V& rhs) {
+                          const V& al, const V& cl, V& b1, V& b2, V& rhs) {
   V k4;
   splat(k4, kInvEps0);
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
@@ -128,14 +140,20 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* cen
   store(k.qb1 + p, b1);
   store(k.qb2 + p, b2);
   load_widened(src, k.source + p);
-  load(c, ce + p);
+  if constexpr (Lines)
+    c = free ? cl : V{};
+  else
+    load(c, ce + p);
   load(down, down_row);
   load(pc, centre);
   const V b = ExplicitDir == 1 ? b1 : b2;
   V r = k4 * src;
   if constexpr (Full) {
     V up;
-    load(a, ae + p);
+    if constexpr (Lines)
+      a = free ? al : V{};
+    else
+      load(a, ae + p);
     load(up, up_row);
     r = r - a * up;
   }
@@ -204,7 +222,9 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // The elimination of rows top down to bottom: rows above top are
 // eliminated already.  The potentials of the rows, the ghost point of each
 // included, come from `now`, row bottom first, a row every mx+1 values.
-template <typename V, bool Weighted>
+// With Lines the whole vectors take the couplings from the line row and
+// column (the block's own, the same values).
+template <typename V, bool Weighted, bool Lines = false>
 P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
                                        double shift1, double shift2, const double* now) {
   constexpr int N = LanesOf<V>::n;
@@ -221,15 +241,31 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   const std::ptrdiff_t b0 = bottom * row;
   for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
+    V a2, c2;
+    if constexpr (Lines) {
+      splat(a2, k.a2[r0]);
+      splat(c2, k.c2[r0]);
+    }
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
     for (; i + N <= mx; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      V b1, b2, rhs, a, c, f{}, e{}, c1{};
+      V b1, b2, rhs, a, c, f{}, e{}, c1{}, al{}, cl{};
+      if constexpr (Lines) {
+        load(al, k.a1 + i);
+        load(cl, k.c1 + i);
+      }
       const double* at = pc + (p - b0);
-      form_quad<1, Weighted, true>(k, p, at, at + 1, at - 1, s1, s2, b1, b2, rhs);
-      load(a, k.qa2 + p);
-      load(c, k.qc2 + p);
+      form_quad<1, Weighted, true, Lines>(k, p, at, at + 1, at - 1, s1, s2, al, cl, b1, b2, rhs);
+      if constexpr (Lines) {
+        typename LanesOf<V>::Mask free;
+        free_lanes(free, k.map + p);
+        a = free ? a2 : V{};
+        c = free ? c2 : V{};
+      } else {
+        load(a, k.qa2 + p);
+        load(c, k.qc2 + p);
+      }
       if (j < L) {
         load(f, F + p + row);
         load(e, E + p + row);
@@ -356,29 +392,54 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_
 
 // The set-up of row j for the lines that are rows (implicit direction 1),
 // its right-hand sides into out[1..mx]; `up` and `down` are the old
-// potentials of rows j+1 and j-1.
-template <bool Weighted, typename V>
+// potentials of rows j+1 and j-1.  With Lines the couplings come from the
+// line row and column, and the row's qa1 and qc1 go to a_out and c_out
+// for the elimination.
+template <bool Weighted, bool Lines, typename V>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
                          const double* up, const double* down, const V& s1, const V& s2,
-                         double shift1, double shift2, double* __restrict out) {
+                         double shift1, double shift2, double* __restrict out,
+                         double* __restrict a_out, double* __restrict c_out) {
   constexpr int N = LanesOf<V>::n;
   const std::ptrdiff_t first = j * row;
+  V a2{}, c2{};
+  if constexpr (Lines) {
+    splat(a2, k.a2[first]);
+    splat(c2, k.c2[first]);
+  }
   int32_t i = 1;
   for (; i + N - 1 <= mx; i += N) {
     const std::ptrdiff_t q = first + i;
     V b1, b2, rhs;
-    form_quad<2, Weighted, true>(k, q, k.phi + q, up + i, down + i, s1, s2, b1, b2, rhs);
+    form_quad<2, Weighted, true, Lines>(k, q, k.phi + q, up + i, down + i, s1, s2, a2, c2, b1, b2,
+                                        rhs);
     store(out + i, rhs);
-    // The elimination reads these next, turned across the rows.
-    for (int l = 0; l < N; l += 4) {
-      __builtin_prefetch(k.qa1 + q + l);
-      __builtin_prefetch(k.qc1 + q + l);
+    if constexpr (Lines) {
+      typename LanesOf<V>::Mask free;
+      V a1, c1;
+      free_lanes(free, k.map + q);
+      load(a1, k.a1 + i);
+      load(c1, k.c1 + i);
+      a1 = free ? a1 : V{};
+      c1 = free ? c1 : V{};
+      store(a_out + i, a1);
+      store(c_out + i, c1);
+    } else {
+      // The elimination reads these next, turned across the rows.
+      for (int l = 0; l < N; l += 4) {
+        __builtin_prefetch(k.qa1 + q + l);
+        __builtin_prefetch(k.qc1 + q + l);
+      }
     }
   }
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
     form_one<2, Weighted>(k, q, true, k.phi[q], up[i], down[i], shift1, shift2, b1, b2, out[i]);
+    if constexpr (Lines) {
+      a_out[i] = k.qa1[q];
+      c_out[i] = k.qc1[q];
+    }
   }
 }
 
@@ -392,7 +453,7 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
 // included, go over their right-hand sides in rows 2 .. 4G+1 of the rhs section, where the
 // elimination along the columns takes them.  The elimination factors of position i wait in
 // elimination[4Gi..] and coupling[4Gi..], four lanes per group.
-template <typename V, int G, bool Weighted, bool Pass>
+template <typename V, int G, bool Weighted, bool Pass, bool Lines = false>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
                                       double shift2, double* keep) {
   constexpr int R = 4 * G;
@@ -409,12 +470,21 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
+  // The rows' couplings qa1 and qc1: with Lines, laid out as the rows in
+  // the rhs section after the right-hand sides (rows R+2 .. 3R+1), else
+  // the sections themselves.
+  double* __restrict a_rows = Lines ? k.rhs + (R + 2) * row : nullptr;
+  double* __restrict c_rows = Lines ? k.rhs + (2 * R + 2) * row : nullptr;
+  const double* a_at = Lines ? a_rows : k.qa1 + first;
+  const double* c_at = Lines ? c_rows : k.qc1 + first;
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
     const double* down = !Pass && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
     const double* up = k.phi + (j + 1) * row;
-    form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row);
+    form_row<Weighted, Lines>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row,
+                              Lines ? a_rows + r * row : nullptr,
+                              Lines ? c_rows + r * row : nullptr);
     if (!Pass && keep != nullptr)
       std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
@@ -433,9 +503,9 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     for (int g = 0; g < G; ++g) {
       const std::ptrdiff_t q = first + 4 * g * row + i;
       Quad a, c, rhs, b1;
-      load(a, k.qa1 + q, row);
+      load(a, a_at + (q - first), row);
       load(b1, k.qb1 + q, row);
-      load(c, k.qc1 + q, row);
+      load(c, c_at + (q - first), row);
       load(rhs, sides + (q - first), row);
       eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
       store(fs + R * i + 4 * g, f[g]);
@@ -450,8 +520,8 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       const std::ptrdiff_t q = first + 4 * g * row + i0;
       load_across(rhs[g], sides + (q - first), row);
       load_across(b1[g], k.qb1 + q, row);
-      load_across(a[g], k.qa1 + q, row);
-      load_across(c[g], k.qc1 + q, row);
+      load_across(a[g], a_at + (q - first), row);
+      load_across(c[g], c_at + (q - first), row);
     }
 #pragma GCC unroll 4
     for (int tt = 3; tt >= 0; --tt) {
@@ -564,14 +634,14 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
 // one to the other in the rhs section, so phi keeps the potentials from
 // before the pass, and the substitution takes the change test against
 // them.
-template <typename V, bool Weighted>
+template <typename V, bool Weighted, bool Lines>
 void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                 PassChange* change) {
   const double* now = k.rhs + 2 * (k.mx + 1);
   // Rows j+1 .. my are done.
   int32_t j = k.my;
   auto columns = [&](int32_t bottom) {
-    eliminate_columns<V, Weighted>(k, j, bottom, y1, y2, now);
+    eliminate_columns<V, Weighted, Lines>(k, j, bottom, y1, y2, now);
     j = bottom - 1;
   };
   solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
@@ -579,8 +649,10 @@ void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y
   // Groups of eight rows, not sixteen: all that the rows' solve reads and
   // writes of a group of eight, with its scratch, stays in the core's own
   // cache until the columns' elimination has taken it.
-  for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, nullptr);
-  for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, nullptr);
+  for (; j >= 8; columns(j - 7))
+    solve_row_groups<V, 2, Weighted, true, Lines>(k, j - 7, x1, x2, nullptr);
+  for (; j >= 4; columns(j - 3))
+    solve_row_groups<V, 1, Weighted, true, Lines>(k, j - 3, x1, x2, nullptr);
   for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
   if (change != nullptr)
     substitute_columns<V, true>(k, k.phi, next, change);
@@ -602,11 +674,14 @@ bool wide_lanes() {
 
 void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change) {
-  const bool weighted = k.effective != nullptr;
-  if (wide_lanes())
-    (weighted ? solve_pass<Oct, true> : solve_pass<Oct, false>)(k, next, x1, x2, y1, y2, change);
-  else
-    (weighted ? solve_pass<Quad, true> : solve_pass<Quad, false>)(k, next, x1, x2, y1, y2, change);
+  const bool weighted = k.effective != nullptr, lines = k.line_row != 0;
+  auto pass =
+      wide_lanes()
+          ? (weighted ? (lines ? solve_pass<Oct, true, true> : solve_pass<Oct, true, false>)
+                      : (lines ? solve_pass<Oct, false, true> : solve_pass<Oct, false, false>))
+          : (weighted ? (lines ? solve_pass<Quad, true, true> : solve_pass<Quad, true, false>)
+                      : (lines ? solve_pass<Quad, false, true> : solve_pass<Quad, false, false>));
+  pass(k, next, x1, x2, y1, y2, change);
 }
 
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
@@ -616,6 +691,32 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
     (weighted ? solve_lone<Oct, true> : solve_lone<Oct, false>)(k, d, shift1, shift2, change);
   else
     (weighted ? solve_lone<Quad, true> : solve_lone<Quad, false>)(k, d, shift1, shift2, change);
+}
+
+void find_coupling_lines(LoneBlock& k) {
+  k.line_row = k.line_column = 0;
+  // A pass lays out the couplings of a group of up to eight rows in rows
+  // 10 .. 25 of the rhs section.
+  if (k.my < 25) return;
+  const std::ptrdiff_t row = k.mx + 1;
+  const int32_t jr = (k.my + 1) / 2, ir = (k.mx + 1) / 2;
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int32_t j = 1; j <= k.my; ++j) {
+    for (int32_t i = 1; i <= k.mx; ++i) {
+      const std::ptrdiff_t p = j * row + i, in_row = jr * row + i, in_column = j * row + ir;
+      if (k.map[p] != 0) {
+        if (!same(k.qa1[p], 0.0) || !same(k.qc1[p], 0.0) || !same(k.qa2[p], 0.0) ||
+            !same(k.qc2[p], 0.0))
+          return;
+      } else if (k.map[in_row] != 0 || k.map[in_column] != 0 || !same(k.qa1[p], k.qa1[in_row]) ||
+                 !same(k.qc1[p], k.qc1[in_row]) || !same(k.qa2[p], k.qa2[in_column]) ||
+                 !same(k.qc2[p], k.qc2[in_column])) {
+        return;
+      }
+    }
+  }
+  k.line_row = jr;
+  k.line_column = ir;
 }
 
 }  // namespace p2d
