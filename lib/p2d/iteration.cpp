@@ -268,9 +268,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
   // The newest potentials belong in phi, those of the start of the last
   // pass in phiold.
-  auto settle = [&] {
-    if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
-  };
+
   // Where a block's couplings are those of one row and one column (a
   // uniform permittivity on a product grid), its passes read those two
   // lines instead of the four coupling sections.  The first blocks are
@@ -284,6 +282,17 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       lines[b - 1][1] = k.line_column;
     }
   }
+  auto settle = [&] {
+    if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
+    if (!alone) return;
+    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
+      if (lines[b - 1][0] == 0) continue;
+      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      k.line_row = lines[b - 1][0];
+      k.line_column = lines[b - 1][1];
+      spread_line_diagonals(k);
+    }
+  };
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;

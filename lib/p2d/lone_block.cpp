@@ -87,6 +87,11 @@ struct Sections {
   const double* __restrict c1;
   const double* __restrict a2;
   const double* __restrict c2;
+  // The diagonals of free points: qb1 in the line row, by i, and qb2 in the
+  // line column, by j; the map of the line column.
+  double* __restrict b1_line;
+  double* __restrict b2_line;
+  const int32_t* __restrict column_map;
   explicit Sections(const LoneBlock& k)
       : qa1(k.qa1),
         qa2(k.qa2),
@@ -104,8 +109,23 @@ struct Sections {
         a1(k.qa1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
         c1(k.qc1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
         a2(k.qa2 + k.line_column),
-        c2(k.qc2 + k.line_column) {}
+        c2(k.qc2 + k.line_column),
+        b1_line(k.qb1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        b2_line(k.qb2 + k.line_column),
+        column_map(k.map + k.line_column) {}
 };
+
+// The row of the rhs section where a pass with coupling lines keeps the
+// line row's diagonals for the columns, after the rows that a group of
+// eight rows takes (see solve_row_groups).
+constexpr int32_t kColumnDiagonals = 34;
+
+// The line column's diagonal of row r0 / (mx+1) with a shift added, as
+// every free point of that row has it.
+P2D_INLINE double shift_column_line(const Sections& k, std::ptrdiff_t r0, double shift) {
+  if (k.column_map[r0] == 0) k.b2_line[r0] = k.b2_line[r0] + shift;
+  return k.b2_line[r0];
+}
 
 // The half-step set-up of four points (p2dbh1): the shifts at free points,
 // then with b the explicit direction's diagonal
@@ -114,11 +134,14 @@ struct Sections {
 // and rhs = src at electrodes.  p is the points' offset; centre holds
 // their potentials, up_row and down_row those of their explicit neighbours.
 // With Lines the explicit couplings are al and cl at free points and 0 at
-// the others, as the sections hold them.
+// the others, and the diagonals, shifts added, bl1 and bl2 at free points
+// and 1 at the others, as the sections would hold them; the sections are
+// not written.
 template <int ExplicitDir, bool Weighted, bool Full, bool Lines, typename V>
 P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* centre,
                           const double* up_row, const double* down_row, const V& s1, const V& s2,
-                          const V& al, const V& cl, V& b1, V& b2, V& rhs) {
+                          const V& al, const V& cl, const V& bl1, const V& bl2, V& b1, V& b2,
+                          V& rhs) {
   V k4;
   splat(k4, kInvEps0);
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
@@ -126,19 +149,26 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* cen
   typename LanesOf<V>::Mask free;
   V src, a, c, pc, down;
   free_lanes(free, k.map + p);
-  load(b1, k.qb1 + p);
-  load(b2, k.qb2 + p);
-  V a1 = s1, a2 = s2;
-  if constexpr (Weighted) {
-    V e;
-    load(e, k.eff + p);
-    a1 = s1 * e;
-    a2 = s2 * e;
+  if constexpr (Lines) {
+    V one;
+    splat(one, 1.0);
+    b1 = free ? bl1 : one;
+    b2 = free ? bl2 : one;
+  } else {
+    load(b1, k.qb1 + p);
+    load(b2, k.qb2 + p);
+    V a1 = s1, a2 = s2;
+    if constexpr (Weighted) {
+      V e;
+      load(e, k.eff + p);
+      a1 = s1 * e;
+      a2 = s2 * e;
+    }
+    b1 = free ? b1 + a1 : b1;
+    b2 = free ? b2 + a2 : b2;
+    store(k.qb1 + p, b1);
+    store(k.qb2 + p, b2);
   }
-  b1 = free ? b1 + a1 : b1;
-  b2 = free ? b2 + a2 : b2;
-  store(k.qb1 + p, b1);
-  store(k.qb2 + p, b2);
   load_widened(src, k.source + p);
   if constexpr (Lines)
     c = free ? cl : V{};
@@ -162,20 +192,26 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* cen
 }
 
 // The same for one point.
-template <int ExplicitDir, bool Weighted>
+template <int ExplicitDir, bool Weighted, bool Lines = false>
 P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double centre, double up,
-                         double down, double s1, double s2, double& b1, double& b2, double& rhs) {
+                         double down, double s1, double s2, double& b1, double& b2, double& rhs,
+                         double bl1 = 0.0, double bl2 = 0.0) {
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
   const bool is_free = k.map[p] == 0;
-  b1 = k.qb1[p];
-  b2 = k.qb2[p];
-  if (is_free) {
-    b1 += Weighted ? s1 * k.eff[p] : s1;
-    b2 += Weighted ? s2 * k.eff[p] : s2;
+  if constexpr (Lines) {
+    b1 = is_free ? bl1 : 1.0;
+    b2 = is_free ? bl2 : 1.0;
+  } else {
+    b1 = k.qb1[p];
+    b2 = k.qb2[p];
+    if (is_free) {
+      b1 += Weighted ? s1 * k.eff[p] : s1;
+      b2 += Weighted ? s2 * k.eff[p] : s2;
+    }
+    k.qb1[p] = b1;
+    k.qb2[p] = b2;
   }
-  k.qb1[p] = b1;
-  k.qb2[p] = b2;
   const double src = static_cast<double>(k.source[p]);
   const double b = ExplicitDir == 1 ? b1 : b2;
   double r = kInvEps0 * src;
@@ -239,24 +275,31 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   double* __restrict C1 = k.rhs;
   const double* __restrict pc = now;
   const std::ptrdiff_t b0 = bottom * row;
+  // With Lines the line row's diagonals for this half step.
+  const double* __restrict b1_next = k.rhs + kColumnDiagonals * row;
   for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
-    V a2, c2;
+    V a2, c2, bl2;
+    double b2j = 0.0;
     if constexpr (Lines) {
       splat(a2, k.a2[r0]);
       splat(c2, k.c2[r0]);
+      b2j = shift_column_line(k, r0, shift2);
+      splat(bl2, b2j);
     }
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
     for (; i + N <= mx; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      V b1, b2, rhs, a, c, f{}, e{}, c1{}, al{}, cl{};
+      V b1, b2, rhs, a, c, f{}, e{}, c1{}, al{}, cl{}, bl1{};
       if constexpr (Lines) {
         load(al, k.a1 + i);
         load(cl, k.c1 + i);
+        load(bl1, b1_next + i);
       }
       const double* at = pc + (p - b0);
-      form_quad<1, Weighted, true, Lines>(k, p, at, at + 1, at - 1, s1, s2, al, cl, b1, b2, rhs);
+      form_quad<1, Weighted, true, Lines>(k, p, at, at + 1, at - 1, s1, s2, al, cl, bl1, bl2, b1,
+                                          b2, rhs);
       if constexpr (Lines) {
         typename LanesOf<V>::Mask free;
         free_lanes(free, k.map + p);
@@ -281,8 +324,8 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
       double b1, b2, rhs, f = 0.0, e = 0.0, c1 = 0.0;
       const bool full = i < mx;
       const double* at = pc + (p - b0);
-      form_one<1, Weighted>(k, p, full, at[0], full ? at[1] : 0.0, at[-1], shift1, shift2, b1, b2,
-                            rhs);
+      form_one<1, Weighted, Lines>(k, p, full, at[0], full ? at[1] : 0.0, at[-1], shift1, shift2,
+                                   b1, b2, rhs, Lines ? b1_next[i] : 0.0, b2j);
       if (j < L) {
         f = F[p + row];
         e = E[p + row];
@@ -399,22 +442,28 @@ template <bool Weighted, bool Lines, typename V>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
                          const double* up, const double* down, const V& s1, const V& s2,
                          double shift1, double shift2, double* __restrict out,
-                         double* __restrict a_out, double* __restrict c_out) {
+                         double* __restrict a_out, double* __restrict c_out,
+                         double* __restrict b_out) {
   constexpr int N = LanesOf<V>::n;
   const std::ptrdiff_t first = j * row;
-  V a2{}, c2{};
+  V a2{}, c2{}, bl2{};
+  double b2j = 0.0;
   if constexpr (Lines) {
     splat(a2, k.a2[first]);
     splat(c2, k.c2[first]);
+    b2j = shift_column_line(k, first, shift2);
+    splat(bl2, b2j);
   }
   int32_t i = 1;
   for (; i + N - 1 <= mx; i += N) {
     const std::ptrdiff_t q = first + i;
-    V b1, b2, rhs;
-    form_quad<2, Weighted, true, Lines>(k, q, k.phi + q, up + i, down + i, s1, s2, a2, c2, b1, b2,
-                                        rhs);
+    V b1, b2, rhs, bl1{};
+    if constexpr (Lines) load(bl1, k.b1_line + i);
+    form_quad<2, Weighted, true, Lines>(k, q, k.phi + q, up + i, down + i, s1, s2, a2, c2, bl1, bl2,
+                                        b1, b2, rhs);
     store(out + i, rhs);
     if constexpr (Lines) {
+      store(b_out + i, b1);
       typename LanesOf<V>::Mask free;
       V a1, c1;
       free_lanes(free, k.map + q);
@@ -435,10 +484,12 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
-    form_one<2, Weighted>(k, q, true, k.phi[q], up[i], down[i], shift1, shift2, b1, b2, out[i]);
+    form_one<2, Weighted, Lines>(k, q, true, k.phi[q], up[i], down[i], shift1, shift2, b1, b2,
+                                 out[i], Lines ? k.b1_line[i] : 0.0, b2j);
     if constexpr (Lines) {
       a_out[i] = k.qa1[q];
       c_out[i] = k.qc1[q];
+      b_out[i] = b1;
     }
   }
 }
@@ -470,13 +521,15 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
-  // The rows' couplings qa1 and qc1: with Lines, laid out as the rows in
-  // the rhs section after the right-hand sides (rows R+2 .. 3R+1), else
-  // the sections themselves.
+  // The rows' couplings qa1 and qc1 and diagonals qb1: with Lines, laid
+  // out as the rows in the rhs section after the right-hand sides (rows
+  // R+2 .. 4R+1), else the sections themselves.
   double* __restrict a_rows = Lines ? k.rhs + (R + 2) * row : nullptr;
   double* __restrict c_rows = Lines ? k.rhs + (2 * R + 2) * row : nullptr;
+  double* __restrict b_rows = Lines ? k.rhs + (3 * R + 2) * row : nullptr;
   const double* a_at = Lines ? a_rows : k.qa1 + first;
   const double* c_at = Lines ? c_rows : k.qc1 + first;
+  const double* b_at = Lines ? b_rows : k.qb1 + first;
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
@@ -484,7 +537,8 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     const double* up = k.phi + (j + 1) * row;
     form_row<Weighted, Lines>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row,
                               Lines ? a_rows + r * row : nullptr,
-                              Lines ? c_rows + r * row : nullptr);
+                              Lines ? c_rows + r * row : nullptr,
+                              Lines ? b_rows + r * row : nullptr);
     if (!Pass && keep != nullptr)
       std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
@@ -504,7 +558,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       const std::ptrdiff_t q = first + 4 * g * row + i;
       Quad a, c, rhs, b1;
       load(a, a_at + (q - first), row);
-      load(b1, k.qb1 + q, row);
+      load(b1, b_at + (q - first), row);
       load(c, c_at + (q - first), row);
       load(rhs, sides + (q - first), row);
       eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
@@ -519,7 +573,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     for (int g = 0; g < G; ++g) {
       const std::ptrdiff_t q = first + 4 * g * row + i0;
       load_across(rhs[g], sides + (q - first), row);
-      load_across(b1[g], k.qb1 + q, row);
+      load_across(b1[g], b_at + (q - first), row);
       load_across(a[g], a_at + (q - first), row);
       load_across(c[g], c_at + (q - first), row);
     }
@@ -571,7 +625,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 // the old potential of the row solved before it comes from rhs, and its
 // own is left there; in a pass phi keeps the old ones and the row's new
 // ones, its ghost point included, go to row 2 of the rhs section.
-template <bool Weighted, bool Pass>
+template <bool Weighted, bool Pass, bool Lines = false>
 void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
@@ -583,12 +637,14 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   double f = 0.0, e = 0.0, c1 = 0.0;
+  const double b2j = Lines ? shift_column_line(k, first, shift2) : 0.0;
   for (int32_t i = L; i >= 1; --i) {
     const std::ptrdiff_t q = first + i;
     const double down = after ? saved[i] : k.phi[q - row];
     const double up = full ? k.phi[q + row] : 0.0;
     double b1, b2, rhs;
-    form_one<2, Weighted>(k, q, full, k.phi[q], up, down, shift1, shift2, b1, b2, rhs);
+    form_one<2, Weighted, Lines>(k, q, full, k.phi[q], up, down, shift1, shift2, b1, b2, rhs,
+                                 Lines ? k.b1_line[i] : 0.0, b2j);
     if constexpr (!Pass) saved[i] = k.phi[q];
     eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
     fs[i] = f;
@@ -638,13 +694,25 @@ template <typename V, bool Weighted, bool Lines>
 void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                 PassChange* change) {
   const double* now = k.rhs + 2 * (k.mx + 1);
+  // With Lines the diagonals of every free point are those of the line row
+  // and column, which alone take the shifts: the line row's for the rows
+  // here, and for the columns beside them; the line column's row by row.
+  const Sections lines(k);
+  double* __restrict b1_next = k.rhs + kColumnDiagonals * (k.mx + 1);
+  if constexpr (Lines) {
+    const int32_t* row_map = k.map + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1);
+    for (int32_t i = 1; i <= k.mx; ++i) {
+      if (row_map[i] == 0) lines.b1_line[i] = lines.b1_line[i] + x1;
+      b1_next[i] = row_map[i] == 0 ? lines.b1_line[i] + y1 : lines.b1_line[i];
+    }
+  }
   // Rows j+1 .. my are done.
   int32_t j = k.my;
   auto columns = [&](int32_t bottom) {
     eliminate_columns<V, Weighted, Lines>(k, j, bottom, y1, y2, now);
     j = bottom - 1;
   };
-  solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
+  solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
   columns(j);
   // Groups of eight rows, not sixteen: all that the rows' solve reads and
   // writes of a group of eight, with its scratch, stays in the core's own
@@ -653,7 +721,8 @@ void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y
     solve_row_groups<V, 2, Weighted, true, Lines>(k, j - 7, x1, x2, nullptr);
   for (; j >= 4; columns(j - 3))
     solve_row_groups<V, 1, Weighted, true, Lines>(k, j - 3, x1, x2, nullptr);
-  for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
+  for (; j >= 1; columns(j)) solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
+  if constexpr (Lines) std::memcpy(lines.b1_line + 1, b1_next + 1, sizeof(double) * k.mx);
   if (change != nullptr)
     substitute_columns<V, true>(k, k.phi, next, change);
   else
@@ -695,9 +764,10 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
 
 void find_coupling_lines(LoneBlock& k) {
   k.line_row = k.line_column = 0;
-  // A pass lays out the couplings of a group of up to eight rows in rows
-  // 10 .. 25 of the rhs section.
-  if (k.my < 25) return;
+  // A pass lays out the couplings and diagonals of a group of up to eight
+  // rows in rows 10 .. 33 of the rhs section, and a row of diagonals in
+  // row 34; shifts weighted point by point make every diagonal its own.
+  if (k.my < kColumnDiagonals || k.effective != nullptr) return;
   const std::ptrdiff_t row = k.mx + 1;
   const int32_t jr = (k.my + 1) / 2, ir = (k.mx + 1) / 2;
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -706,17 +776,33 @@ void find_coupling_lines(LoneBlock& k) {
       const std::ptrdiff_t p = j * row + i, in_row = jr * row + i, in_column = j * row + ir;
       if (k.map[p] != 0) {
         if (!same(k.qa1[p], 0.0) || !same(k.qc1[p], 0.0) || !same(k.qa2[p], 0.0) ||
-            !same(k.qc2[p], 0.0))
+            !same(k.qc2[p], 0.0) || !same(k.qb1[p], 1.0) || !same(k.qb2[p], 1.0))
           return;
       } else if (k.map[in_row] != 0 || k.map[in_column] != 0 || !same(k.qa1[p], k.qa1[in_row]) ||
                  !same(k.qc1[p], k.qc1[in_row]) || !same(k.qa2[p], k.qa2[in_column]) ||
-                 !same(k.qc2[p], k.qc2[in_column])) {
+                 !same(k.qc2[p], k.qc2[in_column]) || !same(k.qb1[p], k.qb1[in_row]) ||
+                 !same(k.qb2[p], k.qb2[in_column])) {
         return;
       }
     }
   }
   k.line_row = jr;
   k.line_column = ir;
+}
+
+void spread_line_diagonals(const LoneBlock& k) {
+  const std::ptrdiff_t row = k.mx + 1;
+  const double* b1 = k.qb1 + static_cast<std::ptrdiff_t>(k.line_row) * row;
+  for (int32_t j = 1; j <= k.my; ++j) {
+    const double b2 = k.qb2[j * row + k.line_column];
+    for (int32_t i = 1; i <= k.mx; ++i) {
+      const std::ptrdiff_t p = j * row + i;
+      if (k.map[p] == 0) {
+        k.qb1[p] = b1[i];
+        k.qb2[p] = b2;
+      }
+    }
+  }
 }
 
 }  // namespace p2d

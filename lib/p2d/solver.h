@@ -197,17 +197,22 @@ struct LoneBlock {
   double* elimination;
   double* phiold;
   int32_t mx, my;  // at least 3 each
-  // Nonzero when the couplings of every own point are those of one row and
-  // one column at free points and +0 at the others: qa1 and qc1 as in row
-  // line_row at the same i, qa2 and qc2 as in column line_column at the
-  // same j (see find_coupling_lines).
+  // Nonzero when the couplings and diagonals of every own point are those
+  // of one row and one column at free points, and 0 (couplings) and 1
+  // (diagonals) at the others: qa1, qb1 and qc1 as in row line_row at the
+  // same i, qa2, qb2 and qc2 as in column line_column at the same j (see
+  // find_coupling_lines).  A pass then reads and shifts those lines only.
   int32_t line_row = 0, line_column = 0;
 };
 
-// Sets k.line_row and k.line_column when the block's couplings are those of
-// one row and one column (and the rhs section has room for the rows a pass
-// takes from them); otherwise leaves them 0.  Reads the block's sections.
+// Sets k.line_row and k.line_column when the block's couplings and
+// diagonals are those of one row and one column (and the rhs section has
+// room for the rows a pass takes from them); otherwise leaves them 0.
+// Reads the block's sections.
 void find_coupling_lines(LoneBlock& k);
+// Passes of a block with coupling lines shift the diagonals of the line row
+// and column only; this gives every free point its diagonals from them.
+void spread_line_diagonals(const LoneBlock& k);
 
 // The change test of a pass (p2derr over the blocks in order) taken during
 // the sweeps when every block stands alone: the sweep in direction 1 keeps
