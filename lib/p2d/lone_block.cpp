@@ -66,6 +66,17 @@ P2D_INLINE void store_across(double* p, std::ptrdiff_t row, Quad (&v)[4]) {
   store(p + 3 * row, v[3]);
 }
 
+// The row of the rhs section where a pass with coupling lines keeps the
+// line row's diagonals for the columns, after the rows that a group of
+// eight rows takes (see solve_row_groups).
+constexpr int32_t kColumnDiagonals = 34;
+// With coupling lines every column is either the line column's twin (its
+// electrodes in the same rows) or all electrodes, so the columns'
+// elimination factor F is that of the line column or +0: a pass keeps the
+// line column's, by j, from this row of the elimination section on, past
+// the rows' scratch there, and no F point by point.
+constexpr int32_t kFactorLine = 9;
+
 // The sections of a block as restricted pointers: no two overlap.
 struct Sections {
   const double* __restrict qa1;
@@ -92,6 +103,10 @@ struct Sections {
   double* __restrict b1_line;
   double* __restrict b2_line;
   const int32_t* __restrict column_map;
+  // The map of the line row, and the columns' elimination factors F of the
+  // line column, by j (see kFactorLine).
+  const int32_t* __restrict row_map;
+  double* __restrict f_line;
   explicit Sections(const LoneBlock& k)
       : qa1(k.qa1),
         qa2(k.qa2),
@@ -112,13 +127,10 @@ struct Sections {
         c2(k.qc2 + k.line_column),
         b1_line(k.qb1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
         b2_line(k.qb2 + k.line_column),
-        column_map(k.map + k.line_column) {}
+        column_map(k.map + k.line_column),
+        row_map(k.map + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        f_line(k.elimination + kFactorLine * (k.mx + 1)) {}
 };
-
-// The row of the rhs section where a pass with coupling lines keeps the
-// line row's diagonals for the columns, after the rows that a group of
-// eight rows takes (see solve_row_groups).
-constexpr int32_t kColumnDiagonals = 34;
 
 // The line column's diagonal of row r0 / (mx+1) with a shift added, as
 // every free point of that row has it.
@@ -259,7 +271,8 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // eliminated already.  The potentials of the rows, the ghost point of each
 // included, come from `now`, row bottom first, a row every mx+1 values.
 // With Lines the whole vectors take the couplings from the line row and
-// column (the block's own, the same values).
+// column (the block's own, the same values), F is the line column's (or +0
+// in columns of electrodes) and only E is stored point by point.
 template <typename V, bool Weighted, bool Lines = false>
 P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
                                        double shift1, double shift2, const double* now) {
@@ -279,13 +292,22 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   const double* __restrict b1_next = k.rhs + kColumnDiagonals * row;
   for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
-    V a2, c2, bl2;
+    V a2, c2, bl2, f_above{};
     double b2j = 0.0;
     if constexpr (Lines) {
       splat(a2, k.a2[r0]);
       splat(c2, k.c2[r0]);
       b2j = shift_column_line(k, r0, shift2);
       splat(bl2, b2j);
+      // The line column's own step, as eliminate_at takes it.
+      const bool line_free = k.column_map[r0] == 0;
+      const double a = k.a2[r0], c = k.c2[r0], b = line_free ? b2j : 1.0;
+      if (j == L) {
+        k.f_line[j] = 0.0 - c / b;
+      } else {
+        splat(f_above, k.f_line[j + 1]);
+        k.f_line[j] = 0.0 - c / (a * k.f_line[j + 1] + b);
+      }
     }
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
@@ -301,10 +323,24 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
       form_quad<1, Weighted, true, Lines>(k, p, at, at + 1, at - 1, s1, s2, al, cl, bl1, bl2, b1,
                                           b2, rhs);
       if constexpr (Lines) {
-        typename LanesOf<V>::Mask free;
+        typename LanesOf<V>::Mask free, twin;
         free_lanes(free, k.map + p);
+        free_lanes(twin, k.row_map + i);
         a = free ? a2 : V{};
-        c = free ? c2 : V{};
+        if (j < L) load(e, E + p + row);
+        // eliminate_at without F: den = a F + b, e = (r - a e) / den.
+        if (j == L) {
+          e = rhs / b2;
+        } else {
+          const V zero = V{} * 0.0;
+          f = twin ? f_above : V{};
+          const V den = a * f + b2;
+          if (j == 1) c1 = zero - a * zero / den;
+          e = (rhs - a * e) / den;
+        }
+        store(E + p, e);
+        if (j == 1) store(C1 + p, c1);
+        continue;
       } else {
         load(a, k.qa2 + p);
         load(c, k.qc2 + p);
@@ -327,11 +363,11 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
       form_one<1, Weighted, Lines>(k, p, full, at[0], full ? at[1] : 0.0, at[-1], shift1, shift2,
                                    b1, b2, rhs, Lines ? b1_next[i] : 0.0, b2j);
       if (j < L) {
-        f = F[p + row];
+        f = Lines ? (k.row_map[i] == 0 ? k.f_line[j + 1] : 0.0) : F[p + row];
         e = E[p + row];
       }
       eliminate_at(j, L, k.qa2[p], b2, k.qc2[p], rhs, f, e, c1);
-      F[p] = f;
+      if constexpr (!Lines) F[p] = f;
       E[p] = e;
       if (j == 1) C1[p] = c1;
     }
@@ -342,7 +378,8 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
 // potentials before the step in `was`, the new ones into `out` (its ghost
 // points as phi's).  `was` is phiold after a half step that kept the old
 // potentials there, or phi in a pass that writes the new ones elsewhere.
-template <typename V, bool Measure>
+// With Lines, F is that of the line column or +0 (see kFactorLine).
+template <typename V, bool Measure, bool Lines = false>
 P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_in, double* out_in,
                                         PassChange* change) {
   constexpr int N = LanesOf<V>::n;
@@ -354,6 +391,14 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_
   const double* __restrict C1 = blk.rhs;
   const double* __restrict old = was_in;
   double* __restrict phi = out_in;
+  const Sections k(blk);
+  // F at (i, j).
+  auto factor = [&](std::ptrdiff_t p, int32_t i, int32_t j) {
+    if constexpr (Lines)
+      return k.row_map[i] == 0 ? k.f_line[j] : 0.0;
+    else
+      return F[p];
+  };
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
   double err = 0.0, hi = 0.0, lo = 0.0;
@@ -375,7 +420,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_
     const std::ptrdiff_t p = row + i;
     double v = phi[p - row];
     const double was = Measure ? old[p] : 0.0;
-    substitute_at(1, C1[p], F[p], E[p], v);
+    substitute_at(1, C1[p], factor(p, i, 1), E[p], v);
     phi[p] = v;
     if constexpr (Measure) {
       if (!change->started) {
@@ -392,11 +437,19 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_
   splat(lo4, lo);
   for (int32_t j = 2; j <= L; ++j) {
     const std::ptrdiff_t r0 = j * row;
+    V f_row{};
+    if constexpr (Lines) splat(f_row, k.f_line[j]);
     int32_t i = 1;
     for (; i + N <= mx + 1; i += N) {
       const std::ptrdiff_t p = r0 + i;
       V ff, ee, v, c1{};
-      load(ff, F + p);
+      if constexpr (Lines) {
+        Mask twin;
+        free_lanes(twin, k.row_map + i);
+        ff = twin ? f_row : V{};
+      } else {
+        load(ff, F + p);
+      }
       load(ee, E + p);
       load(v, phi + p - row);
       V was{};
@@ -414,7 +467,7 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_
       const std::ptrdiff_t p = r0 + i;
       double v = phi[p - row], c1 = 0.0;
       const double was = Measure ? old[p] : 0.0;
-      substitute_at(j, c1, F[p], E[p], v);
+      substitute_at(j, c1, factor(p, i, j), E[p], v);
       phi[p] = v;
       if constexpr (Measure) measure(was, v);
     }
@@ -724,9 +777,9 @@ void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y
   for (; j >= 1; columns(j)) solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
   if constexpr (Lines) std::memcpy(lines.b1_line + 1, b1_next + 1, sizeof(double) * k.mx);
   if (change != nullptr)
-    substitute_columns<V, true>(k, k.phi, next, change);
+    substitute_columns<V, true, Lines>(k, k.phi, next, change);
   else
-    substitute_columns<V, false>(k, nullptr, next, nullptr);
+    substitute_columns<V, false, Lines>(k, nullptr, next, nullptr);
 }
 
 // Eight lanes where the processor has AVX-512 registers, four elsewhere.
@@ -770,21 +823,35 @@ void find_coupling_lines(LoneBlock& k) {
   if (k.my < kColumnDiagonals || k.effective != nullptr) return;
   const std::ptrdiff_t row = k.mx + 1;
   const int32_t jr = (k.my + 1) / 2, ir = (k.mx + 1) / 2;
-  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  auto bits = [](double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+  };
+  const uint64_t zero = bits(0.0), one = bits(1.0);
+  const std::ptrdiff_t line = jr * row;
+  // Row by row, every point compared without a branch: a difference, or a
+  // free point whose line row or column point is an electrode, leaves a
+  // bit in `bad`.
   for (int32_t j = 1; j <= k.my; ++j) {
+    const std::ptrdiff_t r0 = j * row;
+    const uint64_t a2 = bits(k.qa2[r0 + ir]), b2 = bits(k.qb2[r0 + ir]), c2 = bits(k.qc2[r0 + ir]);
+    const uint64_t column_fixed = k.map[r0 + ir] == 0 ? 0 : 1;
+    uint64_t bad = 0;
     for (int32_t i = 1; i <= k.mx; ++i) {
-      const std::ptrdiff_t p = j * row + i, in_row = jr * row + i, in_column = j * row + ir;
-      if (k.map[p] != 0) {
-        if (!same(k.qa1[p], 0.0) || !same(k.qc1[p], 0.0) || !same(k.qa2[p], 0.0) ||
-            !same(k.qc2[p], 0.0) || !same(k.qb1[p], 1.0) || !same(k.qb2[p], 1.0))
-          return;
-      } else if (k.map[in_row] != 0 || k.map[in_column] != 0 || !same(k.qa1[p], k.qa1[in_row]) ||
-                 !same(k.qc1[p], k.qc1[in_row]) || !same(k.qa2[p], k.qa2[in_column]) ||
-                 !same(k.qc2[p], k.qc2[in_column]) || !same(k.qb1[p], k.qb1[in_row]) ||
-                 !same(k.qb2[p], k.qb2[in_column])) {
-        return;
-      }
+      const std::ptrdiff_t p = r0 + i;
+      // Every column is the line column's twin or all electrodes.
+      const bool free = k.map[p] == 0;
+      const bool twin_free = column_fixed == 0 && k.map[line + i] == 0;
+      bad |= free != twin_free ? 1 : 0;
+      bad |= bits(k.qa1[p]) ^ (free ? bits(k.qa1[line + i]) : zero);
+      bad |= bits(k.qb1[p]) ^ (free ? bits(k.qb1[line + i]) : one);
+      bad |= bits(k.qc1[p]) ^ (free ? bits(k.qc1[line + i]) : zero);
+      bad |= bits(k.qa2[p]) ^ (free ? a2 : zero);
+      bad |= bits(k.qb2[p]) ^ (free ? b2 : one);
+      bad |= bits(k.qc2[p]) ^ (free ? c2 : zero);
     }
+    if (bad != 0) return;
   }
   k.line_row = jr;
   k.line_column = ir;

@@ -200,8 +200,10 @@ struct LoneBlock {
   // Nonzero when the couplings and diagonals of every own point are those
   // of one row and one column at free points, and 0 (couplings) and 1
   // (diagonals) at the others: qa1, qb1 and qc1 as in row line_row at the
-  // same i, qa2, qb2 and qc2 as in column line_column at the same j (see
-  // find_coupling_lines).  A pass then reads and shifts those lines only.
+  // same i, qa2, qb2 and qc2 as in column line_column at the same j; and
+  // every column has its electrodes in the rows where the line column has
+  // them, or is all electrodes (see find_coupling_lines).  A pass then
+  // reads and shifts those lines only.
   int32_t line_row = 0, line_column = 0;
 };
 
