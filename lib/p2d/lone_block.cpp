@@ -76,6 +76,9 @@ constexpr int32_t kColumnDiagonals = 34;
 // line column's, by j, from this row of the elimination section on, past
 // the rows' scratch there, and no F point by point.
 constexpr int32_t kFactorLine = 9;
+// The same holds for the rows and the line row: their elimination factor F
+// along the rows, by i, waits in this row of the rhs section.
+constexpr int32_t kRowFactors = kColumnDiagonals + 1;
 
 // The sections of a block as restricted pointers: no two overlap.
 struct Sections {
@@ -247,6 +250,21 @@ P2D_INLINE void eliminate_at(int32_t i, int32_t L, const V& a, const V& b, const
   const V den = a * f + b;
   if (i == 1) c1 = zero - a * zero / den;
   f = zero - c / den;
+  e = (r - a * e) / den;
+}
+
+// eliminate_at where F is known, f_above at i+1: den = a F + b and only e
+// and C are formed.
+template <typename V>
+P2D_INLINE void eliminate_known(int32_t i, int32_t L, const V& a, const V& b, const V& r,
+                                const V& f_above, V& e, V& c1) {
+  const V zero = V{} * 0.0;
+  if (i == L) {
+    e = r / b;
+    return;
+  }
+  const V den = a * f_above + b;
+  if (i == 1) c1 = zero - a * zero / den;
   e = (r - a * e) / den;
 }
 
@@ -604,6 +622,18 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 
   Quad f[G], e[G], c1[G];
   for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
+  // With Lines each row is the line row's twin, whose F is in row_f, or
+  // all electrodes, F = +0: twin[g] marks the twins of group g.
+  const double* __restrict row_f = k.rhs + kRowFactors * row;
+  QuadMask twin[G];
+  for (int g = 0; g < G; ++g)
+    for (int l = 0; l < 4; ++l)
+      twin[g][l] = Lines && k.column_map[first + (4 * g + l) * row] == 0 ? -1 : 0;
+  auto known_f = [&](Quad& f_at, int g, int32_t i) {
+    Quad v;
+    splat(v, row_f[i]);
+    f_at = twin[g] ? v : Quad{};
+  };
   // Elimination from the far end.  Positions above the last whole tile
   // first, one at a time.
   for (int32_t i = L; i > 4 * tiles; --i) {
@@ -614,8 +644,14 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       load(b1, b_at + (q - first), row);
       load(c, c_at + (q - first), row);
       load(rhs, sides + (q - first), row);
-      eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
-      store(fs + R * i + 4 * g, f[g]);
+      if constexpr (Lines) {
+        Quad f_above{};
+        if (i < L) known_f(f_above, g, i + 1);
+        eliminate_known(i, L, a, b1, rhs, f_above, e[g], c1[g]);
+      } else {
+        eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
+        store(fs + R * i + 4 * g, f[g]);
+      }
       store(es + R * i + 4 * g, e[g]);
     }
   }
@@ -635,8 +671,14 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       const int32_t i = static_cast<int32_t>(i0) + tt;
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g) {
-        eliminate_at(i, L, a[g][tt], b1[g][tt], c[g][tt], rhs[g][tt], f[g], e[g], c1[g]);
-        store(fs + R * i + 4 * g, f[g]);
+        if constexpr (Lines) {
+          Quad f_above{};
+          if (i < L) known_f(f_above, g, i + 1);
+          eliminate_known(i, L, a[g][tt], b1[g][tt], rhs[g][tt], f_above, e[g], c1[g]);
+        } else {
+          eliminate_at(i, L, a[g][tt], b1[g][tt], c[g][tt], rhs[g][tt], f[g], e[g], c1[g]);
+          store(fs + R * i + 4 * g, f[g]);
+        }
         store(es + R * i + 4 * g, e[g]);
       }
     }
@@ -654,7 +696,10 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g) {
         Quad ff, ee;
-        load(ff, fs + R * i + 4 * g);
+        if constexpr (Lines)
+          known_f(ff, g, i);
+        else
+          load(ff, fs + R * i + 4 * g);
         load(ee, es + R * i + 4 * g);
         substitute_at(i, c1[g], ff, ee, phi[g]);
         out[g][tt] = phi[g];
@@ -665,7 +710,10 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   for (int32_t i = 4 * tiles + 1; i <= L; ++i) {
     for (int g = 0; g < G; ++g) {
       Quad ff, ee;
-      load(ff, fs + R * i + 4 * g);
+      if constexpr (Lines)
+        known_f(ff, g, i);
+      else
+        load(ff, fs + R * i + 4 * g);
       load(ee, es + R * i + 4 * g);
       substitute_at(i, c1[g], ff, ee, phi[g]);
       store(out_rows + 4 * g * row + i, row, phi[g]);
@@ -758,6 +806,13 @@ void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y
       if (row_map[i] == 0) lines.b1_line[i] = lines.b1_line[i] + x1;
       b1_next[i] = row_map[i] == 0 ? lines.b1_line[i] + y1 : lines.b1_line[i];
     }
+    // The line row's F along the rows, as eliminate_at forms it.
+    double* __restrict row_f = k.rhs + kRowFactors * (k.mx + 1);
+    for (int32_t i = k.mx; i >= 1; --i) {
+      const double a = lines.a1[i], c = lines.c1[i];
+      const double b = row_map[i] == 0 ? lines.b1_line[i] : 1.0;
+      row_f[i] = i == k.mx ? 0.0 - c / b : 0.0 - c / (a * row_f[i + 1] + b);
+    }
   }
   // Rows j+1 .. my are done.
   int32_t j = k.my;
@@ -818,9 +873,9 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
 void find_coupling_lines(LoneBlock& k) {
   k.line_row = k.line_column = 0;
   // A pass lays out the couplings and diagonals of a group of up to eight
-  // rows in rows 10 .. 33 of the rhs section, and a row of diagonals in
-  // row 34; shifts weighted point by point make every diagonal its own.
-  if (k.my < kColumnDiagonals || k.effective != nullptr) return;
+  // rows in rows 10 .. 33 of the rhs section, and lines in rows 34 and 35;
+  // shifts weighted point by point make every diagonal its own.
+  if (k.my < kRowFactors || k.effective != nullptr) return;
   const std::ptrdiff_t row = k.mx + 1;
   const int32_t jr = (k.my + 1) / 2, ir = (k.mx + 1) / 2;
   auto bits = [](double v) {
