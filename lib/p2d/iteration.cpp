@@ -3,7 +3,8 @@
 // permittivity.  Each pass is a half step implicit in direction 1 and one
 // implicit in direction 2; the diagonal parts qb1 and qb2 carry the current
 // shifts between half steps, so after a pass with shift H a free point holds
-// qb1 = c1 + H and qb2 = c2 - H.
+// qb1 = c1 + H and qb2 = c2 - H (in blocks with coupling lines, the line row
+// and column alone hold them until the solve ends).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -266,12 +267,10 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   double* now = w.phi;
   double* next = phiold;
   if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
-  // The newest potentials belong in phi, those of the start of the last
-  // pass in phiold.
-
-  // Where a block's couplings are those of one row and one column (a
-  // uniform permittivity on a product grid), its passes read those two
-  // lines instead of the four coupling sections.  The first blocks are
+  // Where a block's couplings and diagonals are those of one row and one
+  // column (a uniform permittivity on a product grid), its passes read and
+  // shift those two lines instead of six sections, and take the lines'
+  // elimination factors for all the lines alike.  The first blocks are
   // looked at, once per solve.
   int32_t lines[kLineBlocks][2] = {};
   if (alone && maxit >= 0) {
@@ -282,6 +281,8 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       lines[b - 1][1] = k.line_column;
     }
   }
+  // At the end the newest potentials go to phi, those of the start of the
+  // last pass to phiold, and the lines' diagonals to every free point.
   auto settle = [&] {
     if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
     if (!alone) return;

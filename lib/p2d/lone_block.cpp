@@ -28,6 +28,14 @@
 // the pass for the rows' right-hand sides and for the change test, and the
 // substitution writes the new ones to another section, so no copy of the
 // old ones is taken.
+//
+// A block whose couplings and diagonals are those of one row and one
+// column at its free points (a uniform permittivity on a product grid) has
+// its passes read those lines instead of the coefficient sections: every
+// point's values are the line's, bit for bit, and so are the elimination
+// factors F of every line that has its electrodes where the line has them.
+// A pass then forms F once per line direction, and only E and the
+// potentials point by point.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
