@@ -515,14 +515,13 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_
 // The set-up of row j for the lines that are rows (implicit direction 1),
 // its right-hand sides into out[1..mx]; `up` and `down` are the old
 // potentials of rows j+1 and j-1.  With Lines the couplings come from the
-// line row and column, and the row's qa1 and qc1 go to a_out and c_out
-// for the elimination.
+// line row and column, and the row's qa1 and qb1 go to a_out and b_out
+// for the elimination (which takes F from the line row, so not qc1).
 template <bool Weighted, bool Lines, typename V>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
                          const double* up, const double* down, const V& s1, const V& s2,
                          double shift1, double shift2, double* __restrict out,
-                         double* __restrict a_out, double* __restrict c_out,
-                         double* __restrict b_out) {
+                         double* __restrict a_out, double* __restrict b_out) {
   constexpr int N = LanesOf<V>::n;
   const std::ptrdiff_t first = j * row;
   V a2{}, c2{}, bl2{};
@@ -544,14 +543,11 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
     if constexpr (Lines) {
       store(b_out + i, b1);
       typename LanesOf<V>::Mask free;
-      V a1, c1;
+      V a1;
       free_lanes(free, k.map + q);
       load(a1, k.a1 + i);
-      load(c1, k.c1 + i);
       a1 = free ? a1 : V{};
-      c1 = free ? c1 : V{};
       store(a_out + i, a1);
-      store(c_out + i, c1);
     } else {
       // The elimination reads these next, turned across the rows.
       for (int l = 0; l < N; l += 4) {
@@ -567,7 +563,6 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
                                  out[i], Lines ? k.b1_line[i] : 0.0, b2j);
     if constexpr (Lines) {
       a_out[i] = k.qa1[q];
-      c_out[i] = k.qc1[q];
       b_out[i] = b1;
     }
   }
@@ -600,14 +595,13 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
-  // The rows' couplings qa1 and qc1 and diagonals qb1: with Lines, laid
-  // out as the rows in the rhs section after the right-hand sides (rows
-  // R+2 .. 4R+1), else the sections themselves.
+  // The rows' couplings qa1 and diagonals qb1: with Lines, laid out as the
+  // rows in the rhs section after the right-hand sides (rows R+2 .. 3R+1),
+  // else the sections themselves; qc1 only without Lines.
   double* __restrict a_rows = Lines ? k.rhs + (R + 2) * row : nullptr;
-  double* __restrict c_rows = Lines ? k.rhs + (2 * R + 2) * row : nullptr;
-  double* __restrict b_rows = Lines ? k.rhs + (3 * R + 2) * row : nullptr;
+  double* __restrict b_rows = Lines ? k.rhs + (2 * R + 2) * row : nullptr;
   const double* a_at = Lines ? a_rows : k.qa1 + first;
-  const double* c_at = Lines ? c_rows : k.qc1 + first;
+  const double* c_at = k.qc1 + first;
   const double* b_at = Lines ? b_rows : k.qb1 + first;
 
   for (int r = 0; r < R; ++r) {
@@ -616,7 +610,6 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     const double* up = k.phi + (j + 1) * row;
     form_row<Weighted, Lines>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row,
                               Lines ? a_rows + r * row : nullptr,
-                              Lines ? c_rows + r * row : nullptr,
                               Lines ? b_rows + r * row : nullptr);
     if (!Pass && keep != nullptr)
       std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
@@ -650,7 +643,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       Quad a, c, rhs, b1;
       load(a, a_at + (q - first), row);
       load(b1, b_at + (q - first), row);
-      load(c, c_at + (q - first), row);
+      if constexpr (!Lines) load(c, c_at + (q - first), row);
       load(rhs, sides + (q - first), row);
       if constexpr (Lines) {
         Quad f_above{};
@@ -672,7 +665,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
       load_across(rhs[g], sides + (q - first), row);
       load_across(b1[g], b_at + (q - first), row);
       load_across(a[g], a_at + (q - first), row);
-      load_across(c[g], c_at + (q - first), row);
+      if constexpr (!Lines) load_across(c[g], c_at + (q - first), row);
     }
 #pragma GCC unroll 4
     for (int tt = 3; tt >= 0; --tt) {
@@ -881,7 +874,7 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
 void find_coupling_lines(LoneBlock& k) {
   k.line_row = k.line_column = 0;
   // A pass lays out the couplings and diagonals of a group of up to eight
-  // rows in rows 10 .. 33 of the rhs section, and lines in rows 34 and 35;
+  // rows in rows 10 .. 25 of the rhs section, and lines in rows 34 and 35;
   // shifts weighted point by point make every diagonal its own.
   if (k.my < kRowFactors || k.effective != nullptr) return;
   const std::ptrdiff_t row = k.mx + 1;
