@@ -3,11 +3,14 @@
 // permittivity.  Each pass is a half step implicit in direction 1 and one
 // implicit in direction 2; the diagonal parts qb1 and qb2 carry the current
 // shifts between half steps, so after a pass with shift H a free point holds
-// qb1 = c1 + H and qb2 = c2 - H.
+// qb1 = c1 + H and qb2 = c2 - H (in blocks with coupling lines, the line row
+// and column alone hold them until the solve ends).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "lib/p2d/solver.h"
 #include "p2d.h"
@@ -90,7 +93,7 @@ bool stands_alone(const Sweep& w, int32_t b) {
   return true;
 }
 
-LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
+LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold, double* phi) {
   const std::ptrdiff_t o = w.off[b - 1];
   return LoneBlock{w.qa1 + o,
                    w.qa2 + o,
@@ -101,7 +104,7 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
                    w.map + o,
                    w.source + o,
                    w.effective == nullptr ? nullptr : w.effective + o,
-                   w.phi + o,
+                   phi + o,
                    w.rhs + o,
                    w.coupling + o,
                    w.elimination + o,
@@ -112,7 +115,7 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold) {
 
 void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
                  PassChange* change) {
-  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold), d, shift1,
+  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold, w.phi), d, shift1,
                    shift2, change);
 }
 
@@ -242,6 +245,9 @@ void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const It
   });
 }
 
+// How many blocks of a solve are looked at for coupling lines.
+constexpr int32_t kLineBlocks = 16;
+
 void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
              double shift_scale, int32_t maxit, int32_t nwachs, const double* qwachs, int32_t unit,
              int32_t* pass_out, double* phiold, int32_t* status) {
@@ -254,10 +260,40 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
   // Blocks that all stand alone take the change test along in their sweeps.
   const bool alone = all_alone(w);
-  // A pass over blocks that stand alone keeps each own point's potential in
-  // phiold as it replaces it, and changes no other point of phi: one copy
-  // here gives the other points their values.
+  // A pass over blocks that stand alone reads the potentials in one of phi
+  // and phiold and writes the new ones to the own points of the other, so
+  // the two trade places each pass; no other point changes, and one copy
+  // here gives those points their values in both.
+  double* now = w.phi;
+  double* next = phiold;
   if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+  // Where a block's couplings and diagonals are those of one row and one
+  // column (a uniform permittivity on a product grid), its passes read and
+  // shift those two lines instead of six sections, and take the lines'
+  // elimination factors for all the lines alike.  The first blocks are
+  // looked at, once per solve.
+  int32_t lines[kLineBlocks][2] = {};
+  if (alone && maxit >= 0) {
+    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
+      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      find_coupling_lines(k);
+      lines[b - 1][0] = k.line_row;
+      lines[b - 1][1] = k.line_column;
+    }
+  }
+  // At the end the newest potentials go to phi, those of the start of the
+  // last pass to phiold, and the lines' diagonals to every free point.
+  auto settle = [&] {
+    if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
+    if (!alone) return;
+    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
+      if (lines[b - 1][0] == 0) continue;
+      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      k.line_row = lines[b - 1][0];
+      k.line_column = lines[b - 1][1];
+      spread_line_diagonals(k);
+    }
+  };
   for (int64_t pass = 0; pass <= maxit; ++pass) {
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
@@ -271,8 +307,15 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     if (alone) {
       // Both half steps of each block in one sweep; the blocks' sections
       // meet no other block's.
-      for (int32_t b = 1; b <= *w.nb; ++b)
-        solve_lone_pass(lone_block(w, b, phiold), -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+      for (int32_t b = 1; b <= *w.nb; ++b) {
+        LoneBlock k = lone_block(w, b, nullptr, now);
+        if (b <= kLineBlocks) {
+          k.line_row = lines[b - 1][0];
+          k.line_column = lines[b - 1][1];
+        }
+        solve_lone_pass(k, next + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+      }
+      std::swap(now, next);
     } else {
       half_step(w, 1, -up, up, along);
       half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
@@ -289,9 +332,13 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
                   &it.phimin);
         }
       }
-      if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) return;
+      if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) {
+        settle();
+        return;
+      }
     }
   }
+  settle();
   warn_no_convergence(unit, name, maxit, it, tolerance);
   *status = 1;
 }

@@ -25,8 +25,17 @@
 // they are still in cache; only the columns' substitution walks the block
 // a second time.  The rows' new potentials reach the columns' elimination
 // through the rhs section, not phi: phi keeps the potentials from before
-// the pass for the rows' right-hand sides and for the change test, and no
-// copy of them is taken.
+// the pass for the rows' right-hand sides and for the change test, and the
+// substitution writes the new ones to another section, so no copy of the
+// old ones is taken.
+//
+// A block whose couplings and diagonals are those of one row and one
+// column at its free points (a uniform permittivity on a product grid) has
+// its passes read those lines instead of the coefficient sections: every
+// point's values are the line's, bit for bit, and so are the elimination
+// factors F of every line that has its electrodes where the line has them.
+// A pass then forms F once per line direction, and only E and the
+// potentials point by point.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -65,6 +74,20 @@ P2D_INLINE void store_across(double* p, std::ptrdiff_t row, Quad (&v)[4]) {
   store(p + 3 * row, v[3]);
 }
 
+// The row of the rhs section where a pass with coupling lines keeps the
+// line row's diagonals for the columns, after the rows that a group of
+// eight rows takes (see solve_row_groups).
+constexpr int32_t kColumnDiagonals = 34;
+// With coupling lines every column is either the line column's twin (its
+// electrodes in the same rows) or all electrodes, so the columns'
+// elimination factor F is that of the line column or +0: a pass keeps the
+// line column's, by j, from this row of the elimination section on, past
+// the rows' scratch there, and no F point by point.
+constexpr int32_t kFactorLine = 9;
+// The same holds for the rows and the line row: their elimination factor F
+// along the rows, by i, waits in this row of the rhs section.
+constexpr int32_t kRowFactors = kColumnDiagonals + 1;
+
 // The sections of a block as restricted pointers: no two overlap.
 struct Sections {
   const double* __restrict qa1;
@@ -80,6 +103,21 @@ struct Sections {
   double* __restrict rhs;
   double* __restrict coupling;
   double* __restrict elimination;
+  // With coupling lines: qa1 and qc1 of the line row, by i; qa2 and qc2 of
+  // the line column, by j (a row apart).
+  const double* __restrict a1;
+  const double* __restrict c1;
+  const double* __restrict a2;
+  const double* __restrict c2;
+  // The diagonals of free points: qb1 in the line row, by i, and qb2 in the
+  // line column, by j; the map of the line column.
+  double* __restrict b1_line;
+  double* __restrict b2_line;
+  const int32_t* __restrict column_map;
+  // The map of the line row, and the columns' elimination factors F of the
+  // line column, by j (see kFactorLine).
+  const int32_t* __restrict row_map;
+  double* __restrict f_line;
   explicit Sections(const LoneBlock& k)
       : qa1(k.qa1),
         qa2(k.qa2),
@@ -93,8 +131,24 @@ struct Sections {
         phi(k.phi),
         rhs(k.rhs),
         coupling(k.coupling),
-        elimination(k.elimination) {}
+        elimination(k.elimination),
+        a1(k.qa1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        c1(k.qc1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        a2(k.qa2 + k.line_column),
+        c2(k.qc2 + k.line_column),
+        b1_line(k.qb1 + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        b2_line(k.qb2 + k.line_column),
+        column_map(k.map + k.line_column),
+        row_map(k.map + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
+        f_line(k.elimination + kFactorLine * (k.mx + 1)) {}
 };
+
+// The line column's diagonal of row r0 / (mx+1) with a shift added, as
+// every free point of that row has it.
+P2D_INLINE double shift_column_line(const Sections& k, std::ptrdiff_t r0, double shift) {
+  if (k.column_map[r0] == 0) k.b2_line[r0] = k.b2_line[r0] + shift;
+  return k.b2_line[r0];
+}
 
 // The half-step set-up of four points (p2dbh1): the shifts at free points,
 // then with b the explicit direction's diagonal
@@ -102,10 +156,15 @@ struct Sections {
 //   rhs = k src - b pc - ce down            (no line beyond)
 // and rhs = src at electrodes.  p is the points' offset; centre holds
 // their potentials, up_row and down_row those of their explicit neighbours.
-template <int ExplicitDir, bool Weighted, bool Full, typename V>
+// With Lines the explicit couplings are al and cl at free points and 0 at
+// the others, and the diagonals, shifts added, bl1 and bl2 at free points
+// and 1 at the others, as the sections would hold them; the sections are
+// not written.
+template <int ExplicitDir, bool Weighted, bool Full, bool Lines, typename V>
 P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* centre,
                           const double* up_row, const double* down_row, const V& s1, const V& s2,
-                          V& b1, V& b2, V& rhs) {
+                          const V& al, const V& cl, const V& bl1, const V& bl2, V& b1, V& b2,
+                          V& rhs) {
   V k4;
   splat(k4, kInvEps0);
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
@@ -113,28 +172,41 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* cen
   typename LanesOf<V>::Mask free;
   V src, a, c, pc, down;
   free_lanes(free, k.map + p);
-  load(b1, k.qb1 + p);
-  load(b2, k.qb2 + p);
-  V a1 = s1, a2 = s2;
-  if constexpr (Weighted) {
-    V e;
-    load(e, k.eff + p);
-    a1 = s1 * e;
-    a2 = s2 * e;
+  if constexpr (Lines) {
+    V one;
+    splat(one, 1.0);
+    b1 = free ? bl1 : one;
+    b2 = free ? bl2 : one;
+  } else {
+    load(b1, k.qb1 + p);
+    load(b2, k.qb2 + p);
+    V a1 = s1, a2 = s2;
+    if constexpr (Weighted) {
+      V e;
+      load(e, k.eff + p);
+      a1 = s1 * e;
+      a2 = s2 * e;
+    }
+    b1 = free ? b1 + a1 : b1;
+    b2 = free ? b2 + a2 : b2;
+    store(k.qb1 + p, b1);
+    store(k.qb2 + p, b2);
   }
-  b1 = free ? b1 + a1 : b1;
-  b2 = free ? b2 + a2 : b2;
-  store(k.qb1 + p, b1);
-  store(k.qb2 + p, b2);
   load_widened(src, k.source + p);
-  load(c, ce + p);
+  if constexpr (Lines)
+    c = free ? cl : V{};
+  else
+    load(c, ce + p);
   load(down, down_row);
   load(pc, centre);
   const V b = ExplicitDir == 1 ? b1 : b2;
   V r = k4 * src;
   if constexpr (Full) {
     V up;
-    load(a, ae + p);
+    if constexpr (Lines)
+      a = free ? al : V{};
+    else
+      load(a, ae + p);
     load(up, up_row);
     r = r - a * up;
   }
@@ -143,20 +215,26 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* cen
 }
 
 // The same for one point.
-template <int ExplicitDir, bool Weighted>
+template <int ExplicitDir, bool Weighted, bool Lines = false>
 P2D_INLINE void form_one(const Sections& k, std::ptrdiff_t p, bool full, double centre, double up,
-                         double down, double s1, double s2, double& b1, double& b2, double& rhs) {
+                         double down, double s1, double s2, double& b1, double& b2, double& rhs,
+                         double bl1 = 0.0, double bl2 = 0.0) {
   const double* ae = ExplicitDir == 1 ? k.qa1 : k.qa2;
   const double* ce = ExplicitDir == 1 ? k.qc1 : k.qc2;
   const bool is_free = k.map[p] == 0;
-  b1 = k.qb1[p];
-  b2 = k.qb2[p];
-  if (is_free) {
-    b1 += Weighted ? s1 * k.eff[p] : s1;
-    b2 += Weighted ? s2 * k.eff[p] : s2;
+  if constexpr (Lines) {
+    b1 = is_free ? bl1 : 1.0;
+    b2 = is_free ? bl2 : 1.0;
+  } else {
+    b1 = k.qb1[p];
+    b2 = k.qb2[p];
+    if (is_free) {
+      b1 += Weighted ? s1 * k.eff[p] : s1;
+      b2 += Weighted ? s2 * k.eff[p] : s2;
+    }
+    k.qb1[p] = b1;
+    k.qb2[p] = b2;
   }
-  k.qb1[p] = b1;
-  k.qb2[p] = b2;
   const double src = static_cast<double>(k.source[p]);
   const double b = ExplicitDir == 1 ? b1 : b2;
   double r = kInvEps0 * src;
@@ -183,6 +261,21 @@ P2D_INLINE void eliminate_at(int32_t i, int32_t L, const V& a, const V& b, const
   e = (r - a * e) / den;
 }
 
+// eliminate_at where F is known, f_above at i+1: den = a F + b and only e
+// and C are formed.
+template <typename V>
+P2D_INLINE void eliminate_known(int32_t i, int32_t L, const V& a, const V& b, const V& r,
+                                const V& f_above, V& e, V& c1) {
+  const V zero = V{} * 0.0;
+  if (i == L) {
+    e = r / b;
+    return;
+  }
+  const V den = a * f_above + b;
+  if (i == 1) c1 = zero - a * zero / den;
+  e = (r - a * e) / den;
+}
+
 // One substitution step of p2dup: phi = w C + phi(i-1) F + E with the wrap
 // value w = 0, and C = 0 beyond position 1.  phi comes in as phi(i-1).
 template <typename V>
@@ -203,7 +296,10 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 // The elimination of rows top down to bottom: rows above top are
 // eliminated already.  The potentials of the rows, the ghost point of each
 // included, come from `now`, row bottom first, a row every mx+1 values.
-template <typename V, bool Weighted>
+// With Lines the whole vectors take the couplings from the line row and
+// column (the block's own, the same values), F is the line column's (or +0
+// in columns of electrodes) and only E is stored point by point.
+template <typename V, bool Weighted, bool Lines = false>
 P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
                                        double shift1, double shift2, const double* now) {
   constexpr int N = LanesOf<V>::n;
@@ -218,17 +314,63 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   double* __restrict C1 = k.rhs;
   const double* __restrict pc = now;
   const std::ptrdiff_t b0 = bottom * row;
+  // With Lines the line row's diagonals for this half step.
+  const double* __restrict b1_next = k.rhs + kColumnDiagonals * row;
   for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
+    V a2, c2, bl2, f_above{};
+    double b2j = 0.0;
+    if constexpr (Lines) {
+      splat(a2, k.a2[r0]);
+      splat(c2, k.c2[r0]);
+      b2j = shift_column_line(k, r0, shift2);
+      splat(bl2, b2j);
+      // The line column's own step, as eliminate_at takes it.
+      const bool line_free = k.column_map[r0] == 0;
+      const double a = k.a2[r0], c = k.c2[r0], b = line_free ? b2j : 1.0;
+      if (j == L) {
+        k.f_line[j] = 0.0 - c / b;
+      } else {
+        splat(f_above, k.f_line[j + 1]);
+        k.f_line[j] = 0.0 - c / (a * k.f_line[j + 1] + b);
+      }
+    }
     int32_t i = 1;
     // Whole vectors, each column with a column beyond it.
     for (; i + N <= mx; i += N) {
       const std::ptrdiff_t p = r0 + i;
-      V b1, b2, rhs, a, c, f{}, e{}, c1{};
+      V b1, b2, rhs, a, c, f{}, e{}, c1{}, al{}, cl{}, bl1{};
+      if constexpr (Lines) {
+        load(al, k.a1 + i);
+        load(cl, k.c1 + i);
+        load(bl1, b1_next + i);
+      }
       const double* at = pc + (p - b0);
-      form_quad<1, Weighted, true>(k, p, at, at + 1, at - 1, s1, s2, b1, b2, rhs);
-      load(a, k.qa2 + p);
-      load(c, k.qc2 + p);
+      form_quad<1, Weighted, true, Lines>(k, p, at, at + 1, at - 1, s1, s2, al, cl, bl1, bl2, b1,
+                                          b2, rhs);
+      if constexpr (Lines) {
+        typename LanesOf<V>::Mask free, twin;
+        free_lanes(free, k.map + p);
+        free_lanes(twin, k.row_map + i);
+        a = free ? a2 : V{};
+        if (j < L) load(e, E + p + row);
+        // eliminate_at without F: den = a F + b, e = (r - a e) / den.
+        if (j == L) {
+          e = rhs / b2;
+        } else {
+          const V zero = V{} * 0.0;
+          f = twin ? f_above : V{};
+          const V den = a * f + b2;
+          if (j == 1) c1 = zero - a * zero / den;
+          e = (rhs - a * e) / den;
+        }
+        store(E + p, e);
+        if (j == 1) store(C1 + p, c1);
+        continue;
+      } else {
+        load(a, k.qa2 + p);
+        load(c, k.qc2 + p);
+      }
       if (j < L) {
         load(f, F + p + row);
         load(e, E + p + row);
@@ -244,14 +386,14 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
       double b1, b2, rhs, f = 0.0, e = 0.0, c1 = 0.0;
       const bool full = i < mx;
       const double* at = pc + (p - b0);
-      form_one<1, Weighted>(k, p, full, at[0], full ? at[1] : 0.0, at[-1], shift1, shift2, b1, b2,
-                            rhs);
+      form_one<1, Weighted, Lines>(k, p, full, at[0], full ? at[1] : 0.0, at[-1], shift1, shift2,
+                                   b1, b2, rhs, Lines ? b1_next[i] : 0.0, b2j);
       if (j < L) {
-        f = F[p + row];
+        f = Lines ? (k.row_map[i] == 0 ? k.f_line[j + 1] : 0.0) : F[p + row];
         e = E[p + row];
       }
       eliminate_at(j, L, k.qa2[p], b2, k.qc2[p], rhs, f, e, c1);
-      F[p] = f;
+      if constexpr (!Lines) F[p] = f;
       E[p] = e;
       if (j == 1) C1[p] = c1;
     }
@@ -259,10 +401,13 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
 }
 
 // The substitution of every line, with its part of the change test: the
-// potentials before the pass in phiold, or (InPlace) still in phi, each
-// read before its new value goes there and then kept in phiold.
-template <typename V, bool Measure, bool InPlace>
-P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change) {
+// potentials before the step in `was`, the new ones into `out` (its ghost
+// points as phi's).  `was` is phiold after a half step that kept the old
+// potentials there, or phi in a pass that writes the new ones elsewhere.
+// With Lines, F is that of the line column or +0 (see kFactorLine).
+template <typename V, bool Measure, bool Lines = false>
+P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_in, double* out_in,
+                                        PassChange* change) {
   constexpr int N = LanesOf<V>::n;
   using Mask = typename LanesOf<V>::Mask;
   const std::ptrdiff_t row = blk.mx + 1;
@@ -270,9 +415,16 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   const double* __restrict F = blk.elimination;
   const double* __restrict E = blk.coupling;
   const double* __restrict C1 = blk.rhs;
-  double* __restrict phi = blk.phi;
-  const double* __restrict old = InPlace ? nullptr : blk.phiold;
-  double* __restrict kept = InPlace ? blk.phiold : nullptr;
+  const double* __restrict old = was_in;
+  double* __restrict phi = out_in;
+  const Sections k(blk);
+  // F at (i, j).
+  auto factor = [&](std::ptrdiff_t p, int32_t i, int32_t j) {
+    if constexpr (Lines)
+      return k.row_map[i] == 0 ? k.f_line[j] : 0.0;
+    else
+      return F[p];
+  };
   // The change test as p2derr takes it: the largest |old - phi|, the
   // largest and the smallest phi.
   double err = 0.0, hi = 0.0, lo = 0.0;
@@ -293,10 +445,9 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   for (int32_t i = 1; i <= mx; ++i) {
     const std::ptrdiff_t p = row + i;
     double v = phi[p - row];
-    const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
-    substitute_at(1, C1[p], F[p], E[p], v);
+    const double was = Measure ? old[p] : 0.0;
+    substitute_at(1, C1[p], factor(p, i, 1), E[p], v);
     phi[p] = v;
-    if constexpr (InPlace) kept[p] = was;
     if constexpr (Measure) {
       if (!change->started) {
         change->started = true;
@@ -312,18 +463,25 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
   splat(lo4, lo);
   for (int32_t j = 2; j <= L; ++j) {
     const std::ptrdiff_t r0 = j * row;
+    V f_row{};
+    if constexpr (Lines) splat(f_row, k.f_line[j]);
     int32_t i = 1;
     for (; i + N <= mx + 1; i += N) {
       const std::ptrdiff_t p = r0 + i;
       V ff, ee, v, c1{};
-      load(ff, F + p);
+      if constexpr (Lines) {
+        Mask twin;
+        free_lanes(twin, k.row_map + i);
+        ff = twin ? f_row : V{};
+      } else {
+        load(ff, F + p);
+      }
       load(ee, E + p);
       load(v, phi + p - row);
       V was{};
-      if constexpr (Measure || InPlace) load(was, InPlace ? phi + p : old + p);
+      if constexpr (Measure) load(was, old + p);
       substitute_at(j, c1, ff, ee, v);
       store(phi + p, v);
-      if constexpr (InPlace) store(kept + p, was);
       if constexpr (Measure) {
         const V c = reinterpret_cast<V>(reinterpret_cast<Mask>(was - v) & magnitude);
         err4 = c > err4 ? c : err4;
@@ -334,10 +492,9 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
     for (; i <= mx; ++i) {
       const std::ptrdiff_t p = r0 + i;
       double v = phi[p - row], c1 = 0.0;
-      const double was = InPlace ? phi[p] : Measure ? old[p] : 0.0;
-      substitute_at(j, c1, F[p], E[p], v);
+      const double was = Measure ? old[p] : 0.0;
+      substitute_at(j, c1, factor(p, i, j), E[p], v);
       phi[p] = v;
-      if constexpr (InPlace) kept[p] = was;
       if constexpr (Measure) measure(was, v);
     }
   }
@@ -357,29 +514,57 @@ P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, PassChange* change
 
 // The set-up of row j for the lines that are rows (implicit direction 1),
 // its right-hand sides into out[1..mx]; `up` and `down` are the old
-// potentials of rows j+1 and j-1.
-template <bool Weighted, typename V>
+// potentials of rows j+1 and j-1.  With Lines the couplings come from the
+// line row and column, and the row's qa1 and qb1 go to a_out and b_out
+// for the elimination (which takes F from the line row, so not qc1).
+template <bool Weighted, bool Lines, typename V>
 P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int32_t j,
                          const double* up, const double* down, const V& s1, const V& s2,
-                         double shift1, double shift2, double* __restrict out) {
+                         double shift1, double shift2, double* __restrict out,
+                         double* __restrict a_out, double* __restrict b_out) {
   constexpr int N = LanesOf<V>::n;
   const std::ptrdiff_t first = j * row;
+  V a2{}, c2{}, bl2{};
+  double b2j = 0.0;
+  if constexpr (Lines) {
+    splat(a2, k.a2[first]);
+    splat(c2, k.c2[first]);
+    b2j = shift_column_line(k, first, shift2);
+    splat(bl2, b2j);
+  }
   int32_t i = 1;
   for (; i + N - 1 <= mx; i += N) {
     const std::ptrdiff_t q = first + i;
-    V b1, b2, rhs;
-    form_quad<2, Weighted, true>(k, q, k.phi + q, up + i, down + i, s1, s2, b1, b2, rhs);
+    V b1, b2, rhs, bl1{};
+    if constexpr (Lines) load(bl1, k.b1_line + i);
+    form_quad<2, Weighted, true, Lines>(k, q, k.phi + q, up + i, down + i, s1, s2, a2, c2, bl1, bl2,
+                                        b1, b2, rhs);
     store(out + i, rhs);
-    // The elimination reads these next, turned across the rows.
-    for (int l = 0; l < N; l += 4) {
-      __builtin_prefetch(k.qa1 + q + l);
-      __builtin_prefetch(k.qc1 + q + l);
+    if constexpr (Lines) {
+      store(b_out + i, b1);
+      typename LanesOf<V>::Mask free;
+      V a1;
+      free_lanes(free, k.map + q);
+      load(a1, k.a1 + i);
+      a1 = free ? a1 : V{};
+      store(a_out + i, a1);
+    } else {
+      // The elimination reads these next, turned across the rows.
+      for (int l = 0; l < N; l += 4) {
+        __builtin_prefetch(k.qa1 + q + l);
+        __builtin_prefetch(k.qc1 + q + l);
+      }
     }
   }
   for (; i <= mx; ++i) {
     const std::ptrdiff_t q = first + i;
     double b1, b2;
-    form_one<2, Weighted>(k, q, true, k.phi[q], up[i], down[i], shift1, shift2, b1, b2, out[i]);
+    form_one<2, Weighted, Lines>(k, q, true, k.phi[q], up[i], down[i], shift1, shift2, b1, b2,
+                                 out[i], Lines ? k.b1_line[i] : 0.0, b2j);
+    if constexpr (Lines) {
+      a_out[i] = k.qa1[q];
+      b_out[i] = b1;
+    }
   }
 }
 
@@ -393,7 +578,7 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
 // included, go over their right-hand sides in rows 2 .. 4G+1 of the rhs section, where the
 // elimination along the columns takes them.  The elimination factors of position i wait in
 // elimination[4Gi..] and coupling[4Gi..], four lanes per group.
-template <typename V, int G, bool Weighted, bool Pass>
+template <typename V, int G, bool Weighted, bool Pass, bool Lines = false>
 P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
                                       double shift2, double* keep) {
   constexpr int R = 4 * G;
@@ -410,12 +595,22 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
+  // The rows' couplings qa1 and diagonals qb1: with Lines, laid out as the
+  // rows in the rhs section after the right-hand sides (rows R+2 .. 3R+1),
+  // else the sections themselves; qc1 only without Lines.
+  double* __restrict a_rows = Lines ? k.rhs + (R + 2) * row : nullptr;
+  double* __restrict b_rows = Lines ? k.rhs + (2 * R + 2) * row : nullptr;
+  const double* a_at = Lines ? a_rows : k.qa1 + first;
+  const double* c_at = k.qc1 + first;
+  const double* b_at = Lines ? b_rows : k.qb1 + first;
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
     const double* down = !Pass && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
     const double* up = k.phi + (j + 1) * row;
-    form_row<Weighted>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row);
+    form_row<Weighted, Lines>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row,
+                              Lines ? a_rows + r * row : nullptr,
+                              Lines ? b_rows + r * row : nullptr);
     if (!Pass && keep != nullptr)
       std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
@@ -428,18 +623,36 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 
   Quad f[G], e[G], c1[G];
   for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
+  // With Lines each row is the line row's twin, whose F is in row_f, or
+  // all electrodes, F = +0: twin[g] marks the twins of group g.
+  const double* __restrict row_f = k.rhs + kRowFactors * row;
+  QuadMask twin[G];
+  for (int g = 0; g < G; ++g)
+    for (int l = 0; l < 4; ++l)
+      twin[g][l] = Lines && k.column_map[first + (4 * g + l) * row] == 0 ? -1 : 0;
+  auto known_f = [&](Quad& f_at, int g, int32_t i) {
+    Quad v;
+    splat(v, row_f[i]);
+    f_at = twin[g] ? v : Quad{};
+  };
   // Elimination from the far end.  Positions above the last whole tile
   // first, one at a time.
   for (int32_t i = L; i > 4 * tiles; --i) {
     for (int g = 0; g < G; ++g) {
       const std::ptrdiff_t q = first + 4 * g * row + i;
       Quad a, c, rhs, b1;
-      load(a, k.qa1 + q, row);
-      load(b1, k.qb1 + q, row);
-      load(c, k.qc1 + q, row);
+      load(a, a_at + (q - first), row);
+      load(b1, b_at + (q - first), row);
+      if constexpr (!Lines) load(c, c_at + (q - first), row);
       load(rhs, sides + (q - first), row);
-      eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
-      store(fs + R * i + 4 * g, f[g]);
+      if constexpr (Lines) {
+        Quad f_above{};
+        if (i < L) known_f(f_above, g, i + 1);
+        eliminate_known(i, L, a, b1, rhs, f_above, e[g], c1[g]);
+      } else {
+        eliminate_at(i, L, a, b1, c, rhs, f[g], e[g], c1[g]);
+        store(fs + R * i + 4 * g, f[g]);
+      }
       store(es + R * i + 4 * g, e[g]);
     }
   }
@@ -450,17 +663,23 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
     for (int g = 0; g < G; ++g) {
       const std::ptrdiff_t q = first + 4 * g * row + i0;
       load_across(rhs[g], sides + (q - first), row);
-      load_across(b1[g], k.qb1 + q, row);
-      load_across(a[g], k.qa1 + q, row);
-      load_across(c[g], k.qc1 + q, row);
+      load_across(b1[g], b_at + (q - first), row);
+      load_across(a[g], a_at + (q - first), row);
+      if constexpr (!Lines) load_across(c[g], c_at + (q - first), row);
     }
 #pragma GCC unroll 4
     for (int tt = 3; tt >= 0; --tt) {
       const int32_t i = static_cast<int32_t>(i0) + tt;
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g) {
-        eliminate_at(i, L, a[g][tt], b1[g][tt], c[g][tt], rhs[g][tt], f[g], e[g], c1[g]);
-        store(fs + R * i + 4 * g, f[g]);
+        if constexpr (Lines) {
+          Quad f_above{};
+          if (i < L) known_f(f_above, g, i + 1);
+          eliminate_known(i, L, a[g][tt], b1[g][tt], rhs[g][tt], f_above, e[g], c1[g]);
+        } else {
+          eliminate_at(i, L, a[g][tt], b1[g][tt], c[g][tt], rhs[g][tt], f[g], e[g], c1[g]);
+          store(fs + R * i + 4 * g, f[g]);
+        }
         store(es + R * i + 4 * g, e[g]);
       }
     }
@@ -478,7 +697,10 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g) {
         Quad ff, ee;
-        load(ff, fs + R * i + 4 * g);
+        if constexpr (Lines)
+          known_f(ff, g, i);
+        else
+          load(ff, fs + R * i + 4 * g);
         load(ee, es + R * i + 4 * g);
         substitute_at(i, c1[g], ff, ee, phi[g]);
         out[g][tt] = phi[g];
@@ -489,7 +711,10 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
   for (int32_t i = 4 * tiles + 1; i <= L; ++i) {
     for (int g = 0; g < G; ++g) {
       Quad ff, ee;
-      load(ff, fs + R * i + 4 * g);
+      if constexpr (Lines)
+        known_f(ff, g, i);
+      else
+        load(ff, fs + R * i + 4 * g);
       load(ee, es + R * i + 4 * g);
       substitute_at(i, c1[g], ff, ee, phi[g]);
       store(out_rows + 4 * g * row + i, row, phi[g]);
@@ -502,7 +727,7 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 // the old potential of the row solved before it comes from rhs, and its
 // own is left there; in a pass phi keeps the old ones and the row's new
 // ones, its ghost point included, go to row 2 of the rhs section.
-template <bool Weighted, bool Pass>
+template <bool Weighted, bool Pass, bool Lines = false>
 void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
@@ -514,12 +739,14 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   double f = 0.0, e = 0.0, c1 = 0.0;
+  const double b2j = Lines ? shift_column_line(k, first, shift2) : 0.0;
   for (int32_t i = L; i >= 1; --i) {
     const std::ptrdiff_t q = first + i;
     const double down = after ? saved[i] : k.phi[q - row];
     const double up = full ? k.phi[q + row] : 0.0;
     double b1, b2, rhs;
-    form_one<2, Weighted>(k, q, full, k.phi[q], up, down, shift1, shift2, b1, b2, rhs);
+    form_one<2, Weighted, Lines>(k, q, full, k.phi[q], up, down, shift1, shift2, b1, b2, rhs,
+                                 Lines ? k.b1_line[i] : 0.0, b2j);
     if constexpr (!Pass) saved[i] = k.phi[q];
     eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
     fs[i] = f;
@@ -539,9 +766,9 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
   if (d == 2) {
     eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2, k.phi + (k.mx + 1));
     if (change != nullptr)
-      substitute_columns<V, true, false>(k, change);
+      substitute_columns<V, true>(k, k.phiold, k.phi, change);
     else
-      substitute_columns<V, false, false>(k, nullptr);
+      substitute_columns<V, false>(k, nullptr, k.phi, nullptr);
     return;
   }
   // The potentials before the pass changes them, for its change test.
@@ -561,31 +788,54 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
 
 // A pass: the rows top down, each group of rows eliminated along the
 // columns as soon as its own half step has left its potentials, then the
-// columns' substitution.  The rows' potentials pass from the one to the
-// other in the rhs section, so phi holds the potentials from before the
-// pass until the substitution, which takes the change test against them.
-template <typename V, bool Weighted>
-void solve_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+// columns' substitution into `next`.  The rows' potentials pass from the
+// one to the other in the rhs section, so phi keeps the potentials from
+// before the pass, and the substitution takes the change test against
+// them.
+template <typename V, bool Weighted, bool Lines>
+void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                 PassChange* change) {
   const double* now = k.rhs + 2 * (k.mx + 1);
+  // With Lines the diagonals of every free point are those of the line row
+  // and column, which alone take the shifts: the line row's for the rows
+  // here, and for the columns beside them; the line column's row by row.
+  const Sections lines(k);
+  double* __restrict b1_next = k.rhs + kColumnDiagonals * (k.mx + 1);
+  if constexpr (Lines) {
+    const int32_t* row_map = k.map + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1);
+    for (int32_t i = 1; i <= k.mx; ++i) {
+      if (row_map[i] == 0) lines.b1_line[i] = lines.b1_line[i] + x1;
+      b1_next[i] = row_map[i] == 0 ? lines.b1_line[i] + y1 : lines.b1_line[i];
+    }
+    // The line row's F along the rows, as eliminate_at forms it.
+    double* __restrict row_f = k.rhs + kRowFactors * (k.mx + 1);
+    for (int32_t i = k.mx; i >= 1; --i) {
+      const double a = lines.a1[i], c = lines.c1[i];
+      const double b = row_map[i] == 0 ? lines.b1_line[i] : 1.0;
+      row_f[i] = i == k.mx ? 0.0 - c / b : 0.0 - c / (a * row_f[i + 1] + b);
+    }
+  }
   // Rows j+1 .. my are done.
   int32_t j = k.my;
   auto columns = [&](int32_t bottom) {
-    eliminate_columns<V, Weighted>(k, j, bottom, y1, y2, now);
+    eliminate_columns<V, Weighted, Lines>(k, j, bottom, y1, y2, now);
     j = bottom - 1;
   };
-  solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
+  solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
   columns(j);
   // Groups of eight rows, not sixteen: all that the rows' solve reads and
   // writes of a group of eight, with its scratch, stays in the core's own
   // cache until the columns' elimination has taken it.
-  for (; j >= 8; columns(j - 7)) solve_row_groups<V, 2, Weighted, true>(k, j - 7, x1, x2, nullptr);
-  for (; j >= 4; columns(j - 3)) solve_row_groups<V, 1, Weighted, true>(k, j - 3, x1, x2, nullptr);
-  for (; j >= 1; columns(j)) solve_one_row<Weighted, true>(k, j, x1, x2, nullptr);
+  for (; j >= 8; columns(j - 7))
+    solve_row_groups<V, 2, Weighted, true, Lines>(k, j - 7, x1, x2, nullptr);
+  for (; j >= 4; columns(j - 3))
+    solve_row_groups<V, 1, Weighted, true, Lines>(k, j - 3, x1, x2, nullptr);
+  for (; j >= 1; columns(j)) solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
+  if constexpr (Lines) std::memcpy(lines.b1_line + 1, b1_next + 1, sizeof(double) * k.mx);
   if (change != nullptr)
-    substitute_columns<V, true, true>(k, change);
+    substitute_columns<V, true, Lines>(k, k.phi, next, change);
   else
-    substitute_columns<V, false, true>(k, nullptr);
+    substitute_columns<V, false, Lines>(k, nullptr, next, nullptr);
 }
 
 // Eight lanes where the processor has AVX-512 registers, four elsewhere.
@@ -600,13 +850,16 @@ bool wide_lanes() {
 
 }  // namespace
 
-void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change) {
-  const bool weighted = k.effective != nullptr;
-  if (wide_lanes())
-    (weighted ? solve_pass<Oct, true> : solve_pass<Oct, false>)(k, x1, x2, y1, y2, change);
-  else
-    (weighted ? solve_pass<Quad, true> : solve_pass<Quad, false>)(k, x1, x2, y1, y2, change);
+  const bool weighted = k.effective != nullptr, lines = k.line_row != 0;
+  auto pass =
+      wide_lanes()
+          ? (weighted ? (lines ? solve_pass<Oct, true, true> : solve_pass<Oct, true, false>)
+                      : (lines ? solve_pass<Oct, false, true> : solve_pass<Oct, false, false>))
+          : (weighted ? (lines ? solve_pass<Quad, true, true> : solve_pass<Quad, true, false>)
+                      : (lines ? solve_pass<Quad, false, true> : solve_pass<Quad, false, false>));
+  pass(k, next, x1, x2, y1, y2, change);
 }
 
 void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
@@ -616,6 +869,63 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
     (weighted ? solve_lone<Oct, true> : solve_lone<Oct, false>)(k, d, shift1, shift2, change);
   else
     (weighted ? solve_lone<Quad, true> : solve_lone<Quad, false>)(k, d, shift1, shift2, change);
+}
+
+void find_coupling_lines(LoneBlock& k) {
+  k.line_row = k.line_column = 0;
+  // A pass lays out the couplings and diagonals of a group of up to eight
+  // rows in rows 10 .. 25 of the rhs section, and lines in rows 34 and 35;
+  // shifts weighted point by point make every diagonal its own.
+  if (k.my < kRowFactors || k.effective != nullptr) return;
+  const std::ptrdiff_t row = k.mx + 1;
+  const int32_t jr = (k.my + 1) / 2, ir = (k.mx + 1) / 2;
+  auto bits = [](double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+  };
+  const uint64_t zero = bits(0.0), one = bits(1.0);
+  const std::ptrdiff_t line = jr * row;
+  // Row by row, every point compared without a branch: a difference, or a
+  // free point whose line row or column point is an electrode, leaves a
+  // bit in `bad`.
+  for (int32_t j = 1; j <= k.my; ++j) {
+    const std::ptrdiff_t r0 = j * row;
+    const uint64_t a2 = bits(k.qa2[r0 + ir]), b2 = bits(k.qb2[r0 + ir]), c2 = bits(k.qc2[r0 + ir]);
+    const uint64_t column_fixed = k.map[r0 + ir] == 0 ? 0 : 1;
+    uint64_t bad = 0;
+    for (int32_t i = 1; i <= k.mx; ++i) {
+      const std::ptrdiff_t p = r0 + i;
+      // Every column is the line column's twin or all electrodes.
+      const bool free = k.map[p] == 0;
+      const bool twin_free = column_fixed == 0 && k.map[line + i] == 0;
+      bad |= free != twin_free ? 1 : 0;
+      bad |= bits(k.qa1[p]) ^ (free ? bits(k.qa1[line + i]) : zero);
+      bad |= bits(k.qb1[p]) ^ (free ? bits(k.qb1[line + i]) : one);
+      bad |= bits(k.qc1[p]) ^ (free ? bits(k.qc1[line + i]) : zero);
+      bad |= bits(k.qa2[p]) ^ (free ? a2 : zero);
+      bad |= bits(k.qb2[p]) ^ (free ? b2 : one);
+      bad |= bits(k.qc2[p]) ^ (free ? c2 : zero);
+    }
+    if (bad != 0) return;
+  }
+  k.line_row = jr;
+  k.line_column = ir;
+}
+
+void spread_line_diagonals(const LoneBlock& k) {
+  const std::ptrdiff_t row = k.mx + 1;
+  const double* b1 = k.qb1 + static_cast<std::ptrdiff_t>(k.line_row) * row;
+  for (int32_t j = 1; j <= k.my; ++j) {
+    const double b2 = k.qb2[j * row + k.line_column];
+    for (int32_t i = 1; i <= k.mx; ++i) {
+      const std::ptrdiff_t p = j * row + i;
+      if (k.map[p] == 0) {
+        k.qb1[p] = b1[i];
+        k.qb2[p] = b2;
+      }
+    }
+  }
 }
 
 }  // namespace p2d

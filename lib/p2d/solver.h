@@ -197,14 +197,32 @@ struct LoneBlock {
   double* elimination;
   double* phiold;
   int32_t mx, my;  // at least 3 each
+  // Nonzero when the couplings and diagonals of every own point are those
+  // of one row and one column at free points, and 0 (couplings) and 1
+  // (diagonals) at the others: qa1, qb1 and qc1 as in row line_row at the
+  // same i, qa2, qb2 and qc2 as in column line_column at the same j; and
+  // every column has its electrodes in the rows where the line column has
+  // them, or is all electrodes (see find_coupling_lines).  A pass then
+  // reads and shifts those lines only.
+  int32_t line_row = 0, line_column = 0;
 };
+
+// Sets k.line_row and k.line_column when the block's couplings and
+// diagonals are those of one row and one column (and the rhs section has
+// room for the rows a pass takes from them); otherwise leaves them 0.
+// Reads the block's sections.
+void find_coupling_lines(LoneBlock& k);
+// Passes of a block with coupling lines shift the diagonals of the line row
+// and column only; this gives every free point its diagonals from them.
+void spread_line_diagonals(const LoneBlock& k);
 
 // The change test of a pass (p2derr over the blocks in order) taken during
 // the sweeps when every block stands alone: the sweep in direction 1 keeps
 // each own point's potential in phiold before changing it, the sweep in
 // direction 2 measures against it as it substitutes; a whole pass in one
-// sweep leaves phi as it was until the substitution and measures against
-// phi itself.  The first block measured starts the measures afresh.
+// sweep leaves phi as it was, writes the new potentials to another section
+// and measures against phi itself.  The first block measured starts the
+// measures afresh.
 struct PassChange {
   double* phiold;  // the section
   bool started = false;
@@ -220,8 +238,10 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
 // A whole pass: the half step implicit in direction 1 with shifts x1, x2,
 // then the one implicit in direction 2 with y1, y2, with the results of
 // the two solve_lone_block calls bit for bit, in one sweep through the
-// block's sections instead of two.
-void solve_lone_pass(const LoneBlock& k, double x1, double x2, double y1, double y2,
+// block's sections instead of two.  phi is read and left as it was; the new
+// potentials go to the block's own points of `next`, a section laid out as
+// phi whose other points hold what phi's hold.  k.phiold is not used.
+void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change);
 
 // --- Process-wide state -----------------------------------------------------------

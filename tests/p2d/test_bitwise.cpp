@@ -309,3 +309,54 @@ TEST(Bitwise, OldPotentialIsTheStartOfTheLastPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The diagonal sections after a solve hold every shift of every pass, bit
+// for bit, at every point, and so do the potentials: after a few passes
+// that stop short of the tolerance and after a solve that converges.
+TEST(Bitwise, DiagonalsAfterASolveAreExact) {
+  struct DiagonalCase {
+    const char* what;
+    std::function<Solve()> make;
+    float tolerance;
+    int32_t maxit;
+    uint64_t qb1, qb2, qphi;
+  };
+  const auto stretched_square = [] {
+    Domain dom;
+    dom.X = stretched(0.0, 1.0, 45, 1.03);
+    dom.Y = stretched(0.0, 0.8, 41, 0.97);
+    dom.isplit = {0, 44};
+    dom.jsplit = {0, 40};
+    dom.exact = [](double x, double y) { return x * x - y * y + x; };
+    return dom.build();
+  };
+  const DiagonalCase cases[] = {
+      {"uniform square, 3 passes", source_inside, 0.0f, 2, 0x77129c18bdce2c63ull,
+       0x237d5130fe88a46bull, 0xf5b541886ca7e5efull},
+      {"uniform square, 6 passes", source_inside, 0.0f, 5, 0x4883a5ec87863fabull,
+       0x21038950fd8f595bull, 0x12452d6ddb97b7daull},
+      {"uniform square, converged", source_inside, 1e-6f, 100, 0x6f6e59e0450f58dbull,
+       0x38e44471453ce343ull, 0x417a073e5ca86e5aull},
+      {"stretched square, converged", stretched_square, 1e-6f, 100, 0xc72b30c48732f381ull,
+       0xd5b33afb950033a3ull, 0x9ca2dff11e397759ull},
+  };
+  auto section = [](Solve& sv, int64_t words) {
+    return digest(sv.work() + words, sizeof(double) * (static_cast<size_t>(sv.n) + 1));
+  };
+  for (const auto& c : cases) {
+    Solve sv = c.make();
+    sv.tolerance = c.tolerance;
+    sv.maxit = c.maxit;
+    sv.run();
+    const uint64_t qb1 = section(sv, p2d::solver_state().driver.qb1);
+    const uint64_t qb2 = section(sv, p2d::solver_state().driver.qb2);
+    EXPECT_EQ(qb1, c.qb1) << c.what << std::hex << " 0x" << qb1;
+    EXPECT_EQ(qb2, c.qb2) << c.what << std::hex << " 0x" << qb2;
+    const uint64_t qphi = section(sv, p2d::solver_state().driver.qphi);
+    EXPECT_EQ(qphi, c.qphi) << c.what << std::hex << " 0x" << qphi;
+  }
+}
+
+}  // namespace
