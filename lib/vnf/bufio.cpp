@@ -23,15 +23,18 @@ constexpr int32_t kEndOfData = -2;
 // vnuwbk patches outside the buffer.  A run (2 MB) is small enough to stay
 // in the processor's outer cache between its conversion and the system's
 // copy to or from the file's pages, and large enough that the calls, a
-// microsecond or more each, cost little beside the copy.  Written runs end
-// where the file's offset is a multiple of the run: the system then keeps
-// the file's pages in large blocks of its own cache, which are quicker to
-// fill and to read back than the small ones an unaligned stream of writes
-// leaves.  The run lies in twice its room, on the 2 MB boundary inside,
-// where the system can give it large pages (large_page_words); the rest of
-// the room is never touched and takes no memory.
+// microsecond or more each, cost little beside the copy.  Written runs are
+// half as long (1 MB), so that more of a run is still in the inner cache
+// when the system copies it out; they end where the file's offset is a
+// multiple of their length: the system then keeps the file's pages in
+// large blocks of its own cache, which are quicker to fill and to read back
+// than the small ones an unaligned stream of writes leaves.  The run lies
+// in twice its room, on the 2 MB boundary inside, where the system can
+// give it large pages (large_page_words); the rest of the room is never
+// touched and takes no memory.
 struct BufioScratch {
   static constexpr int kRunRecords = 512;
+  static constexpr int kWrittenRunRecords = 256;
   static constexpr size_t kRunWords = size_t{kRunRecords} * kRecordWords;
   std::array<DiskWord, 2 * kRunWords> room{};
   std::array<int32_t, kRecordWords> overwrite{};
@@ -138,7 +141,7 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
     if (*ier != 0) return;
     // The records the request covers whole go straight to disk.
     const std::span<DiskWord> run = run_buffer();
-    constexpr int kRun = BufioScratch::kRunRecords;
+    constexpr int kRun = BufioScratch::kWrittenRunRecords;
     for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
       // Record r starts at byte (r - 1) * 4096 and this run at record[fid] + 1.
       const int n = static_cast<int>(std::min<int64_t>(whole, kRun - b.record[fid] % kRun));
