@@ -23,20 +23,32 @@ constexpr int32_t kEndOfData = -2;
 // vnuwbk patches outside the buffer.  A run (2 MB) is small enough to stay
 // in the processor's outer cache between its conversion and the system's
 // copy to or from the file's pages, and large enough that the calls, a
-// microsecond or more each, cost little beside the copy.  Written runs end
-// where the file's offset is a multiple of the run: the system then keeps
-// the file's pages in large blocks of its own cache, which are quicker to
-// fill and to read back than the small ones an unaligned stream of writes
-// leaves.
+// microsecond or more each, cost little beside the copy.  Written runs are
+// half as long (1 MB), so that more of a run is still in the inner cache
+// when the system copies it out; they end where the file's offset is a
+// multiple of their length: the system then keeps the file's pages in
+// large blocks of its own cache, which are quicker to fill and to read back
+// than the small ones an unaligned stream of writes leaves.  The run lies
+// in twice its room, on the 2 MB boundary inside, where the system can
+// give it large pages (large_page_words); the rest of the room is never
+// touched and takes no memory.
 struct BufioScratch {
   static constexpr int kRunRecords = 512;
-  std::array<DiskWord, kRunRecords * kRecordWords> run{};
+  static constexpr int kWrittenRunRecords = 256;
+  static constexpr size_t kRunWords = size_t{kRunRecords} * kRecordWords;
+  std::array<DiskWord, 2 * kRunWords> room{};
   std::array<int32_t, kRecordWords> overwrite{};
 };
 
 BufioScratch& bufio_scratch() {
   static BufioScratch s;
   return s;
+}
+
+std::span<DiskWord> run_buffer() {
+  static const std::span<DiskWord> run =
+      large_page_words(bufio_scratch().room, BufioScratch::kRunWords);
+  return run;
 }
 
 bool check_open(Call& call, int fid) {
@@ -128,12 +140,12 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
     write_record(unit, b.record[fid], buf, ier);
     if (*ier != 0) return;
     // The records the request covers whole go straight to disk.
-    auto& run = bufio_scratch().run;
-    constexpr int kRun = BufioScratch::kRunRecords;
+    const std::span<DiskWord> run = run_buffer();
+    constexpr int kRun = BufioScratch::kWrittenRunRecords;
     for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
       // Record r starts at byte (r - 1) * 4096 and this run at record[fid] + 1.
       const int n = static_cast<int>(std::min<int64_t>(whole, kRun - b.record[fid] % kRun));
-      const auto words = std::span(run).first(static_cast<size_t>(n) * kRecordWords);
+      const auto words = run.first(static_cast<size_t>(n) * kRecordWords);
       source.disk(words);
       const int first = b.record[fid] + 1;
       const bool ok = write_disk_records(unit, first, n, words, ier);
@@ -193,10 +205,10 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier) {
   // them there is slower: the system's copy into memory the cache does not
   // hold costs as much as the copy into the run buffer and the sink's pass
   // together, and the conversion then finds the words outside the cache.
-  auto& run = bufio_scratch().run;
+  const std::span<DiskWord> run = run_buffer();
   for (int64_t whole = end / kRecordWords - 1; whole > 0;) {
     const int n = static_cast<int>(std::min<int64_t>(whole, BufioScratch::kRunRecords));
-    const auto into = std::span(run).first(static_cast<size_t>(n) * kRecordWords);
+    const auto into = run.first(static_cast<size_t>(n) * kRecordWords);
     const int got = read_disk_records(unit, b.record[fid] + 1, n, into, ier);
     if (got < 0) return;
     if (got > 0) sink.disk(into.first(static_cast<size_t>(got) * kRecordWords));

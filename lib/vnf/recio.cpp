@@ -133,6 +133,11 @@ int64_t file_words(int unit) {
   return fio::byte_count(unit) / 2;
 }
 
+std::span<DiskWord> large_page_words(std::span<DiskWord> room, size_t words) {
+  void* at = fio::large_page_place(room.data(), room.size_bytes(), words * sizeof(DiskWord));
+  return {static_cast<DiskWord*>(at), words};
+}
+
 int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int32_t* ier) {
   Call call("VNMIO ", ier);
   if (call.blocked()) return -1;

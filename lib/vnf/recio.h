@@ -40,6 +40,10 @@ void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier);
 // far as its data go (read_record pads it with zeros).
 int64_t file_words(int unit);
 
+// The `words` words of room that the system can best back with large pages,
+// for a buffer that runs of records pass through (fio::large_page_place).
+std::span<DiskWord> large_page_words(std::span<DiskWord> room, size_t words);
+
 // Runs of whole records in their disk form (n * 2048 words in disk).
 // read_disk_records returns how many of the n records exist (the others lie
 // beyond the end of the file; no flag is set for them), or -1 after a read

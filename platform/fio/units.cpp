@@ -225,6 +225,16 @@ int64_t byte_count(int unit) {
   return static_cast<int64_t>(st.st_size);
 }
 
+void* large_page_place(void* room, size_t room_bytes, size_t bytes) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t skip = (kLargePage - start % kLargePage) % kLargePage;
+  if (room_bytes < bytes || room_bytes - bytes < skip) return room;
+  void* at = static_cast<unsigned char*>(room) + skip;
+  os::advise_large_pages(at, bytes);
+  return at;
+}
+
 bool flush(int unit) {
   Unit* u = find(unit);
   if (u == nullptr) return false;

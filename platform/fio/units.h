@@ -10,6 +10,7 @@
 // connected must be closed before it is opened again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,6 +86,17 @@ bool flush(int unit);
 // system refuses, as it does for a descriptor that cannot be synced (a pipe,
 // a device), or when the unit is not connected.
 bool commit(int unit);
+
+// Where a buffer of `bytes` bytes that the system's reads and writes copy
+// to and from over and over is best placed in `room` (room_bytes bytes):
+// at room's first 2 MB boundary, with the system asked to back it with
+// large pages (where it has them and room is large enough; else at room's
+// start).  Each copy between the buffer and a file's pages then finds its
+// addresses in one translation entry instead of one per 4 KB page, and a
+// system without tagged address spaces loses those entries on every call.
+// Asked before the buffer is first touched, so that its pages are large
+// from the start.
+void* large_page_place(void* room, size_t room_bytes, size_t bytes);
 
 // Formatted sequential files.
 int open_text(int unit, const std::string& path, OpenStatus status);

@@ -1,9 +1,9 @@
 // The few operating-system calls of the run-time layer that differ between
 // POSIX and Windows, behind one small interface: positioned reads and writes,
 // file identity, opening in binary mode, scratch files, cutting a file,
-// committing it to disk and finding a routine by name in the process or in
-// one module of it.  The
-// rest of platform/ calls these and never the system directly.
+// committing it to disk, large pages for a buffer, and finding a routine by
+// name in the process or in one module of it.  The rest of platform/ calls
+// these and never the system directly.
 #ifndef TIVLO_OS_IO_H
 #define TIVLO_OS_IO_H
 
@@ -23,6 +23,7 @@
 // clang-format on
 #else
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -114,6 +115,9 @@ inline int unlink(const char* path) {
   return ::_unlink(path);
 }
 
+// Large pages are not asked for: they need a privilege a process seldom has.
+inline void advise_large_pages(void* /*p*/, size_t /*n*/) {}
+
 // Text files keep the same bytes as on POSIX: binary mode, no CR LF.
 constexpr const char* kTextCreate = "w+b";
 constexpr const char* kTextUpdate = "r+b";
@@ -193,6 +197,17 @@ inline int close(int fd) {
 }
 inline int unlink(const char* path) {
   return ::unlink(path);
+}
+
+// Asks the system to back [p, p + n) with large pages (transparent huge
+// pages on Linux; elsewhere nothing).  Only a hint: it may be refused.
+inline void advise_large_pages(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  ::madvise(p, n, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
+#endif
 }
 
 constexpr const char* kTextCreate = "w+e";

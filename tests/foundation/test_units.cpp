@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/fio/units.h"
 
@@ -110,6 +112,34 @@ TEST_F(Units, TextFilesWriteRewindReadAndCutAfterTheLastRecord) {
   ASSERT_EQ(fio::read_line(31, line), fio::IoStatus::Ok);
   EXPECT_EQ(line, "new");
   EXPECT_EQ(fio::read_line(31, line), fio::IoStatus::End);
+}
+
+// A buffer moves to the first 2 MB boundary of its room when it still fits
+// from there, and stays at the room's start when it does not.
+TEST(LargePagePlace, TakesTheFirstBoundaryThatLeavesRoom) {
+  constexpr size_t kPage = size_t{2} << 20;
+  std::vector<unsigned char> memory(4 * kPage);
+  unsigned char* const after = memory.data() + 4096;  // a boundary with memory on both sides
+  unsigned char* const boundary =
+      after + (kPage - reinterpret_cast<uintptr_t>(after) % kPage) % kPage;
+  struct Case {
+    ptrdiff_t room_from_boundary;
+    size_t room_bytes, bytes;
+    ptrdiff_t expected_from_boundary;
+  };
+  const Case cases[] = {
+      {-4096, 2 * kPage, kPage, 0},         // moves up to the boundary
+      {0, kPage, kPage, 0},                 // already there
+      {-4096, kPage + 4095, kPage, -4096},  // one byte short of fitting from the boundary
+      {4096, kPage, kPage, 4096},           // no boundary before the room's end leaves room
+      {-4096, kPage, 2 * kPage, -4096},     // a room smaller than the buffer
+  };
+  for (const Case& c : cases) {
+    unsigned char* room = boundary + c.room_from_boundary;
+    EXPECT_EQ(fio::large_page_place(room, c.room_bytes, c.bytes),
+              boundary + c.expected_from_boundary)
+        << c.room_from_boundary << " " << c.room_bytes << " " << c.bytes;
+  }
 }
 
 TEST_F(Units, ScratchAndDeleteOnClose) {
