@@ -377,19 +377,8 @@ P2D_ROW_KERNEL void shift_and_form_row(int32_t n, const RowPoints& p, const RowS
     QuadMask free;
     free_lanes(free, p.map + i);
     Quad b1, b2, src, c, down, pc;
-    load(b1, p.qb1 + i);
-    load(b2, p.qb2 + i);
-    Quad a1 = s1, a2 = s2;
-    if (sh.effective != nullptr) {
-      Quad eff;
-      load(eff, sh.effective + i);
-      a1 = s1 * eff;
-      a2 = s2 * eff;
-    }
-    b1 = free ? b1 + a1 : b1;
-    b2 = free ? b2 + a2 : b2;
-    store(p.qb1 + i, b1);
-    store(p.qb2 + i, b2);
+    shift_diagonals(p.qb1 + i, p.qb2 + i, sh.effective == nullptr ? nullptr : sh.effective + i,
+                    free, s1, s2, b1, b2);
     load_widened(src, p.source + i);
     load(c, p.qc + i);
     load(down, p.down + i);

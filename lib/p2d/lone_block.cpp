@@ -178,19 +178,7 @@ P2D_INLINE void form_quad(const Sections& k, std::ptrdiff_t p, const double* cen
     b1 = free ? bl1 : one;
     b2 = free ? bl2 : one;
   } else {
-    load(b1, k.qb1 + p);
-    load(b2, k.qb2 + p);
-    V a1 = s1, a2 = s2;
-    if constexpr (Weighted) {
-      V e;
-      load(e, k.eff + p);
-      a1 = s1 * e;
-      a2 = s2 * e;
-    }
-    b1 = free ? b1 + a1 : b1;
-    b2 = free ? b2 + a2 : b2;
-    store(k.qb1 + p, b1);
-    store(k.qb2 + p, b2);
+    shift_diagonals(k.qb1 + p, k.qb2 + p, Weighted ? k.eff + p : nullptr, free, s1, s2, b1, b2);
   }
   load_widened(src, k.source + p);
   if constexpr (Lines)
@@ -853,12 +841,13 @@ bool wide_lanes() {
 void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change) {
   const bool weighted = k.effective != nullptr, lines = k.line_row != 0;
-  auto pass =
-      wide_lanes()
-          ? (weighted ? (lines ? solve_pass<Oct, true, true> : solve_pass<Oct, true, false>)
-                      : (lines ? solve_pass<Oct, false, true> : solve_pass<Oct, false, false>))
-          : (weighted ? (lines ? solve_pass<Quad, true, true> : solve_pass<Quad, true, false>)
-                      : (lines ? solve_pass<Quad, false, true> : solve_pass<Quad, false, false>));
+  // Blocks with weighted shifts never have coupling lines (find_coupling_lines).
+  auto pass = wide_lanes() ? (lines      ? solve_pass<Oct, false, true>
+                              : weighted ? solve_pass<Oct, true, false>
+                                         : solve_pass<Oct, false, false>)
+                           : (lines      ? solve_pass<Quad, false, true>
+                              : weighted ? solve_pass<Quad, true, false>
+                                         : solve_pass<Quad, false, false>);
   pass(k, next, x1, x2, y1, y2, change);
 }
 

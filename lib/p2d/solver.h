@@ -128,6 +128,29 @@ inline void splat(V& v, double x) {
   for (int l = 0; l < LanesOf<V>::n; ++l) v[l] = x;
 }
 
+// The diagonals qb1 and qb2 of a vector of points with the shifts s1 and s2
+// added at the free lanes (times the points' weights where eff is given),
+// stored back and handed out.
+template <typename V>
+inline __attribute__((always_inline)) void shift_diagonals(double* qb1, double* qb2,
+                                                           const double* eff,
+                                                           const typename LanesOf<V>::Mask& free,
+                                                           const V& s1, const V& s2, V& b1, V& b2) {
+  load(b1, qb1);
+  load(b2, qb2);
+  V a1 = s1, a2 = s2;
+  if (eff != nullptr) {
+    V e;
+    load(e, eff);
+    a1 = s1 * e;
+    a2 = s2 * e;
+  }
+  b1 = free ? b1 + a1 : b1;
+  b2 = free ? b2 + a2 : b2;
+  store(qb1, b1);
+  store(qb2, b2);
+}
+
 // Four rows of a block as four vectors of four positions each, turned into
 // four vectors of one position each across the rows, and back: the same
 // exchange both ways.
