@@ -209,6 +209,8 @@ elseif(TIVLO_FLAVOUR_TREE STREQUAL "lnx64")
   # runs.
   add_executable(dll_host ${CMAKE_SOURCE_DIR}/tests/flavours/dll_host.c)
   target_link_libraries(dll_host PRIVATE ${CMAKE_DL_LIBS} m)
+  # Its IDL_Message is found by name in the process, as IDL's is.
+  set_target_properties(dll_host PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(dll_host tivlo_lnx64)
   add_test(NAME dll_host COMMAND dll_host $<TARGET_FILE:tivlo_lnx64> under - dll_host.vnf
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
