@@ -229,4 +229,19 @@ if(TIVLO_FLAVOUR_TREE STREQUAL "")
         $<TARGET_FILE:${target}> ${CMAKE_SOURCE_DIR}/include)
     set_tests_properties(Declarations.${target} PROPERTIES LABELS unit)
   endforeach()
+
+  # The check itself, on a small library: headers that declare it as it is
+  # pass; headers with a hidden length left out, an undeclared routine, a
+  # member of another parameter count and an undeclared class fail, each
+  # named.
+  add_library(declarations_fixture SHARED ${CMAKE_SOURCE_DIR}/tests/declarations/fixture.cpp)
+  target_compile_options(declarations_fixture PRIVATE -g)
+  foreach(headers sound faulty)
+    add_test(NAME Declarations.Check_${headers}_headers
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check-declarations.py
+        $<TARGET_FILE:declarations_fixture> ${CMAKE_SOURCE_DIR}/tests/declarations/${headers})
+    set_tests_properties(Declarations.Check_${headers}_headers PROPERTIES LABELS unit)
+  endforeach()
+  set_tests_properties(Declarations.Check_faulty_headers PROPERTIES PASS_REGULAR_EXPRESSION
+    "rename\\(char const\\*, int\\): 2 parameters in the library, declared with \\[1\\].*vtable for fixture::Entity: class not declared.*fixture_entry_: not declared.*fixture_name_: 3 parameters in the library, declared with \\[2\\]")
 endif()
