@@ -69,10 +69,17 @@ def strip_source(text):
     return "\n".join(keep)
 
 
+# Object-like macros of the headers (export attributes) that may stand
+# between "class" and the class's name; filled from the headers read.
+OBJECT_MACROS = {"TIVLO_EXPORT", "TIVLO_API"}
+
+
 def function_macros(texts):
     names = {"__attribute__", "__declspec", "alignas", "TIVLO_DEPRECATED"}
     for text in texts:
         names.update(re.findall(r"^\s*#\s*define\s+([A-Za-z_][A-Za-z0-9_]*)\(", text, re.M))
+        OBJECT_MACROS.update(
+            re.findall(r"^\s*#\s*define\s+([A-Za-z_][A-Za-z0-9_]*)(?:\s|$)", text, re.M))
     return names
 
 
@@ -158,8 +165,7 @@ class Declarations:
             for k in ("class", "struct", "union"):
                 if k in s:
                     j = s.index(k) + 1
-                    while j < len(s) and (s[j] in ("TIVLO_EXPORT", "TIVLO_API", "final") or
-                                          s[j] == "__attribute__"):
+                    while j < len(s) and (s[j] in OBJECT_MACROS or s[j] == "__attribute__"):
                         j = group_end(s, j + 1) if s[j] == "__attribute__" else j + 1
                     if j < len(s) and re.match(r"[A-Za-z_]", s[j]):
                         return "class", s[j]
@@ -190,21 +196,28 @@ class Declarations:
                 if j > 0 and (s[j - 1] in macros):
                     j = group_end(s, j)
                     continue
-                if j > 0 and s[j - 1] == "operator":
-                    j = group_end(s, j)  # operator(): the call operator's own parentheses
-                    continue
                 name_at = j - 1
-                if name_at < 0 or s[name_at] in KEYWORDS:
-                    return  # a function pointer or an expression: not a function declared here
-                name = s[name_at]
-                if name_at >= 1 and s[name_at - 1] == "operator":
-                    name = "operator"
-                elif name_at >= 2 and s[name_at - 2] == "operator":
-                    name = "operator" + s[name_at - 1] + s[name_at]
-                k = name_at
+                if name_at >= 0 and s[name_at] == "operator":  # the call operator
+                    name, first = "operator()", name_at
+                    j = group_end(s, j)
+                else:
+                    if name_at < 0 or s[name_at] in KEYWORDS:
+                        return  # a function pointer or an expression, not a declaration
+                    first = name_at
+                    while first > 0 and s[first - 1] != "operator" and \
+                            re.fullmatch(r"[^\w\s]", s[first]) and first > name_at - 2:
+                        first -= 1  # the characters of an operator's symbol
+                    if first > 0 and s[first - 1] == "operator":
+                        name = "operator" + "".join(s[first:name_at + 1])
+                        first -= 1
+                    else:
+                        name, first = s[name_at], name_at
+                k = first
                 while k >= 2 and s[k - 1] == "::":  # out-of-class qualification
                     name = s[k - 2] + "::" + name
                     k -= 2
+                if j >= len(s) or s[j] != "(":
+                    return
                 end = group_end(s, j)
                 self.add_function("::".join(prefix + [name]), count_parameters(s[j + 1:end - 1]))
                 return
