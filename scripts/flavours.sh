@@ -2,7 +2,9 @@
 # Builds every deliverable of cmake/flavours.cmake into
 # build-flavours/<deliverable>/ and tests it: the tests of its traits
 # (ctest -L traits; under wine in a Windows tree), its export table
-# (scripts/check-exports.sh), and per platform the i386 suite under i386, the
+# (scripts/check-exports.sh), for an ELF file its SONAME, the declarations of
+# its exports (scripts/check-declarations.py) and a host linked against it,
+# and per platform the i386 suite under i386, the
 # host that loads tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under
 # wine, and the big-endian file test under qemu.
 #   sh scripts/flavours.sh            all trees
