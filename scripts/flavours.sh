@@ -4,9 +4,9 @@
 # (ctest -L traits; under wine in a Windows tree), its export table
 # (scripts/check-exports.sh), for an ELF file its SONAME, the declarations of
 # its exports (scripts/check-declarations.py) and a host linked against it,
-# and per platform the i386 suite under i386, the
-# host that loads tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under
-# wine, and the big-endian file test under qemu.
+# and per platform the i386 suite under i386, the host that loads
+# tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under wine, and the
+# big-endian file test under qemu.
 #   sh scripts/flavours.sh            all trees
 #   sh scripts/flavours.sh sun mac    only these trees (names of cmake/flavours.cmake)
 #   TIVLO_FLAVOUR_TREES="sun mac" sh scripts/flavours.sh    the same
