@@ -161,14 +161,22 @@ class Declarations:
             return "ns", "::".join(t for t in s[1:] if t != "::") or None
         if s[:1] == ["extern"] and len(s) == 2 and s[1].startswith('"'):
             return "c", None
-        if "(" not in s:
-            for k in ("class", "struct", "union"):
-                if k in s:
-                    j = s.index(k) + 1
-                    while j < len(s) and (s[j] in OBJECT_MACROS or s[j] == "__attribute__"):
-                        j = group_end(s, j + 1) if s[j] == "__attribute__" else j + 1
-                    if j < len(s) and re.match(r"[A-Za-z_]", s[j]):
-                        return "class", s[j]
+        for k in ("class", "struct", "union"):
+            if k not in s:
+                continue
+            # The class's name is the last word of its head before the base
+            # clause, past attributes and export macros.
+            head, j = [], s.index(k) + 1
+            while j < len(s) and s[j] != ":":
+                if s[j] in ("__attribute__", "alignas", "__declspec"):
+                    j = group_end(s, j + 1)
+                    continue
+                head.append(s[j])
+                j += 1
+            words = [t for t in head if re.match(r"[A-Za-z_]", t) and t != "final"
+                     and t not in OBJECT_MACROS]
+            if words and "(" not in head:
+                return "class", words[-1]
         return "opaque", None
 
     def declare(self, statement, scope, macros):
