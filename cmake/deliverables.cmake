@@ -13,6 +13,11 @@ foreach(line ${TIVLO_ENTRY_LINES})
   list(APPEND TIVLO_ENTRY_POINTS ${id})
 endforeach()
 
+# The start and end calls take no arguments and check no count, so the table
+# has no row for them; they are entry points all the same, and an IDL session
+# begins with vnf_init (which switches the file library's error lines on).
+set(TIVLO_WINDOWS_ENTRY_POINTS vnf_init vnf_end ${TIVLO_ENTRY_POINTS})
+
 # Writes the export list of a Windows DLL and the names a test host looks up.
 #   form lower: name = name_             (win_tivlo)
 #   form upper: NAME = name_ and NAME@8 = its stdcall entry   (tivlo)
@@ -21,7 +26,7 @@ function(tivlo_windows_exports out_def out_names form)
   set(def "EXPORTS\n")
   set(names "")
   set(thunks "")
-  foreach(id ${TIVLO_ENTRY_POINTS})
+  foreach(id ${TIVLO_WINDOWS_ENTRY_POINTS})
     if(id MATCHES "^pdb_" OR id IN_LIST ARG_LEAVE_OUT)
       continue()
     endif()
@@ -42,20 +47,105 @@ endfunction()
 # repository folder and include/.
 set(TIVLO_INCLUDES ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
 
+# The deliverables of this tree (cmake/flavours.cmake); the host build has
+# those of the Linux trees.  A deliverable that repeats another library is
+# linked again from that library's objects and libraries under its own file
+# name: the linker gives a library its file name as its SONAME, and a host
+# linked against it records that name and looks for nothing else.
+include(${CMAKE_SOURCE_DIR}/cmake/flavours.cmake)
+set(TIVLO_TREE_DELIVERABLES "")
+foreach(row ${TIVLO_DELIVERABLES})
+  string(REPLACE "|" ";" f "${row}")
+  list(GET f 1 tree)
+  list(GET f 2 target)
+  list(GET f 4 file)
+  list(GET f 5 repeats)
+  if(TIVLO_FLAVOUR_TREE STREQUAL "")
+    if(NOT tree MATCHES "^lnx(32|64)$" OR NOT TARGET ${target})
+      continue()
+    endif()
+  elseif(NOT tree STREQUAL TIVLO_FLAVOUR_TREE)
+    continue()
+  endif()
+  if(NOT repeats STREQUAL "-")
+    if(NOT TARGET ${repeats})
+      continue()
+    endif()
+    get_target_property(libs ${repeats} LINK_LIBRARIES)
+    add_library(${target} SHARED $<TARGET_OBJECTS:${repeats}>)
+    target_link_libraries(${target} PRIVATE ${libs})
+    string(REGEX REPLACE "\\.so$" "" base ${file})
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base})
+  endif()
+  if(file MATCHES "\\.so$")
+    list(APPEND TIVLO_TREE_DELIVERABLES ${target})
+  endif()
+endforeach()
+
 if(TIVLO_FLAVOUR_TREE STREQUAL "pdb_lnx32")
   # tivlo_pdb_lnx32: the IDL layer with the PDB access, the physics and image
   # routines, the solver's entry point and the command-loop copy.  The file
   # library and the solver are libtivlo's: the library names libtivlo.so, so
   # loaded after it, it binds to the one already in the process.
-  file(GLOB_RECURSE PDB_LNX32_SOURCES CONFIGURE_DEPENDS srclib/vnf/*.cpp srclib/pdb/*.cpp)
-  list(REMOVE_ITEM PDB_LNX32_SOURCES ${CMAKE_SOURCE_DIR}/srclib/vnf/error_display.cpp)
-  list(APPEND PDB_LNX32_SOURCES ${CMAKE_SOURCE_DIR}/lib/vnf/state_queries.cpp)
-  add_library(tivlo_pdb_lnx32 SHARED ${PDB_LNX32_SOURCES})
-  target_include_directories(tivlo_pdb_lnx32 PRIVATE ${TIVLO_INCLUDES})
-  target_compile_definitions(tivlo_pdb_lnx32 PRIVATE TIVLO_STATE_FROM_LIBTIVLO)
+  #
+  # It is made of the objects of libtivlo's layers above the file library
+  # and the solver, each compiled with its own include roots, so an include
+  # that points up or across fails here as in the host build.  The IDL layer
+  # comes without its error display: libtivlo installs its own when it
+  # loads.  The platform layers are linked as libraries, for the routines
+  # the objects call.
+  set(PDB_LNX32_BELOW tivlo_vnf tivlo_nserver tivlo_p2d platform_fio platform_idl)
+  set(PDB_LNX32_LAYERS ${TIVLO_ARCHIVES})
+  list(REMOVE_ITEM PDB_LNX32_LAYERS ${PDB_LNX32_BELOW})
+  set(PDB_LNX32_OBJECTS "")
+  foreach(layer ${PDB_LNX32_LAYERS})
+    list(APPEND PDB_LNX32_OBJECTS
+      "$<FILTER:$<TARGET_OBJECTS:${layer}>,EXCLUDE,/error_display\\.cpp\\.o(bj)?$>")
+  endforeach()
+  # The file library's state blocks are the ones of that libtivlo
+  # (srclib/vnf/state_client.cpp, which sees only the file library's public
+  # headers), read by the file library's own state queries.
+  add_library(pdb_lnx32_state_client OBJECT ${CMAKE_SOURCE_DIR}/srclib/vnf/state_client.cpp)
+  target_link_libraries(pdb_lnx32_state_client PRIVATE tivlo_vnf)
+  target_compile_definitions(pdb_lnx32_state_client PRIVATE TIVLO_STATE_FROM_LIBTIVLO)
+  add_library(pdb_lnx32_state_queries OBJECT ${CMAKE_SOURCE_DIR}/lib/vnf/state_queries.cpp)
+  target_link_libraries(pdb_lnx32_state_queries PRIVATE tivlo_vnf_internal)
+  add_library(tivlo_pdb_lnx32 SHARED ${PDB_LNX32_OBJECTS}
+    $<TARGET_OBJECTS:pdb_lnx32_state_client> $<TARGET_OBJECTS:pdb_lnx32_state_queries>)
   target_link_libraries(tivlo_pdb_lnx32 PRIVATE platform_fio platform_idl tivlo ${CMAKE_DL_LIBS}
     -Wl,-Bsymbolic-functions -Wl,--no-undefined)
   set_target_properties(tivlo_pdb_lnx32 PROPERTIES PREFIX "" SKIP_BUILD_RPATH ON)
+
+  # The layering test of the host build, for every layer the library is made
+  # of: a source compiled with the layer's include roots does not find the
+  # file library's internal state header.  The IDL layer finds the file
+  # library's public header.
+  foreach(way idl_right ${PDB_LNX32_LAYERS})
+    if(way STREQUAL "idl_right")
+      set(src ${CMAKE_SOURCE_DIR}/tests/layering/idl_layer_right_way.cpp)
+      set(layer tivlo_vnf_idl)
+    else()
+      set(src ${CMAKE_SOURCE_DIR}/tests/layering/file_library_internal.cpp)
+      set(layer ${way})
+    endif()
+    add_library(pdb_lnx32_include_${way} OBJECT EXCLUDE_FROM_ALL ${src})
+    target_include_directories(pdb_lnx32_include_${way} PRIVATE
+      $<TARGET_PROPERTY:${layer},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(pdb_lnx32_include_${way} PRIVATE
+      $<TARGET_PROPERTY:${layer},COMPILE_DEFINITIONS>)
+    if(way STREQUAL "idl_right")
+      set(test Layering.IdlLayerFindsTheFileLibraryHeaders)
+    else()
+      set(test Layering.FileLibraryStateIsHiddenFrom_${layer})
+    endif()
+    add_test(NAME ${test}
+      COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target pdb_lnx32_include_${way})
+    set_tests_properties(${test} PROPERTIES LABELS flavour RESOURCE_LOCK build_tree)
+    if(NOT way STREQUAL "idl_right")
+      set_tests_properties(${test} PROPERTIES
+        PASS_REGULAR_EXPRESSION "lib/vnf/state.h'?(: No such file| file not found)")
+    endif()
+  endforeach()
 
   # An i386 host: loads libtivlo, then tivlo_pdb_lnx32, and calls a PDB entry
   # point and the solver through both.
@@ -86,7 +176,7 @@ if(WIN32)
       LEAVE_OUT vnf_slwng3 vnf_slcopy)
     # The stdcall form of each entry point, for callers of that convention.
     set(thunks "// Generated from srclib/vnf/entry_points.def by cmake/deliverables.cmake.\n")
-    foreach(id ${TIVLO_ENTRY_POINTS})
+    foreach(id ${TIVLO_WINDOWS_ENTRY_POINTS})
       if(NOT id MATCHES "^pdb_" AND NOT id STREQUAL "vnf_slwng3" AND NOT id STREQUAL "vnf_slcopy")
         string(APPEND thunks "extern \"C\" void ${id}_(int argc, void** argv);\n"
           "extern \"C\" void __stdcall tivlo_stdcall_${id}(int argc, void** argv) { ${id}_(argc, argv); }\n")
@@ -119,8 +209,39 @@ elseif(TIVLO_FLAVOUR_TREE STREQUAL "lnx64")
   # runs.
   add_executable(dll_host ${CMAKE_SOURCE_DIR}/tests/flavours/dll_host.c)
   target_link_libraries(dll_host PRIVATE ${CMAKE_DL_LIBS} m)
+  # Its IDL_Message is found by name in the process, as IDL's is.
+  set_target_properties(dll_host PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(dll_host tivlo_lnx64)
   add_test(NAME dll_host COMMAND dll_host $<TARGET_FILE:tivlo_lnx64> under - dll_host.vnf
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(dll_host PROPERTIES LABELS flavour)
+endif()
+
+# Every name a library of this build exports is declared in include/ as the
+# library defines it (scripts/check-declarations.py reads the library's
+# dynamic symbols and its debug information); scripts/flavours.sh holds each
+# ELF deliverable of every tree to the same.
+if(TIVLO_FLAVOUR_TREE STREQUAL "")
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  foreach(target ${TIVLO_TREE_DELIVERABLES})
+    add_test(NAME Declarations.${target}
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check-declarations.py
+        $<TARGET_FILE:${target}> ${CMAKE_SOURCE_DIR}/include)
+    set_tests_properties(Declarations.${target} PROPERTIES LABELS unit)
+  endforeach()
+
+  # The check itself, on a small library: headers that declare it as it is
+  # pass; headers with a hidden length left out, an undeclared routine, a
+  # member of another parameter count and an undeclared class fail, each
+  # named.
+  add_library(declarations_fixture SHARED ${CMAKE_SOURCE_DIR}/tests/declarations/fixture.cpp)
+  target_compile_options(declarations_fixture PRIVATE -g)
+  foreach(headers sound faulty)
+    add_test(NAME Declarations.Check_${headers}_headers
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check-declarations.py
+        $<TARGET_FILE:declarations_fixture> ${CMAKE_SOURCE_DIR}/tests/declarations/${headers})
+    set_tests_properties(Declarations.Check_${headers}_headers PROPERTIES LABELS unit)
+  endforeach()
+  set_tests_properties(Declarations.Check_faulty_headers PROPERTIES PASS_REGULAR_EXPRESSION
+    "rename\\(char const\\*, int\\): 2 parameters in the library, declared with \\[1\\].*vtable for fixture::Entity: class not declared.*fixture_entry_: not declared.*fixture_name_: 3 parameters in the library, declared with \\[2\\]")
 endif()

@@ -24,22 +24,26 @@ set(TIVLO_FLAVOUR_TREES
   "be|s390x|")
 
 # deliverable, tree, target, file the target writes, file the deliverable is
-# named, what it is built for
+# named, the library whose objects and link it repeats ("-" for none), what it
+# is built for.  A deliverable built as another library under its own name
+# has a target of its own (cmake/deliverables.cmake makes it), so that its
+# file carries its own name as its SONAME and a host linked against it looks
+# for it and nothing else.
 set(TIVLO_DELIVERABLES
-  "libtivlo|lnx32|tivlo|libtivlo.so|libtivlo.so|Linux i386"
-  "tivlo_lnx64|lnx64|tivlo_lnx64|tivlo_lnx64.so|tivlo_lnx64.so|Linux x86-64"
-  "tivlo_pdb_lnx32|pdb_lnx32|tivlo_pdb_lnx32|tivlo_pdb_lnx32.so|tivlo_pdb_lnx32.so|Linux i386"
-  "win_tivlo|win64|win_tivlo|win_tivlo.dll|win_tivlo.dll|Windows x86-64"
-  "tivlo|win32|tivlo_win32|tivlo.dll|tivlo.dll|Windows i686"
-  "mac_tivlo|mac|tivlo_lnx64|tivlo_lnx64.so|mac_tivlo.so|behaviour build (Linux x86-64)"
-  "mac_tivlo_70|mac70|tivlo_lnx64|tivlo_lnx64.so|mac_tivlo_70.so|behaviour build (Linux x86-64)"
-  "sun_tivlo|sun|tivlo_lnx64|tivlo_lnx64.so|sun_tivlo.so|behaviour build (Linux x86-64)"
-  "sun8_tivlo|sun|tivlo_lnx64|tivlo_lnx64.so|sun8_tivlo.so|behaviour build (Linux x86-64)"
-  "libquarn|lnx32|quarn|srclib/quarn/libquarn.so|libquarn.so|Linux i386"
-  "sun_libquarn|sun|quarn|srclib/quarn/libquarn.so|sun_libquarn.so|behaviour build (Linux x86-64)"
-  "sun_libquarn_v8plus|sun|quarn|srclib/quarn/libquarn.so|sun_libquarn_v8plus.so|behaviour build (Linux x86-64)"
-  "libdrusk_lnx|lnx32|drusk_lnx|lib/acis/libdrusk_lnx.so|libdrusk_lnx.so|Linux i386"
-  "libdrusk|sun|drusk_lnx|lib/acis/libdrusk_lnx.so|libdrusk.so|behaviour build (Linux x86-64)")
+  "libtivlo|lnx32|tivlo|libtivlo.so|libtivlo.so|-|Linux i386"
+  "tivlo_lnx64|lnx64|tivlo_lnx64|tivlo_lnx64.so|tivlo_lnx64.so|-|Linux x86-64"
+  "tivlo_pdb_lnx32|pdb_lnx32|tivlo_pdb_lnx32|tivlo_pdb_lnx32.so|tivlo_pdb_lnx32.so|-|Linux i386"
+  "win_tivlo|win64|win_tivlo|win_tivlo.dll|win_tivlo.dll|-|Windows x86-64"
+  "tivlo|win32|tivlo_win32|tivlo.dll|tivlo.dll|-|Windows i686"
+  "mac_tivlo|mac|mac_tivlo|mac_tivlo.so|mac_tivlo.so|tivlo_lnx64|behaviour build (Linux x86-64)"
+  "mac_tivlo_70|mac70|mac_tivlo_70|mac_tivlo_70.so|mac_tivlo_70.so|tivlo_lnx64|behaviour build (Linux x86-64)"
+  "sun_tivlo|sun|sun_tivlo|sun_tivlo.so|sun_tivlo.so|tivlo_lnx64|behaviour build (Linux x86-64)"
+  "sun8_tivlo|sun|sun8_tivlo|sun8_tivlo.so|sun8_tivlo.so|tivlo_lnx64|behaviour build (Linux x86-64)"
+  "libquarn|lnx32|quarn|srclib/quarn/libquarn.so|libquarn.so|-|Linux i386"
+  "sun_libquarn|sun|sun_libquarn|sun_libquarn.so|sun_libquarn.so|quarn|behaviour build (Linux x86-64)"
+  "sun_libquarn_v8plus|sun|sun_libquarn_v8plus|sun_libquarn_v8plus.so|sun_libquarn_v8plus.so|quarn|behaviour build (Linux x86-64)"
+  "libdrusk_lnx|lnx32|drusk_lnx|lib/acis/libdrusk_lnx.so|libdrusk_lnx.so|-|Linux i386"
+  "libdrusk|sun|libdrusk|libdrusk.so|libdrusk.so|drusk_lnx|behaviour build (Linux x86-64)")
 
 if(TIVLO_FLAVOUR_QUERY)
   cmake_policy(VERSION 3.25)

@@ -31,6 +31,16 @@
    with VNUSEK's error 5 "Attempt to position file beyond EOF".  *status 1 creates a new file
    (WRITE).  The file is made the current entry of the open-file list, positioned at its first
    dataset with DEN 1 current; *count gets the number of datasets.
+   A file created with *status 1 stays in WRITE mode until vnurwd_ runs: the
+   file library's writers append to it at its current position, but
+   vnsdsp_ refuses it with error 3 "Unit in NOT in READ mode", so every
+   writer (and reader) of the IDL layer fails on it: a writer sends
+   "<WORKER>: Error in VNSDSP" with 3 (for example "VNF_WF1: Error in
+   VNSDSP  3") and returns status -4, writing nothing.  vnf_create_
+   (vnf_idl_files.h) does what *status 1 alone does not: after the create
+   it gives the file a user file id, runs vnurwd_ (READ/WRITE, at DEN 1)
+   and makes it the current file, so the IDL layer's writers take it at
+   once.
    Result on failure, with *count untouched and no slot used:
      -1 error 1 "No Available VNF File ID's"
      -2 error 2 "No Available Logical Units"

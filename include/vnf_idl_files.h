@@ -21,6 +21,9 @@
 #ifndef VNF_IDL_FILES_H
 #define VNF_IDL_FILES_H
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include "tivlo_export.h"
 
 #ifdef __cplusplus
@@ -182,6 +185,216 @@ TIVLO_API void read_slarrays_(int argc, void** argv);
  *   6     LONG        in      byte length of slot 2
  */
 TIVLO_API void slgetdset_(int argc, void** argv);
+
+/* ---- The workers --------------------------------------------------------
+ *
+ * The by-reference routines the entry points above call, for Fortran and C
+ * callers that use the interface without IDL's external call.  All
+ * arguments by reference; each character argument's length follows the
+ * explicit arguments, by value.  Names are blank-padded texts.  A worker
+ * that acts on one file turns the user file id into a FID through the
+ * user file table: 0 names the file library's current file where it says
+ * so.  Their lines go to IDL through the message channel (idl_write_), the
+ * first of a message with IDL's prefix.  A failed allocation ends the call
+ * with status -12 where the status was still 0; nothing unwinds into the
+ * caller.  The user file table (FID, user file id, open mode and name per
+ * slot 1..20) keeps names of 256 characters (160 in the builds with
+ * TIVLO_NAME_CHARS 160). */
+
+/* vnf_open: opens an existing file READ/WRITE and gives it a user file id.
+   In:  name (name_len characters; left-justified in a copy), *ufid the
+        user file id asked for (0: the lowest free one; see vnf_get_ufid_).
+   Out: name := the name that was opened (cut or blank-padded), *ufid,
+        *count := the number of datasets, *status.
+   The name is tried as given, with ".vnf" appended (with "vnf" when it
+   ends in a dot), in lower case, in upper case, upper case with ".VNF",
+   and that in lower case; the case folds apply to the last path component
+   only.  The first that exists is opened with vnuopn_ (status 2), made the
+   current file, and "VNF_OPEN: File opened with FID =" with the user file
+   id in 5 characters (code 1) and " File: " and the name (code 0) go out.
+   Statuses:
+     0    opened;
+     -98  twenty files are open: "VNF_OPEN: Maximum number of files are
+          open", the advice lines and the list of open files; nothing is
+          opened and *ufid and *count are unchanged;
+     -99  no name exists (or the trimmed name is longer than the name
+          field): "VNF_OPEN: File: <last name tried> does not exist"; name,
+          *ufid and *count unchanged;
+     >0   vnuopn_'s error: "VNF_OPEN: Error opening file - VNUOPN error
+          status =" and the code in 5 characters, then " File: " and the
+          name; *ufid and name unchanged, *count 0;
+     -12  memory ran out. */
+TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
+                         size_t name_len);
+
+/* vnf_create: creates a new file and gives it a user file id.
+   In:  name (name_len characters; left-justified in place), *ufid the user
+        file id asked for (0: the lowest free one).
+   Out: name left-justified, *ufid, *status.
+   The file is created with vnuopn_ status 1 and then turned READ/WRITE by
+   vnurwd_, so the IDL layer's writers and readers can position in it at
+   once (vnf_files.h: a file vnuopn_ creates is in WRITE mode); it becomes
+   the current file.  "VNF_CREATE: File created with FID =" with the user
+   file id in 5 characters (code 1) and " File: " and the name (code 0) go
+   out.
+   Statuses:
+     0    created;
+     -98  twenty files are open: "VNF_CREATE: Maximum number of files are
+          open" and the list of open files; nothing created, *ufid unchanged;
+     3    the trimmed name is longer than the name field: "VNF_CREATE: Error
+          creating file - VNUOPN error status =    3" and " File: " with the
+          name; no file is made;
+     >0   vnuopn_'s error, with the same two lines and its code; *ufid
+          unchanged; or, once the file exists, the code of vnurwd_ or of
+          making the file current (then "VNF_SET_FIL: Error..." is sent too);
+     -12  memory ran out. */
+TIVLO_API void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
+
+/* vnf_close: closes one file, or every file.
+   In:  *ufid: a user file id; 0 every open file; negative the current file.
+   Out: *status: 0, or vnucls_'s error (a file whose close failed is closed
+        all the same).  Each file that closed gives up its user file id.
+   An id in no slot: "VNF_CLOSE: No files are open with a fid of" and the
+   id in 5 characters, status 0, nothing closed.  No file open: "VNF_CLOSE:
+   No VNF files are open", status 0. */
+TIVLO_API void vnf_close_(const int32_t* ufid, int32_t* status);
+
+/* vnf_set: makes the file of user file id *ufid the current file.
+   Out: *status: 0; -2 with "VNF_SET:" and the id in 5 characters, " is not
+   a valid file id." (code 1) and "          Use SHOWVNF to see opened files
+   and file ids." (code 0) for an id in no slot; or the file library's code
+   with "VNF_SET_FIL: Error..." and "VNF_SET: Error setting file pointer to
+   fid of" and the id in 4 characters.  Id 0 is looked up like any other: it
+   finds the first slot without a user id, a FID the IDL layer did not open,
+   and fails as vnf_set_fil_ does when that FID is not open.  The current
+   file is unchanged on failure. */
+TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status);
+
+/* vnf_set_fil: makes FID *fid the current file.
+   Out: *status: 0, or the code of vngfen_/vnsfil_ after "VNF_SET_FIL:
+   Error" and the code in 4 characters, " in VNGFEN in obtaining the fen for
+   VNF fid of" and the FID in 4 characters (a FID not in the open-file list
+   fails as vnsfil_ of position 0: error 1); the current file is then
+   unchanged. */
+TIVLO_API void vnf_set_fil_(const int32_t* fid, int32_t* status);
+
+/* vnf_show: the open files of the user file table, in slot order.
+   In:  *count the capacity of names in bytes, *quiet (0: list to IDL:
+        "  FID  Current  File Name", "  ---  -------  ---------", then per
+        file the id in 5 characters, 2 blanks, " ===>>" for the current file
+        or 6 blanks, 3 blanks and the name; all code 0).
+   Out: *current_ufid the current file's id (0 when it has none), ufids
+        (room for 20), names: the names in fields of the table's name length
+        (256 or 160), written only as far as names_len reaches, *count the
+        number of files, *names_length := min(name length x files, the
+        capacity on entry).
+   No file open: "VNF_SHOW: No VNF files are open" unless quiet, *count and
+   *names_length 0, ufids and names untouched. */
+TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
+                         int32_t* names_length, const int32_t* quiet, size_t names_len);
+
+/* vnf_getinfo: one file of the table; no lines are sent.
+   In/out: *ufid, *index.  Out: name (blanks first), *count datasets,
+   *current_dataset, *current_flag, *open the number of open files, *status.
+   With no open file only *open, *current_flag 0, *status 0 and the blank
+   name are set.
+   *index >= 0 walks the table: *ufid is the slot (1..20) to start at; the
+   first slot from there with a user id gives *ufid := its id and *index :=
+   the next such slot, or 0.  A start outside 1..20: name " ***** Invalid
+   file id *****", status 1; past slot 20: " ***** NO more valid files
+   *****", *ufid 0, status 1 (both with the counts 0).
+   *index < 0 looks *ufid up: an id in no slot (or 0) gives " ***** NOT a
+   valid user file ID *****", *current_flag -1, status 1, the counts 0.
+   For the slot found: the counts from vngfin_, *current_flag 1 for the
+   current file (else 0), the name from the table. */
+TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
+                            int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
+                            size_t name_len);
+
+/* vnf_get_fid: *fid := the first FID whose slot holds user file id *ufid, 0
+   when none.  table and table_length are not read: the search always runs
+   over the layer's own 20-slot table. */
+TIVLO_API void vnf_get_fid_(const int32_t* ufid, int32_t* fid, const int32_t* table,
+                            const int32_t* table_length);
+
+/* vnf_get_ufid: gives FID *fid a user file id; called right after a
+   successful open or create.
+   In:  *ufid the id asked for, 0 for any.  Out: *ufid the id given.
+   The slot is cleared first.  An id no other slot holds is given as asked.
+   One in use: "VNF_GET_UFID: Unable to use file id of" and the id in 5
+   characters (code 1), then the lowest free id from 1 and "VNF_GET_UFID:
+   Assigned a default file id of" with it.  A negative id is never given
+   (vnf_close_ reads it as the current file): the lowest free one is,
+   with the second line. */
+TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid);
+
+/* vnf_minvalu: *result := the smaller of *a and *b; also the result. */
+TIVLO_API int32_t vnf_minvalu_(const int32_t* a, const int32_t* b, int32_t* result);
+
+/* vnf_read: vnf_slread's worker: the argv slots 0-26 of vnf_slread in that
+   order, then the lengths of search, tlabel, comment, l7..l17 and fname.
+   Finds the dataset (user file id *ufid, 0 the current file; *dataset 0
+   the current DEN, above the count the last; search a COMMENT pattern, or
+   "R" (or blank with *dataset -1) to reread), reads it whole into the
+   interface's buffers for read_arrays_ and returns block *block's header,
+   sizes and labels (block 0 means 1).  The dataset after it becomes
+   current.  The buffers are marked empty first, so after a failure
+   read_arrays_ hands out nothing.  fname gets the file library's name of
+   the file once the file is found.
+   Statuses: 0; 1 a reread ("VNF_READ: No valid data for REREAD"); -1 no
+   file open ("VNF_READ: Read is not possible.  No VNF files are open."); -2
+   an unknown user file id; -3 the file information failed; -4 positioning
+   failed ("VNF_READ: Error in VNSDSP" and the code); the file library's
+   code when the file cannot be made current ("VNF_READ: Error in
+   VNF_SET_FIL"); -6 the block is not in
+   1..20 or not in the dataset, or the body cannot be read ("VNF_READ: Error
+   reading dataset..."); -7 the dataset is longer than the 120,000-word
+   buffer; -8 no such dataset ("VNF_READ: This file does not have..."); -11
+   a dataset type the reader does not handle; the file library's code when
+   the header cannot be read; -12 memory ran out.  A search without hits
+   returns status 0 with "VNF_READ: No dataset comments contained the
+   string- " and the pattern, nothing read.  On failure the outputs not yet
+   reached keep what they held. */
+TIVLO_API void vnf_read_(const int32_t* ufid, int32_t* dataset, int32_t* block, char* search,
+                         char* tlabel, char* comment, char* l7, char* l8, char* l9, char* l10,
+                         char* l11, char* l12, char* l13, char* l14, char* l15, char* l16,
+                         char* l17, char* fname, int32_t* iatype, int32_t* type, int32_t* spare,
+                         int32_t* nblk, int32_t* sizes, int32_t* ndim, int32_t* natt,
+                         int32_t* nvert, int32_t* status, size_t search_len, size_t tlabel_len,
+                         size_t comment_len, size_t l7_len, size_t l8_len, size_t l9_len,
+                         size_t l10_len, size_t l11_len, size_t l12_len, size_t l13_len,
+                         size_t l14_len, size_t l15_len, size_t l16_len, size_t l17_len,
+                         size_t fname_len);
+
+/* read_arrays: read_slarrays's worker: copies the data and the grid of the
+   block chosen in the last vnf_read_ from the buffers into data and grid,
+   sized as read_slarrays says.  No status and no lines; after a failed
+   vnf_read_ nothing is copied.  No copy leaves the buffers' areas. */
+TIVLO_API void read_arrays_(float* data, float* grid);
+
+/* get_dset: slgetdset's worker: the datasets whose COMMENT contains the
+   first *pattern_length characters of pattern (case-insensitive), by
+   vnuscn_.
+   In:  *ufid (0 the current file), *pattern_length, pattern, *max_hits the
+        room of hits.  Out: *hit_count, hits (up to *max_hits numbers).
+   *hit_count is 0 on every failure: no file open ("GET_DSET: No VNF files
+   are opened; cannot do a dataset search"), an unknown user file id
+   ("GET_DSET: " and the id in 5 characters, " is not a valid file id." and
+   "  Please enter the desired file id." on one line (code 1), then " Enter
+   SHOWVNF to see available files" (code 0)), a failed current-file query
+   (no line), or
+   the search's own error (reported by the file library). */
+TIVLO_API void get_dset_(const int32_t* ufid, const int32_t* pattern_length, const char* pattern,
+                         int32_t* hit_count, int32_t* hits, const int32_t* max_hits,
+                         size_t pattern_len);
+
+/* print_offset: the reader's warning for a block stored with a power-of-10
+   offset: "VNF_READ: WARNING-Non zero grid offset value" (code 1), then 10
+   blanks, the first 4 characters of type_name (blank-padded), "data at
+   block", *block in 3 characters, " has a power of 10 offset of" and
+   *exponent in 5 (code 0).  Nothing else changes. */
+TIVLO_API void print_offset_(const char* type_name, const int32_t* block, const int32_t* exponent,
+                             size_t type_len);
 
 #ifdef __cplusplus
 }

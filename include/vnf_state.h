@@ -86,6 +86,20 @@ TIVLO_EXPORT void vnsvrb_(const int32_t* unit, int32_t* ier);
 TIVLO_EXPORT void vnserr_(const char* name, const int32_t* number, const int32_t* fid,
                           const char* text, size_t name_len, size_t text_len);
 
+/* The file library's state blocks by address, as a Fortran library shows
+   its common blocks: vnbufm the per-file buffer and access tables, vnerrc
+   the last error's routine and file names, vnerrs the last error's numbers
+   and the verbose and debug settings, vnfilc the files' names.  A library
+   loaded after this one that carries the IDL layer but takes the file
+   library from here (tivlo_pdb_lnx32) reaches the same blocks through
+   them.  The layouts are the file library's own and may change with it;
+   other callers use the queries and settings above.  No arguments, no
+   errors; the address is the same for the life of the process. */
+TIVLO_EXPORT void* vnbufm_(void);
+TIVLO_EXPORT void* vnerrc_(void);
+TIVLO_EXPORT void* vnerrs_(void);
+TIVLO_EXPORT void* vnfilc_(void);
+
 #ifdef __cplusplus
 }
 #endif

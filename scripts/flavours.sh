@@ -2,11 +2,14 @@
 # Builds every deliverable of cmake/flavours.cmake into
 # build-flavours/<deliverable>/ and tests it: the tests of its traits
 # (ctest -L traits; under wine in a Windows tree), its export table
-# (scripts/check-exports.sh), and per platform the i386 suite under i386, the
-# host that loads tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under
-# wine, and the big-endian file test under qemu.
+# (scripts/check-exports.sh), for an ELF file its SONAME, the declarations of
+# its exports (scripts/check-declarations.py) and a host linked against it,
+# and per platform the i386 suite under i386, the host that loads
+# tivlo_pdb_lnx32 after libtivlo, the Windows DLLs under wine, and the
+# big-endian file test under qemu.
 #   sh scripts/flavours.sh            all trees
 #   sh scripts/flavours.sh sun mac    only these trees (names of cmake/flavours.cmake)
+#   TIVLO_FLAVOUR_TREES="sun mac" sh scripts/flavours.sh    the same
 # Trees sharing a toolchain and traits are configured once; the configures
 # run side by side, the builds one after the other with all JOBS.
 set -e
@@ -21,6 +24,7 @@ TABLE=$TREES/table.txt
 cmake -DTIVLO_FLAVOUR_QUERY=ON -P cmake/flavours.cmake > "$TABLE" 2>&1
 
 WANT="$*"
+[ -n "$WANT" ] || WANT=${TIVLO_FLAVOUR_TREES:-}
 [ -n "$WANT" ] || WANT=$(awk '$1 == "tree" {print $2}' "$TABLE" | tr '\n' ' ')
 
 export WINEDEBUG=-all
@@ -128,6 +132,50 @@ for name in lnx32 $(echo " $WANT " | sed 's/ lnx32 / /'); do
   log "built $name in $(($(date +%s) - started)) s"
 done
 
+# An ELF deliverable names itself: its SONAME is its file name, every name
+# it exports is declared in include/ as the library defines it, and a host
+# linked against it starts with only the deliverable's folder on the library
+# path (tivlo_pdb_lnx32 also needs libtivlo's, the library it takes the file
+# library from) and binds to the deliverable's own file.
+check_elf() {
+  d=$1 tree=$2 file=$3
+  lib=$OUT/$d/$file
+  soname=$(readelf -d "$lib" | sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p')
+  if [ "$soname" = "$file" ]; then
+    log "$d: SONAME $soname"
+  else
+    fail "$d: SONAME is ${soname:-missing}, not $file"
+  fi
+  python3 scripts/check-declarations.py "$lib" include || fail "$d: declarations"
+  case $tree in
+    lnx32|pdb_lnx32) cc="gcc-12 -m32" run="sh $ROOT/cmake/toolchains/run-i386.sh" ;;
+    *) cc=cc run="" ;;
+  esac
+  path=$OUT/$d
+  if [ "$d" = tivlo_pdb_lnx32 ]; then
+    [ -f "$OUT/libtivlo/libtivlo.so" ] || { log "$d: no linked host without libtivlo (build lnx32 too)"; return; }
+    path=$path:$OUT/libtivlo
+  fi
+  symbol=$(nm -D --defined-only "$lib" | awk 'NF == 3 && $2 == "T" && $3 !~ /^_Z/ {print $3; exit}')
+  host=$TREES/linked_host_$d
+  # The routines a deliverable takes from its host process (IDL's, for the
+  # bridge) stay undefined until called, and the host calls none.
+  # shellcheck disable=SC2086
+  if ! $cc -DHOST_SYMBOL="$symbol" -o "$host" tests/flavours/linked_host.c -Wl,--no-as-needed \
+      -L"$OUT/$d" -l:"$file" -Wl,--allow-shlib-undefined -ldl > "$host.log" 2>&1; then
+    cat "$host.log" >&2
+    fail "$d: the linked host does not build"
+    return
+  fi
+  # shellcheck disable=SC2086
+  if (cd "$TREES" && LD_LIBRARY_PATH=$path $run "$host" "$lib") > "$host.log" 2>&1; then
+    log "$d: $(cat "$host.log")"
+  else
+    cat "$host.log" >&2
+    fail "$d: a host linked against it does not start with only its folder on the path"
+  fi
+}
+
 # 3. The deliverables: each file in its folder, of the right kind, with its
 # export table.
 awk '$1 == "deliverable"' "$TABLE" | while read -r _ d tree target built file; do
@@ -146,6 +194,7 @@ awk '$1 == "deliverable"' "$TABLE" | while read -r _ d tree target built file; d
     *) fail "$d is a $kind, not a $want" ;;
   esac
   sh scripts/check-exports.sh "$OUT/$d/$file" "cmake/exports/$d.exports" || fail "$d: export table"
+  case $want in ELF*) check_elf "$d" "$tree" "$file" ;; esac
 done
 
 # 4. The tests of each tree.

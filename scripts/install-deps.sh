@@ -2,6 +2,8 @@
 # Installs the build and test dependencies on Debian 12, once: packages that
 # are already present are not asked for again.
 #
+# python3 and gdb run the check that every export is declared as the library
+# defines it (scripts/check-declarations.py reads the debug information).
 # Besides the host build's packages it installs the toolchains of the
 # flavours (scripts/flavours.sh): the versioned i386 multilib compilers (the
 # unversioned gcc-multilib metapackages conflict with the cross compilers),
@@ -13,7 +15,7 @@ set -e
 PACKAGES="cmake g++ gfortran make libgtest-dev libgmock-dev libbenchmark-dev \
   gnudatalanguage libhdf5-dev liblapack-dev clang libclang-rt-14-dev \
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev \
-  libocct-visualization-dev libtbb-dev"
+  libocct-visualization-dev libtbb-dev python3 gdb"
 FLAVOUR_PACKAGES="g++-12-multilib gfortran-12-multilib \
   linux-libc-dev:i386 libgtest-dev:i386 libgmock-dev:i386 \
   libocct-foundation-dev:i386 libocct-modeling-data-dev:i386 libocct-modeling-algorithms-dev:i386 libtbb-dev:i386 \

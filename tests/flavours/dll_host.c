@@ -2,11 +2,16 @@
  * finds every entry point under the names the build exports, and writes and
  * reads a VNF file through the entry points (create, two Uniform 1D Float
  * blocks, close, open, read back).  The file it writes is compared with the
- * other builds' files byte for byte.
+ * other builds' files byte for byte.  Before that it starts the library as
+ * an IDL session does (vnf_init, which switches the file library's own error
+ * lines on) and ends it with vnf_end.  The lines the library sends to IDL
+ * come to this program's IDL_Message, which IDL gives the libraries it loads
+ * and which the library looks for in the process.
  *   dll_host <library> <lower|under|upper> <names file or -> <file.vnf>
  * lower: vnf_slopen, under: vnf_slopen_, upper: VNF_SLOPEN. */
 #include <ctype.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,7 +35,45 @@ static void* find(void* lib, const char* name) {
 }
 #endif
 
+#ifdef _WIN32
+#define HOST_EXPORT __declspec(dllexport)
+#else
+#define HOST_EXPORT __attribute__((visibility("default")))
+#endif
+
 typedef void (*Entry)(int argc, void** argv);
+
+/* The lines sent to IDL since the last forget_lines(), one after another. */
+static char g_lines[8192];
+static size_t g_used = 0;
+
+HOST_EXPORT void IDL_Message(int code, int action, const char* format, ...) {
+  char line[600];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  printf("IDL_Message(%d, 0x%x): %s\n", code, action, line);
+  size_t n = strlen(line);
+  if (g_used + n + 2 < sizeof g_lines) {
+    memcpy(g_lines + g_used, line, n);
+    g_lines[g_used + n] = '\n';
+    g_used += n + 1;
+    g_lines[g_used] = 0;
+  }
+}
+
+static void forget_lines(void) {
+  g_used = 0;
+  g_lines[0] = 0;
+}
+
+/* A line sent since forget_lines() that begins with start. */
+static int sent(const char* start) {
+  for (const char* p = g_lines; *p != 0; p = strchr(p, '\n') + 1)
+    if (strncmp(p, start, strlen(start)) == 0) return 1;
+  return 0;
+}
 
 static int failures = 0;
 
@@ -104,7 +147,32 @@ int main(int argc, char** argv) {
   const char* file = argv[4];
   remove(file);
   unsigned char name[256];
-  int32_t nlen = (int32_t)strlen(file), ufid = 0, st = -9;
+  int32_t nlen, ufid = 0, st = -9;
+
+  /* A file the system cannot create: the file library's error line reaches
+     IDL only once vnf_init has switched its verbose output on. */
+  const char* nowhere = "no_such_folder/dll_host.vnf";
+  nlen = (int32_t)strlen(nowhere);
+  for (int started = 0; started < 2; ++started) {
+    if (started) {
+      forget_lines();
+      entry("vnf_init")(0, NULL);
+      check(
+          sent("VNF_INIT: VNF initiated with maximum of 20 files.") && sent("VNF Verbose Mode Set"),
+          "vnf_init starts the library");
+    }
+    forget_lines();
+    memcpy(name, nowhere, (size_t)nlen);
+    void* a[] = {name, &ufid, &st, &nlen};
+    entry("vnf_slcreate")(4, a);
+    check(st > 0 && sent("VNF_CREATE: Error creating file - VNUOPN error status ="),
+          "a file that cannot be created is refused");
+    check(started ? sent(" % VNF-VNMOPN-001:  Error Opening File") : !sent(" % VNF-"),
+          started ? "after vnf_init the file library's error shows its text"
+                  : "before vnf_init the file library's error is silent");
+  }
+
+  nlen = (int32_t)strlen(file);
   memcpy(name, file, (size_t)nlen);
   {
     void* a[] = {name, &ufid, &st, &nlen};
@@ -162,5 +230,22 @@ int main(int argc, char** argv) {
     entry("vnf_slclose")(2, a);
   }
   check(st == 0, "file closed again");
+
+  /* vnf_end closes what is still open. */
+  {
+    void* a[] = {name, &ufid, &nlen, &count, &st};
+    entry("vnf_slopen")(5, a);
+  }
+  check(st == 0, "file opened a third time");
+  forget_lines();
+  entry("vnf_end")(0, NULL);
+  int32_t current = -1, ufids[20] = {0}, room = 256, quiet = 1;
+  unsigned char names[256];
+  {
+    void* a[] = {&current, ufids, names, &room, &quiet};
+    entry("vnf_slshow")(5, a);
+  }
+  check(room == 0 && current == 0, "vnf_end closes every file");
+  check(g_used == 0, "vnf_end and a quiet vnf_slshow send nothing");
   return failures == 0 ? 0 : 1;
 }
