@@ -402,22 +402,22 @@ TEST_F(RegridFile, WriteRefusalsKeepTheirExactLinesAndStatuses) {
     const char* what;
     int setup;  // 0 nothing open, 1 a file in WRITE mode, 2 a file made by vnf_create
     int32_t kx;
+    int32_t ier_in;  // the file library refuses every call on a non-zero flag
     int32_t ier;
     std::vector<std::pair<int, std::string>> lines;
   };
   // IDL's actions: a first line (code 1) shows its prefix, a continuation
   // line (code 0) does not.
   constexpr int kFirst = 0, kNext = 0x40000;
+  const std::string no_file = "UNFOLD_REGRID: Write is not possible.  No VNF files are open!";
   const Case cases[] = {
-      {"no file",
-       0,
-       1,
-       -1,
-       {{kFirst, "UNFOLD_REGRID: Write is not possible.  No VNF files are open!"}}},
-      {"no end of data", 1, 1, -4, {{kFirst, "VNF_WRITE: Error in VNSDSP  3"}}},
+      {"no file", 0, 1, 0, -1, {{kFirst, no_file}}},
+      {"flag set on entry", 2, 1, 7, -1, {{kFirst, no_file}}},
+      {"no end of data", 1, 1, 0, -4, {{kFirst, "VNF_WRITE: Error in VNSDSP  3"}}},
       {"writer refuses",
        2,
        2,
+       0,
        1,
        {{kNext, " Image compression complete"},
         {kFirst, "VNF_WRITE: Non-Uniform array not writen, error =    1"}}},
@@ -435,6 +435,7 @@ TEST_F(RegridFile, WriteRefusalsKeepTheirExactLinesAndStatuses) {
     Regrid r;
     r.img = {1};
     r.kx = c.kx;
+    r.ier = c.ier_in;
     r.iwrite = 1;
     r.run();
     EXPECT_EQ(r.ier, c.ier);
