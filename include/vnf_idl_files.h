@@ -13,6 +13,14 @@
  * the current file where an entry says so.  A failed allocation inside an
  * entry ends the call; nothing unwinds into IDL.
  *
+ * File names (here, in vnf_idl_settings.h, vnf_signal.h and pdb.h) are the
+ * visible span of the bytes: leading and trailing blanks (and trailing
+ * NULs) are no part of them.  A name longer than the entry's name text
+ * (TIVLO_NAME_CHARS, 256 or 160 characters, unless the entry says
+ * otherwise) or holding a NUL is refused, never cut to the part that fits,
+ * which could name another file: vnf_slopen finds no such file (-99),
+ * vnf_slcreate fails as its open would (status 3), and the others say.
+ *
  * The status codes (-1 no file open, -2 not a valid user file id, -3 file
  * information failed, -4 positioning failed, -98 twenty files already open,
  * -99 file not found, -12 memory ran out) are those of the README's status
