@@ -285,9 +285,11 @@ static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* st
   std::string chosen;
   std::string tried = given ? base : tivlo::shown_name(fstr::view(name, name_len));
   if (L > 0) {
+    // A trial with an extension may outgrow the name field; the file table
+    // could only keep it cut, so it is not tried.
     auto exists = [&](const std::string& n) {
       tried = n;
-      if (!fio::is_regular_file(n)) return false;
+      if (n.size() > tivlo::kNameLen || !fio::is_regular_file(n)) return false;
       chosen = n;
       return true;
     };

@@ -151,6 +151,21 @@ TEST_F(FileNames, Slopen) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(fstr::trim_right(bytes), full);  // the name used, left-justified
+
+  // A trial that outgrows the field is not tried: the table could only keep
+  // its name cut.
+  const std::string base = path_of_length(kNameText - 2, 'h');
+  write_file(base + ".vnf", kPrecious);
+  bytes = base;
+  argv[0] = bytes.data();
+  len = static_cast<int32_t>(bytes.size());
+  idl_recorder::clear();
+  vnf_slopen_(5, argv);
+  EXPECT_EQ(st, -99);
+  const Lines lines = idl_recorder::texts();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("VNF_OPEN: File: " + base, 0), 0u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 15), " does not exist");
 }
 
 TEST_F(FileNames, Slcreate) {
