@@ -150,8 +150,6 @@ TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* i
 
 IDL_ENTRY(vnf_slsig) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slsig, argc)) return;
-  // The name text has its own length, which differs from that of the file
-  // table's names in some builds.
   // The name comes in whole, so that vnf_rsig refuses one longer than its
   // name text (TIVLO_SIG_NAME_CHARS, which differs from the file table's
   // in some builds) rather than read the file its first part names.
