@@ -100,9 +100,9 @@ TIVLO_API void vnf_slset_(int argc, void** argv);
 TIVLO_API void vnf_slshow_(int argc, void** argv);
 
 /* vnf_slgetinfo: one file's name, dataset count and current dataset.  With
-   slot 6 0 or more the files are walked in FID order: slot 0 names where to
-   start, and comes back as the user file id found and slot 6 as the next
-   place (0 after the last).  With slot 6 negative slot 0 is the user file
+   slot 5 0 or more the files are walked in FID order: slot 0 names where to
+   start, and comes back as the user file id found and slot 5 as the next
+   place (0 after the last).  With slot 5 negative slot 0 is the user file
    id asked about.
  *
  *   slot  IDL type    dir     meaning
@@ -113,8 +113,8 @@ TIVLO_API void vnf_slshow_(int argc, void** argv);
  *   3     LONG        out     current dataset
  *   4     LONG        out     1 when it is the current file, -1 for an id
  *                             that names no file, else 0
- *   5     LONG        out     number of open files
- *   6     LONG        in/out  walk position (see above)
+ *   5     LONG        in/out  walk position (see above)
+ *   6     LONG        out     number of open files
  *   7     LONG        out     status: 0, or 1 with the line in slot 1
  *   8     LONG        in      byte length of slot 1
  */
