@@ -187,6 +187,59 @@ TEST_F(FileNames, Slcreate) {
   EXPECT_TRUE(fs::exists(full));
 }
 
+// Every name the interface hands back, blank-padded to the caller's byte
+// count, opens its file again: the rule never refuses a name the library
+// itself gives out, nor one padded with NULs as a BYTE array may be.
+TEST_F(FileNames, NamesHandedBackOpenAgain) {
+  const std::string full = path_of_length(kNameText, 'g');
+  write_vnf(full);
+  std::string listed = fstr::padded(full, kNameText);
+  int32_t id = 0, count = 0, st = 0;
+  vnf_open_(listed.data(), &id, &count, &st, listed.size());
+  ASSERT_EQ(st, 0);
+
+  std::vector<std::string> handed;
+  {  // vnf_slgetinfo, looked up by user file id, into 300 bytes
+    std::string name(300, '#');
+    int32_t ufid = id, n = 0, den = 0, current = 0, walk = -1, open = 0, status = 0, len = 300;
+    void* argv[9] = {&ufid, name.data(), &n, &den, &current, &walk, &open, &status, &len};
+    vnf_slgetinfo_(9, argv);
+    ASSERT_EQ(status, 0);
+    handed.push_back(name);
+  }
+  {  // vnf_slshow: the names of all files, kNameText bytes each
+    std::string names(kNameText, '#');
+    int32_t current = 0, ufids[20], n = static_cast<int32_t>(names.size()), quiet = 1;
+    void* argv[5] = {&current, ufids, names.data(), &n, &quiet};
+    vnf_slshow_(5, argv);
+    ASSERT_EQ(n, 1);
+    handed.push_back(names);
+  }
+  {  // vnf_sldir: the file's name, into 260 bytes
+    int32_t ncount = 0, numbers[3] = {}, plen = 0, pbytes = 64, den = 0, n = 0, width = 80,
+            len = 260;
+    std::string pattern(64, ' '), name(260, '#');
+    void* argv[10] = {&ncount, numbers, &plen,  pattern.data(), &pbytes,
+                      &den,    &n,      &width, name.data(),    &len};
+    vnf_sldir_(10, argv);
+    handed.push_back(name);
+  }
+  handed.push_back(full + std::string(40, '\0'));  // a BYTE array longer than the name
+  int32_t all = 0;
+  vnf_close_(&all, &st);
+  ASSERT_EQ(st, 0);
+  for (std::string& bytes : handed) {
+    SCOPED_TRACE(bytes.size());
+    EXPECT_EQ(bytes.substr(0, full.size()), full);
+    int32_t len = static_cast<int32_t>(bytes.size()), ufid = 0, n = -5, status = -5;
+    void* argv[5] = {bytes.data(), &ufid, &len, &n, &status};
+    vnf_slopen_(5, argv);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(n, 1);
+    vnf_close_(&all, &st);
+  }
+}
+
 // The listings name their file in 11-argument vnf_sldir and 5-argument
 // vnf_sldirp; a file is open and current, so a listing would be written.
 struct Listing {
