@@ -44,7 +44,10 @@ TIVLO_API void pdb_init_(int argc, void** argv);
    - mode not 1, 2 or 3: "PDB_OPEN: Invalid mode =" and the mode; file id 0;
      PACT is not called.
    - mode 1 or 3 and no such file: "PDB_OPEN: PDB File does not exist:" and
-     the name; file id -99.
+     the name; file id -99.  A name longer than 256 characters or holding a
+     NUL (vnf_idl_files.h) names no file here; in mode 2 it gives "PDB_OPEN:
+     Unable to open file:" and the name (a NUL shown as "?"), file id 0.
+     PACT is not called for either.
    - pfopen fails: "PDB_OPEN: Unable to open file:", the name and PACT's
      error text; file id 0.
    - pfvart fails: "PDB_OPEN: Unable to generate a table of variables" and

@@ -13,6 +13,14 @@
  * the current file where an entry says so.  A failed allocation inside an
  * entry ends the call; nothing unwinds into IDL.
  *
+ * File names (here, in vnf_idl_settings.h, vnf_signal.h and pdb.h) are the
+ * visible span of the bytes: leading and trailing blanks (and trailing
+ * NULs) are no part of them.  A name longer than the entry's name text
+ * (TIVLO_NAME_CHARS, 256 or 160 characters, unless the entry says
+ * otherwise) or holding a NUL is refused, never cut to the part that fits,
+ * which could name another file: vnf_slopen finds no such file (-99),
+ * vnf_slcreate fails as its open would (status 3), and the others say.
+ *
  * The status codes (-1 no file open, -2 not a valid user file id, -3 file
  * information failed, -4 positioning failed, -98 twenty files already open,
  * -99 file not found, -12 memory ran out) are those of the README's status
@@ -95,9 +103,9 @@ TIVLO_API void vnf_slset_(int argc, void** argv);
 TIVLO_API void vnf_slshow_(int argc, void** argv);
 
 /* vnf_slgetinfo: one file's name, dataset count and current dataset.  With
-   slot 6 0 or more the files are walked in FID order: slot 0 names where to
-   start, and comes back as the user file id found and slot 6 as the next
-   place (0 after the last).  With slot 6 negative slot 0 is the user file
+   slot 5 0 or more the files are walked in FID order: slot 0 names where to
+   start, and comes back as the user file id found and slot 5 as the next
+   place (0 after the last).  With slot 5 negative slot 0 is the user file
    id asked about.
  *
  *   slot  IDL type    dir     meaning
@@ -108,8 +116,8 @@ TIVLO_API void vnf_slshow_(int argc, void** argv);
  *   3     LONG        out     current dataset
  *   4     LONG        out     1 when it is the current file, -1 for an id
  *                             that names no file, else 0
- *   5     LONG        out     number of open files
- *   6     LONG        in/out  walk position (see above)
+ *   5     LONG        in/out  walk position (see above)
+ *   6     LONG        out     number of open files
  *   7     LONG        out     status: 0, or 1 with the line in slot 1
  *   8     LONG        in      byte length of slot 1
  */

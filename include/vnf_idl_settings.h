@@ -77,7 +77,9 @@ TIVLO_API void vnf_precision_(const int32_t* ufid, const int32_t* precision, con
  *   verbose, debug (out): 1 when that output is on afterwards, else 0.
  *   name (in): the debug file, opened (created when absent, written from its
  *     start) when debug output is switched on; a file already open on
- *     another unit is refused and left as it is.  Hidden: name_len.
+ *     another unit is refused and left as it is, and so is a name longer
+ *     than TIVLO_NAME_CHARS or holding a NUL (vnf_idl_files.h), with the
+ *     open's error 5 as when the system refuses.  Hidden: name_len.
  *   status (out): 0; 2 no free unit for verbose output and 22 for debug
  *     output ("VNF_SVRB: Unable to find a valid unit", then "            VNF
  *     Verbose Mode Not Set" or "            VNF Debug Mode Not Set"); the
@@ -257,7 +259,8 @@ TIVLO_API void vnf_slsvrb_(int argc, void** argv);
 TIVLO_API void vnf_slcopy_(int argc, void** argv);
 
 /* vnf_slrepair: repairs a damaged file (vnurep); reports only through the
-   file library.
+   file library.  A name refused as vnf_idl_files.h says is handed to vnurep
+   as no name, which refuses it as a name of no file (error 3).
  *
  *   slot  IDL type     dir     meaning
  *   0     BYTE array   in      file name
@@ -307,7 +310,8 @@ TIVLO_API void vnf_slgethdr_(int argc, void** argv);
    current DEN (out), 6 listed count (out), 7 width, 8 the file's name (BYTE
    array, out) with its byte length in slot 9.  With 11, as in the table, the
    listing goes into the file named by slot 5, which is kept.  The listing
-   goes through I/O unit 4.  A listing file that cannot be opened gives
+   goes through I/O unit 4.  A listing file that cannot be opened, or whose
+   name is refused (vnf_idl_files.h), gives
    "VNF_SLDIR: Unable to open the listing file " and its name (a scratch
    file: "VNF_SLDIR: Unable to open a scratch file for the listing") and no
    listing.
@@ -333,7 +337,8 @@ TIVLO_API void vnf_sldir_(int argc, void** argv);
 
 /* vnf_sldirp: lists one page of a file's directory round a dataset
    (vnf_dirp), 80 characters wide.  With 3 arguments the lines go to IDL;
-   with 5 the page goes into the file named by slot 3 (up to 128 characters).
+   with 5 the page goes into the file named by slot 3 (up to 128 characters;
+   a longer name is refused as an open failure).
    Open failures as vnf_sldir, under "VNF_SLDIRP".
  *
  *   slot  IDL type     dir     meaning

@@ -1,9 +1,9 @@
 /* VNF file library: what the layers above it (the IDL file interface and
  * the routines built on it) take from the library besides its by-reference
  * routines.  C++ only, and not exported: these are the library's limits and
- * codes, three read-only queries of its state, the hook through which the
- * error reporter shows its lines, and the accessors of the state blocks it
- * shares by name.
+ * codes, the dataset types and their body layouts, three read-only queries
+ * of its state, the hook through which the error reporter shows its lines,
+ * and the accessors of the state blocks it shares by name.
  *
  * The file library's own internal headers stay inside lib/vnf; a layer
  * above that needs a fact about the library finds it here.
@@ -36,6 +36,51 @@ struct PerFid {
   const T& operator[](int fid) const { return v[static_cast<size_t>(fid - 1)]; }
   void fill(const T& x) { v.fill(x); }
 };
+
+/* The dataset types, one per row of vnf_dataset_types.def: each type code
+   by name (kUF3 is 1, kNGD 7, ...), and the body layout the file library
+   writes and reads for it.  The layout of the block-structured types: the
+   grid (Uniform3: origin and spacing per axis; Uniform1: one axis; Arrays:
+   one coordinate array per axis; None for the other types), the data (one
+   float array, three for Vector, one integer array, or None) and whether
+   the spare values are an integer array rather than five words. */
+enum DatasetType : int32_t {
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) k##id = code,
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
+};
+
+struct DatasetLayout {
+  enum class Grid { None, Uniform3, Uniform1, Arrays };
+  enum class Data { None, Float, Vector, Integer };
+  int32_t type;
+  Grid grid;
+  Data data;
+  bool integer_spares;
+
+  constexpr int axes() const { return grid == Grid::Uniform1 ? 1 : 3; }
+  /* Stored data arrays per block. */
+  constexpr int components() const { return data == Data::Vector ? 3 : data == Data::None ? 0 : 1; }
+};
+
+/* By type code. */
+inline constexpr DatasetLayout kDatasetLayouts[] = {
+#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) \
+  {code, DatasetLayout::Grid::grid, DatasetLayout::Data::data, int_spares != 0},
+#include "vnf_dataset_types.def"
+#undef DATASET_TYPE
+};
+inline constexpr int32_t kDatasetTypeCount =
+    static_cast<int32_t>(sizeof kDatasetLayouts / sizeof kDatasetLayouts[0]);
+
+inline constexpr bool is_dataset_type(int32_t code) {
+  return code >= 0 && code < kDatasetTypeCount;
+}
+
+/* The layout of a type code; is_dataset_type(code) must hold. */
+inline constexpr const DatasetLayout& dataset_layout(int32_t code) {
+  return kDatasetLayouts[code];
+}
 
 /* The verbose and debug units as vnsvrb_ and vnsdbg_ left them (kUnitOff
    when off). */

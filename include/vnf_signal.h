@@ -23,7 +23,9 @@
 #include "tivlo_export.h"
 
 /* vnf_rsig(name, values, n, ier), name_len hidden.
-   name    in      the file name (trailing blanks ignored)
+   name    in      the file name: its visible span, leading and trailing
+                   blanks ignored; longer than TIVLO_SIG_NAME_CHARS or
+                   holding a NUL, it is refused as no such file (-1)
    values  out     REAL array of *n elements
    n       in/out  in: the elements values holds (at least 2); out: see ier
    ier     out     0: the data ended (end of file, or a line that is not a
@@ -43,9 +45,10 @@
 TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* ier,
                          size_t name_len);
 
-/* vnf_slsig(5): IDL entry.  The name is converted into TIVLO_SIG_NAME_CHARS
-   characters (256, or 160 in the builds with the older names; longer names
-   are cut there) and vnf_rsig is called with slots 1 to 3.  Another count
+/* vnf_slsig(5): IDL entry.  The name goes to vnf_rsig whole, which refuses
+   one longer than TIVLO_SIG_NAME_CHARS characters (256, or 160 in the
+   builds with the older names) rather than read the file its first part
+   names; vnf_rsig is called with slots 1 to 3.  Another count
    sends "VNF_SLSIG: Number of parameters =" with the count in 4 characters
    and changes nothing.
  *

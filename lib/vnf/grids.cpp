@@ -23,26 +23,11 @@
 namespace vnf {
 namespace {
 
-enum class Grid { None, Uniform3, Uniform1, Arrays };
-enum class Data { None, Float, Vector, Integer };
-
-struct Layout {
-  int32_t type;
-  Grid grid;
-  Data data;
-  bool integer_spares;  // NG3 and NI3: spare values as an integer array
-};
-
-// The layout of every type from the table of dataset types; this file
-// reads and writes those whose grid is not None.
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) \
-  [[maybe_unused]] constexpr Layout k##id{code, Grid::grid, Data::data, int_spares != 0};
-#include "vnf_dataset_types.def"
-#undef DATASET_TYPE
-
-int axes(const Layout& L) {
-  return L.grid == Grid::Uniform1 ? 1 : 3;
-}
+// The layouts come from the table of dataset types (vnf_layer.h); this file
+// reads and writes the types whose grid is not None.
+using Layout = DatasetLayout;
+using Grid = DatasetLayout::Grid;
+using Data = DatasetLayout::Data;
 
 // ---- Writing -----------------------------------------------------------
 
@@ -75,7 +60,7 @@ struct WriteArgs {
 void write_grid(Call& call, const Layout& L, const WriteArgs& a) {
   int32_t* ier = call.flag();
   const int32_t fid = a.fid;
-  const int n_axes = axes(L);
+  const int n_axes = L.axes();
   if (L.integer_spares && (a.spare_count > a.spare_ld || a.spare_count < 0)) {
     // The count selects values of each spare column; more than a column
     // holds would read past the caller's array.
@@ -207,7 +192,7 @@ struct ReadArgs {
 void read_grid(Call& call, const Layout& L, const ReadArgs& a) {
   int32_t* ier = call.flag();
   const int32_t fid = a.fid;
-  const int n_axes = axes(L);
+  const int n_axes = L.axes();
   read_head(call, fid, L.type, a.iatype, a.tlabel, a.tlabel_len, a.comment, a.comment_len);
   if (*ier != 0) return;
   const int32_t nblk = get_word(fid, ier);
@@ -372,7 +357,7 @@ TIVLO_API void vnwuf3_(const int32_t* fid, const int32_t* iatype, const char* tl
   a.hi[0] = hi1, a.hi[1] = hi2, a.hi[2] = hi3;
   a.dolist[0] = idlist, a.dolist[1] = jdlist, a.dolist[2] = kdlist;
   a.fdata[0] = data;
-  vnf::write_grid(call, vnf::kUF3, a);
+  vnf::write_grid(call, vnf::dataset_layout(vnf::kUF3), a);
 }
 
 TIVLO_API void vnwuf1_(const int32_t* fid, const int32_t* iatype, const char* tlabel,
@@ -399,7 +384,7 @@ TIVLO_API void vnwuf1_(const int32_t* fid, const int32_t* iatype, const char* tl
   a.hi[0] = hi1;
   a.dolist[0] = idlist;
   a.fdata[0] = data;
-  vnf::write_grid(call, vnf::kUF1, a);
+  vnf::write_grid(call, vnf::dataset_layout(vnf::kUF1), a);
 }
 
 namespace {
@@ -450,7 +435,7 @@ TIVLO_API void vnwnf3_(const int32_t* fid, const int32_t* iatype, const char* tl
   a.spares = ispare;
   a.data_off = ioff;
   a.fdata[0] = data;
-  vnf::write_grid(call, vnf::kNF3, a);
+  vnf::write_grid(call, vnf::dataset_layout(vnf::kNF3), a);
 }
 
 TIVLO_API void vnwnv3_(const int32_t* fid, const int32_t* iatype, const char* tlabel,
@@ -472,7 +457,7 @@ TIVLO_API void vnwnv3_(const int32_t* fid, const int32_t* iatype, const char* tl
   a.spares = ispare;
   a.data_off = ioff;
   a.fdata[0] = v1, a.fdata[1] = v2, a.fdata[2] = v3;
-  vnf::write_grid(call, vnf::kNV3, a);
+  vnf::write_grid(call, vnf::dataset_layout(vnf::kNV3), a);
 }
 
 TIVLO_API void vnwng3_(const int32_t* fid, const int32_t* iatype, const char* tlabel,
@@ -495,7 +480,7 @@ TIVLO_API void vnwng3_(const int32_t* fid, const int32_t* iatype, const char* tl
   a.spare_ld = *spare_ld;
   a.spare_count = *spare_count;
   a.data_off = nullptr;
-  vnf::write_grid(call, vnf::kNG3, a);
+  vnf::write_grid(call, vnf::dataset_layout(vnf::kNG3), a);
 }
 
 TIVLO_API void vnwni3_(const int32_t* fid, const int32_t* iatype, const char* tlabel,
@@ -522,7 +507,7 @@ TIVLO_API void vnwni3_(const int32_t* fid, const int32_t* iatype, const char* tl
   a.idata = idata;
   a.nbits = *nbits;
   a.shift = *shift;
-  vnf::write_grid(call, vnf::kNI3, a);
+  vnf::write_grid(call, vnf::dataset_layout(vnf::kNI3), a);
 }
 
 // ---- Readers -----------------------------------------------------------
@@ -555,7 +540,7 @@ TIVLO_API void vnruf3_(const int32_t* fid, const int32_t* mode, const int32_t* s
   a.label_len[0] = xlab_len, a.label_len[1] = ylab_len, a.label_len[2] = zlab_len,
   a.label_len[3] = blab_len;
   a.loc = loc, a.cnt = cnt, a.fdata[0] = data, a.dexp = dexp;
-  vnf::read_grid(call, vnf::kUF3, a);
+  vnf::read_grid(call, vnf::dataset_layout(vnf::kUF3), a);
 }
 
 TIVLO_API void vnruf1_(const int32_t* fid, const int32_t* mode, const int32_t* small,
@@ -583,7 +568,7 @@ TIVLO_API void vnruf1_(const int32_t* fid, const int32_t* mode, const int32_t* s
   a.labels[0] = xlab, a.labels[1] = blab;
   a.label_len[0] = xlab_len, a.label_len[1] = blab_len;
   a.loc = loc, a.fdata[0] = data, a.dexp = dexp;
-  vnf::read_grid(call, vnf::kUF1, a);
+  vnf::read_grid(call, vnf::dataset_layout(vnf::kUF1), a);
 }
 
 namespace {
@@ -632,7 +617,7 @@ TIVLO_API void vnrnf3_(const int32_t* fid, const int32_t* mode, const int32_t* s
   a.mode = *mode;
   a.data_cap = *data_cap;
   a.loc = loc, a.cnt = cnt, a.fdata[0] = data, a.dexp = dexp;
-  vnf::read_grid(call, vnf::kNF3, a);
+  vnf::read_grid(call, vnf::dataset_layout(vnf::kNF3), a);
 }
 
 TIVLO_API void vnrnv3_(const int32_t* fid, const int32_t* mode, const int32_t* small,
@@ -654,7 +639,7 @@ TIVLO_API void vnrnv3_(const int32_t* fid, const int32_t* mode, const int32_t* s
   a.data_cap = *data_cap;
   a.loc = loc, a.cnt = cnt, a.dexp = dexp;
   a.fdata[0] = v1, a.fdata[1] = v2, a.fdata[2] = v3;
-  vnf::read_grid(call, vnf::kNV3, a);
+  vnf::read_grid(call, vnf::dataset_layout(vnf::kNV3), a);
 }
 
 TIVLO_API void vnrng3_(const int32_t* fid, const int32_t* small, const int32_t* block_cap,
@@ -673,7 +658,7 @@ TIVLO_API void vnrng3_(const int32_t* fid, const int32_t* small, const int32_t* 
               comment_len, xlab_len, ylab_len, zlab_len, blab_len);
   a.spare_cap = *spare_cap;
   a.spare_count = spare_count;
-  vnf::read_grid(call, vnf::kNG3, a);
+  vnf::read_grid(call, vnf::dataset_layout(vnf::kNG3), a);
 }
 
 TIVLO_API void vnrni3_(const int32_t* fid, const int32_t* mode, const int32_t* small,
@@ -697,5 +682,5 @@ TIVLO_API void vnrni3_(const int32_t* fid, const int32_t* mode, const int32_t* s
   a.spare_count = spare_count;
   a.data_cap = *data_cap;
   a.loc = loc, a.cnt = cnt, a.idata = idata;
-  vnf::read_grid(call, vnf::kNI3, a);
+  vnf::read_grid(call, vnf::dataset_layout(vnf::kNI3), a);
 }

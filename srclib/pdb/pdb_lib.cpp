@@ -7,13 +7,16 @@
 // a PDB file is remembered here between calls.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pdb.h"
 #include "platform/fio/format.h"
+#include "platform/fio/fstring.h"
 #include "platform/fio/units.h"
 #include "srclib/pdb/pact.h"
+#include "srclib/vnf/file_table.h"
 #include "srclib/vnf/idl_frame.h"
 
 namespace pdb {
@@ -104,7 +107,11 @@ IDL_ENTRY(pdb_open) {
   if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
     return pdb::not_loaded("PDB_OPEN", file_id);
 
-  Name name = pdb::read_name(argv[0], tivlo::arg<int32_t>(argv, 1));
+  // The file name is taken whole as the file interface takes its names: one
+  // longer than the name text, or holding a NUL, would open (or, written,
+  // replace) the file its first part names, and is refused.
+  const std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 1));
+  const std::optional<std::string> given = tivlo::file_name(text, pdb::kTextLen);
   const int32_t mode = *tivlo::arg<int32_t>(argv, 2);
   // Only read, write and append have a mode letter; anything else would
   // reach PACT as a letter of no meaning.
@@ -114,12 +121,21 @@ IDL_ENTRY(pdb_open) {
     *file_id = 0;
     return;
   }
-  if (mode != 2 && !fio::exists(std::string(name.trimmed()))) {
+  if (!given && mode == 2) {
+    pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
+    pdb::idl_write(tivlo::shown_name(text), 0);
+    *file_id = 0;
+    return;
+  }
+  if (mode != 2 && (!given || !fio::exists(*given))) {
     pdb::idl_write("PDB_OPEN: PDB File does not exist:", 1);
-    pdb::idl_write(name.trimmed(), 0);
+    pdb::idl_write(given ? *given : tivlo::shown_name(text), 0);
     *file_id = -99;
     return;
   }
+  Name name;
+  fstr::store(name.text.data(), name.text.size(), *given);
+  name.len = static_cast<int32_t>(given->size());
   char letter[1] = {"rwa"[mode - 1]};
   int32_t id = pact.pfopen(&name.len, name.text.data(), letter, name.text.size(), 1);
   *file_id = id;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/fio/format.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int32_t kListingUnit = 4;
 constexpr int32_t kMaxHits = 500;
 constexpr size_t kPatternLen = 64;
+constexpr size_t kListingNameLen = 128;  // vnf_sldirp's listing file name
 
 int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -51,6 +53,11 @@ void list_datasets(int32_t unit, int32_t fid, int32_t width, int32_t first, cons
   vndprt_(&unit, &fid, &width, &first, last, &marks, &none, " ", &ier, 1);
 }
 
+// The line that says a named listing file cannot be opened.
+void listing_refused(std::string_view entry, std::string_view name) {
+  idl_write(std::string(entry) + ": Unable to open the listing file " + std::string(name), 1);
+}
+
 // The listing unit: a scratch file whose lines go to IDL afterwards, or the
 // named file, created when absent and written from its start.  A file that
 // is open already (a VNF file, say) is refused by the unit table and left
@@ -64,7 +71,7 @@ bool open_listing(std::string_view entry, std::string_view name) {
   if (scratch)
     idl_write(std::string(entry) + ": Unable to open a scratch file for the listing", 1);
   else
-    idl_write(std::string(entry) + ": Unable to open the listing file " + std::string(name), 1);
+    listing_refused(entry, name);
   return false;
 }
 
@@ -82,12 +89,23 @@ void send_listing(size_t width) {
     idl_write(std::string_view(line).substr(0, width), 0);
 }
 
-// The trimmed name from an IDL byte array, empty for none.
-std::string name_from_bytes(void* bytes, int32_t* length, size_t capacity) {
-  std::string name(capacity, ' ');
-  byt2char(bytes, length, name.data(), name.size());
-  const int32_t n = strtrim(name.data(), name.size());
-  return name.substr(0, static_cast<size_t>(n));
+// The listing file the caller names in an IDL byte array, in a name text of
+// `field` characters.  False after the refusal line when there is none (an
+// empty name) or file_name refuses it.
+bool listing_name(std::string_view entry, void* bytes, int32_t* length, size_t field,
+                  std::string& name) {
+  const std::string text = idl_name_text(bytes, length);
+  const std::optional<std::string> given = file_name(text, field);
+  if (!given) {
+    listing_refused(entry, shown_name(text));
+    return false;
+  }
+  if (given->empty()) {
+    idl_write(std::string(entry) + ": Unable to open the listing file (no name given)", 1);
+    return false;
+  }
+  name = *given;
+  return true;
 }
 
 }  // namespace
@@ -234,13 +252,10 @@ IDL_ENTRY(vnf_sldir) {
     // length of both that name and the file name handed back.
     const bool named = argc == 11;
     const int o = named ? 1 : 0;
-    const std::string listing =
-        named ? tivlo::name_from_bytes(argv[5], tivlo::arg<int32_t>(argv, 10), tivlo::kUfidNameLen)
-              : std::string();
-    if (named && listing.empty()) {
-      idl_write("VNF_SLDIR: Unable to open the listing file (no name given)", 1);
+    std::string listing;
+    if (named && !tivlo::listing_name("VNF_SLDIR", argv[5], tivlo::arg<int32_t>(argv, 10),
+                                      tivlo::kUfidNameLen, listing))
       return;
-    }
     if (!tivlo::open_listing("VNF_SLDIR", listing)) return;
     const tivlo::ListingUnitCloser closer;
     const int32_t unit = tivlo::kListingUnit;
@@ -257,12 +272,10 @@ IDL_ENTRY(vnf_sldirp) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_sldirp, argc)) return;
     const bool named = argc == 5;
-    const std::string listing =
-        named ? tivlo::name_from_bytes(argv[3], tivlo::arg<int32_t>(argv, 4), 128) : "";
-    if (named && listing.empty()) {
-      idl_write("VNF_SLDIRP: Unable to open the listing file (no name given)", 1);
+    std::string listing;
+    if (named && !tivlo::listing_name("VNF_SLDIRP", argv[3], tivlo::arg<int32_t>(argv, 4),
+                                      tivlo::kListingNameLen, listing))
       return;
-    }
     if (!tivlo::open_listing("VNF_SLDIRP", listing)) return;
     const tivlo::ListingUnitCloser closer;
     const int32_t unit = tivlo::kListingUnit;

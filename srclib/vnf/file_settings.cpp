@@ -3,6 +3,7 @@
 // between two open files, and repairing a file.  Every worker names files by
 // user file id (0: the file library's current file) and calls only the file
 // library's state, positioning and file routines.
+#include <optional>
 #include <string>
 
 #include "platform/fio/format.h"
@@ -126,11 +127,15 @@ void toggle_debug(std::string_view name, int32_t& status) {
   }
   // Unknown status: created when absent, written from its start; a file
   // already connected to another unit is refused before anything is lost.
-  const std::string path(name);
-  if (const int err = fio::open_text(unit, path, fio::OpenStatus::Unknown); err != fio::kOpenOk) {
+  // A name file_name refuses would write over another file: the system is
+  // not asked.
+  const std::optional<std::string> path = file_name(name, kUfidNameLen);
+  if (const int err =
+          path ? fio::open_text(unit, *path, fio::OpenStatus::Unknown) : fio::kSystemError;
+      err != fio::kOpenOk) {
     idl_write("VNF_SVRB: Unable to open debug file", 1);
     idl_write("            VNF Debug Mode Not Set", 0);
-    idl_write(" File: " + path, 0);
+    idl_write(" File: " + (path ? *path : shown_name(name)), 0);
     status = err;
     return;
   }
@@ -208,11 +213,7 @@ TIVLO_API void vnf_svrb_(const int32_t* which, int32_t* verbose, int32_t* debug,
   tivlo::no_throw(status, [&] {
     *status = 0;
     if (*which == 1 || *which == 3) tivlo::toggle_verbose(*status);
-    if (*which == 2 || *which == 3) {
-      std::string path(fstr::view(name, name_len));
-      const int32_t len = tivlo::strtrim(path.data(), path.size());
-      tivlo::toggle_debug(std::string_view(path).substr(0, static_cast<size_t>(len)), *status);
-    }
+    if (*which == 2 || *which == 3) tivlo::toggle_debug(fstr::view(name, name_len), *status);
     *verbose = vnf::verbose_unit() > 0 ? 1 : 0;
     *debug = vnf::debug_unit() > 0 ? 1 : 0;
   });
@@ -335,10 +336,9 @@ IDL_ENTRY(vnf_slprecision) {
 IDL_ENTRY(vnf_slsvrb) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_slsvrb, argc)) return;
-    static char name[tivlo::kUfidNameLen];
-    tivlo::byt2char(argv[3], tivlo::arg<int32_t>(argv, 4), name, sizeof name);
+    const std::string name = tivlo::idl_name_text(argv[3], tivlo::arg<int32_t>(argv, 4));
     vnf_svrb_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
-              tivlo::arg<int32_t>(argv, 2), name, tivlo::arg<int32_t>(argv, 5), sizeof name);
+              tivlo::arg<int32_t>(argv, 2), name.data(), tivlo::arg<int32_t>(argv, 5), name.size());
   });
 }
 
@@ -349,8 +349,12 @@ IDL_ENTRY(vnf_slcopy) {
 IDL_ENTRY(vnf_slrepair) {
   tivlo::no_throw(nullptr, [&] {
     if (!tivlo::check_argc(tivlo::Entry::vnf_slrepair, argc)) return;
-    static char name[tivlo::kUfidNameLen];
-    tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 1), name, sizeof name);
-    vnurep_(name, tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 2), sizeof name);
+    const std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 1));
+    // A refused name goes down as no name at all, which names no file: the
+    // file library refuses it as it refuses any name of no file (its
+    // report, error 3, the dataset count untouched), and the file a cut
+    // name would name is never rewritten.
+    const std::string used = tivlo::file_name(text, tivlo::kUfidNameLen).value_or(std::string());
+    vnurep_(used.data(), tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 2), used.size());
   });
 }

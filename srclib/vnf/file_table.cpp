@@ -57,6 +57,28 @@ std::string trimmed(const char* text, size_t len) {
   return copy.substr(0, static_cast<size_t>(n));
 }
 
+std::optional<std::string> file_name(std::string_view text, size_t field) {
+  std::string name = trimmed(text.data(), text.size());
+  if (name.size() > field || name.find('\0') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+std::string shown_name(std::string_view text) {
+  std::string name = trimmed(text.data(), text.size());
+  std::replace(name.begin(), name.end(), '\0', '?');
+  return name;
+}
+
+std::string idl_name_text(const void* bytes, const int32_t* length) {
+  constexpr size_t kConverted = 2048;  // byt2char's buffer
+  std::string text(kConverted, ' ');
+  byt2char(bytes, length, text.data(), text.size());
+  if (*length > static_cast<int32_t>(kConverted))
+    text.append(static_cast<const char*>(bytes) + kConverted,
+                static_cast<size_t>(*length) - kConverted);
+  return text;
+}
+
 namespace {
 
 // Folds the last path component only: folding directory names could reach
@@ -253,19 +275,21 @@ static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* st
     *status = tivlo::kTableFull;
     return;
   }
-  std::array<char, tivlo::kNameLen> buf;
-  fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
-  int32_t L = tivlo::strtrim(buf.data(), buf.size());
-  // A name that does not fit the name field is not cut to a prefix, which
-  // could name another file: it is reported as not found, in full.
-  const bool too_long = fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen;
-  const std::string base(buf.data(), static_cast<size_t>(L));
+  // A name that does not fit the name field, or holds a NUL, is not cut to
+  // the part that does, which could name another file: it is reported as
+  // not found, in full.
+  const std::optional<std::string> given =
+      tivlo::file_name(fstr::view(name, name_len), tivlo::kNameLen);
+  const std::string base = given.value_or(std::string());
+  const int32_t L = static_cast<int32_t>(base.size());
   std::string chosen;
-  std::string tried = too_long ? tivlo::trimmed(name, name_len) : base;
-  if (L > 0 && !too_long) {
+  std::string tried = given ? base : tivlo::shown_name(fstr::view(name, name_len));
+  if (L > 0) {
+    // A trial with an extension may outgrow the name field; the file table
+    // could only keep it cut, so it is not tried.
     auto exists = [&](const std::string& n) {
       tried = n;
-      if (!fio::is_regular_file(n)) return false;
+      if (n.size() > tivlo::kNameLen || !fio::is_regular_file(n)) return false;
       chosen = n;
       return true;
     };
@@ -317,17 +341,19 @@ static void vnf_create_body(char* name, int32_t* ufid, int32_t* status, size_t n
     return;
   }
   tivlo::strtrim(name, name_len);
-  if (fstr::trim_right(fstr::view(name, name_len)).size() > tivlo::kNameLen) {
-    // Cutting the name would create a file of another name: the create
-    // fails as an open of the file would.
+  const std::optional<std::string> given =
+      tivlo::file_name(fstr::view(name, name_len), tivlo::kNameLen);
+  if (!given) {
+    // Cutting the name (at the field or at a NUL) would create a file of
+    // another name: the create fails as an open of the file would.
     *status = tivlo::kNameTooLong;
     idl_write("VNF_CREATE: Error creating file - VNUOPN error status =" + ftn::I(*status, 5), 1);
-    idl_write(" File: " + tivlo::trimmed(name, name_len), 0);
+    idl_write(" File: " + tivlo::shown_name(fstr::view(name, name_len)), 0);
     return;
   }
+  const std::string& chosen = *given;
   std::array<char, tivlo::kNameLen> buf;
-  fstr::store(buf.data(), buf.size(), fstr::view(name, name_len));
-  const std::string chosen(fstr::trim_right(std::string_view(buf.data(), buf.size())));
+  fstr::store(buf.data(), buf.size(), chosen);
   int32_t count = 0;
   const int32_t create = 1;
   const int32_t fid = vnuopn_(buf.data(), &create, status, &count, buf.size());
@@ -510,32 +536,21 @@ TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* 
 
 // ---- IDL entry points --------------------------------------------------
 
-namespace {
-
-// Names come in as wide as byt2char's buffer, so that the workers see a
-// name longer than their name field whole and refuse it.
-struct NameArg {
-  std::array<char, 2048> text;
-};
-
-}  // namespace
-
+// Names come in whole (idl_name_text), so that the workers see a name
+// longer than their name field and refuse it.
 IDL_ENTRY(vnf_slopen) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slopen, argc)) return;
-  NameArg n;
   auto* length = tivlo::arg<int32_t>(argv, 2);
-  tivlo::byt2char(argv[0], length, n.text.data(), n.text.size());
-  vnf_open_(n.text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 3),
-            tivlo::arg<int32_t>(argv, 4), n.text.size());
-  tivlo::char2byt(argv[0], length, n.text.data(), n.text.size());
+  std::string text = tivlo::idl_name_text(argv[0], length);
+  vnf_open_(text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 3),
+            tivlo::arg<int32_t>(argv, 4), text.size());
+  tivlo::char2byt(argv[0], length, text.data(), text.size());
 }
 
 IDL_ENTRY(vnf_slcreate) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slcreate, argc)) return;
-  NameArg n;
-  tivlo::byt2char(argv[0], tivlo::arg<int32_t>(argv, 3), n.text.data(), n.text.size());
-  vnf_create_(n.text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 2),
-              n.text.size());
+  std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 3));
+  vnf_create_(text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 2), text.size());
 }
 
 // vnf_slclose and vnf_slset hand their two variables to the worker unchanged.
@@ -564,10 +579,10 @@ IDL_ENTRY(vnf_slshow) {
 
 IDL_ENTRY(vnf_slgetinfo) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slgetinfo, argc)) return;
-  NameArg n;
-  vnf_getinfo_(tivlo::arg<int32_t>(argv, 0), n.text.data(), tivlo::arg<int32_t>(argv, 2),
+  std::array<char, 2048> name;
+  vnf_getinfo_(tivlo::arg<int32_t>(argv, 0), name.data(), tivlo::arg<int32_t>(argv, 2),
                tivlo::arg<int32_t>(argv, 3), tivlo::arg<int32_t>(argv, 4),
                tivlo::arg<int32_t>(argv, 5), tivlo::arg<int32_t>(argv, 6),
-               tivlo::arg<int32_t>(argv, 7), n.text.size());
-  tivlo::char2byt(argv[1], tivlo::arg<int32_t>(argv, 8), n.text.data(), n.text.size());
+               tivlo::arg<int32_t>(argv, 7), name.size());
+  tivlo::char2byt(argv[1], tivlo::arg<int32_t>(argv, 8), name.data(), name.size());
 }

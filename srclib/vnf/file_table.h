@@ -2,7 +2,9 @@
 // the resolve-and-position steps that every worker acting on one file takes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,31 @@ inline constexpr int32_t kNameTooLong = 3;
 
 // The text between its first and last visible characters.
 std::string trimmed(const char* text, size_t len);
+
+// ---- File names from the caller ------------------------------------------
+//
+// Every worker and entry point that opens a file by a name the caller gives
+// (VNF files, listing and debug files, signal files, PDB files) takes it
+// through file_name, so that all of them read the same text as the same
+// name and refuse the same texts.
+
+// The name a fixed-length text holds: its visible span (vnf_strtrim's
+// rule), so leading blanks and trailing padding are no part of it.  Refused
+// (nullopt): a span longer than `field`, the name text the worker keeps,
+// since cut there it could name another file that exists; and a span that
+// holds a NUL, since the system would open the file the bytes before it
+// name.
+std::optional<std::string> file_name(std::string_view text, size_t field);
+
+// A refused name as a message line shows it: its visible span, each NUL as
+// a '?' (IDL would end the line at it).
+std::string shown_name(std::string_view text);
+
+// The name text of an IDL byte array: byt2char's conversion (with its
+// warning lines for more than 2048 bytes) followed by any bytes beyond its
+// buffer, so that a name is never cut before file_name sees it.  At least
+// 2048 characters, blank-padded.
+std::string idl_name_text(const void* bytes, const int32_t* length);
 
 // First FID whose slot holds ufid, 0 when none.
 int32_t fid_of_ufid(int32_t ufid);

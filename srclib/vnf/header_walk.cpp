@@ -30,11 +30,8 @@ constexpr int kSummaryLen = 19;
 constexpr int32_t kMaxGridDims = kSummaryLen - 3;
 constexpr int32_t kBadDimensionCount = -5;
 
-enum Type : int32_t {
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) k##id = code,
-#include "vnf_dataset_types.def"
-#undef DATASET_TYPE
-};
+using vnf::kIFL, vnf::kNF3, vnf::kNG3, vnf::kNGD, vnf::kNI3, vnf::kNV3, vnf::kUF1, vnf::kUF3,
+    vnf::kVTX;
 
 int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),

@@ -18,6 +18,7 @@
 #include "tivlo_export.h"
 #include "vnf_dir.h"
 #include "vnf_grids.h"
+#include "vnf_layer.h"
 #include "vnf_list.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"
@@ -73,36 +74,14 @@ const char* short_name(int32_t type) {
   return kShortNames[type];
 }
 
-// The body layout of each type, by type code, from the table of dataset
-// types.
-enum class Grid { None, Uniform3, Uniform1, Arrays };
-enum class Data { None, Float, Vector, Integer };
-
-struct Layout {
-  Grid grid;
-  Data data;
-  bool integer_spares;  // the spare values are an integer array
-};
-
-constexpr Layout kLayouts[] = {
-#define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) \
-  {Grid::grid, Data::data, int_spares != 0},
-#include "vnf_dataset_types.def"
-#undef DATASET_TYPE
-};
+// The body layout of each type, from the table of dataset types.
+using Layout = vnf::DatasetLayout;
+using Grid = vnf::DatasetLayout::Grid;
+using Data = vnf::DatasetLayout::Data;
 
 // The layout of a type this layer reads (a valid type code).
 const Layout& layout(int32_t type) {
-  return kLayouts[static_cast<size_t>(type)];
-}
-
-int axes(const Layout& L) {
-  return L.grid == Grid::Uniform1 ? 1 : 3;
-}
-
-// Stored data arrays per block.
-int components(const Layout& L) {
-  return L.data == Data::Vector ? 3 : L.data == Data::None ? 0 : 1;
+  return vnf::dataset_layout(type);
 }
 
 void reset_tables() {
@@ -225,7 +204,7 @@ bool walk_grid_dataset(int32_t fid, int32_t den, int32_t type, int32_t nblk, Sto
       nblk < 0 || nblk > kBlocks)
     return false;
   const Layout& L = layout(type);
-  const int n_axes = axes(L);
+  const int n_axes = L.axes();
   const bool arrays = L.grid == Grid::Arrays;
   for (int b = 0; b < nblk; ++b) {
     if (!skip_words(fid, 3 * n_axes, &ier)) return false;
@@ -248,7 +227,7 @@ bool walk_grid_dataset(int32_t fid, int32_t den, int32_t type, int32_t nblk, Sto
       if (ier != 0) return false;
     }
     for (int c = 0; c < 3; ++c) out.data[b][c] = 0;
-    for (int c = 0; c < components(L); ++c)
+    for (int c = 0; c < L.components(); ++c)
       if ((out.data[b][c] = skip_stored_array(fid, true, &ier)) < 0) return false;
   }
   return true;
@@ -274,7 +253,7 @@ bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
   StoredCounts stored{};
   if (!walk_grid_dataset(fid, den, type, R.nblk, stored)) return false;
   const Layout& L = layout(type);
-  const int n_axes = axes(L);
+  const int n_axes = L.axes();
   const bool arrays = L.grid == Grid::Arrays;
   // A grid without data (NG3) is read into the part buffer, and so are the
   // three components of vector data (NV3).
@@ -283,7 +262,7 @@ bool block_sizes_hold(int32_t fid, int32_t den, int32_t type) {
   for (int b = 0; b < R.nblk; ++b) {
     const BlockInfo& B = R.blocks[static_cast<size_t>(b)];
     if (L.data != Data::None) {
-      for (int c = 0; c < components(L); ++c)
+      for (int c = 0; c < L.components(); ++c)
         if (stored.data[b][c] != stored.data[b][0]) return false;
       const int64_t count = stored.data[b][0];
       if (!product_is(B.n, n_axes, count) || B.count != count || B.data_loc < 1 ||
@@ -682,7 +661,9 @@ void fill_outputs(const ReadOutputs& o, int32_t dtype, int32_t blk) {
   *o.iatype = R.iatype;
   *o.type = dtype;
   std::copy(B.spare, B.spare + 5, o.spare);
-  *o.nblk = (dtype == 5 || dtype == 6 || dtype == 7) ? 1 : R.nblk;
+  const Layout& L = layout(dtype);
+  // The lists (no grid) are one block.
+  *o.nblk = L.grid == Grid::None ? 1 : R.nblk;
   fstr::store(o.tlabel, o.tlabel_len, std::string_view(R.tlabel, kLabel));
   fstr::store(o.comment, o.comment_len, std::string_view(R.comment, kLabel));
   *o.natt = 0;
@@ -690,33 +671,28 @@ void fill_outputs(const ReadOutputs& o, int32_t dtype, int32_t blk) {
   int32_t* sizes = o.sizes;
   sizes[3] = 0;
   auto label = [&](int k, const char* src) { store_out(o.labels[k], o.label_lens[k], src); };
+  if (L.grid != Grid::None) {
+    // The block's sizes (1 beyond its axes), its label and one per axis.  A
+    // grid without data (NG3) leaves the dimension count as it was.
+    const int n_axes = L.axes();
+    for (int d = 0; d < 3; ++d) sizes[d] = d < n_axes ? B.n[d] : 1;
+    if (L.data != Data::None) *o.ndim = n_axes;
+    label(0, R.labels[blk - 1][3]);
+    for (int k = 0; k < n_axes; ++k) label(k + 1, R.labels[blk - 1][k]);
+    return;
+  }
   switch (dtype) {
-    case 1:
-    case 3:
-    case 4:
-    case 8:
-      sizes[0] = B.n[0], sizes[1] = B.n[1], sizes[2] = B.n[2];
-      if (dtype != 8) *o.ndim = 3;
-      label(0, R.labels[blk - 1][3]);
-      for (int k = 0; k < 3; ++k) label(k + 1, R.labels[blk - 1][k]);
-      break;
-    case 2:
-      sizes[0] = B.n[0], sizes[1] = 1, sizes[2] = 1;
-      *o.ndim = 1;
-      label(0, R.labels[blk - 1][3]);
-      label(1, R.labels[blk - 1][0]);
-      break;
-    case 6:
+    case vnf::kIFL:
       sizes[0] = R.ifl_counts[0], sizes[1] = R.ifl_counts[1], sizes[2] = R.ifl_counts[2];
       *o.block = 1;
       break;
-    case 5:
-    case 7: {
-      for (int k = 0; k < 4; ++k)
-        sizes[k] = k < R.ndim ? (dtype == 5 ? R.nvert : R.ngd_dims[k]) : 0;
+    case vnf::kVTX:
+    case vnf::kNGD: {
+      const bool vertices = dtype == vnf::kVTX;
+      for (int k = 0; k < 4; ++k) sizes[k] = k < R.ndim ? (vertices ? R.nvert : R.ngd_dims[k]) : 0;
       *o.ndim = R.ndim;
       *o.natt = R.natt;
-      *o.nvert = dtype == 5 ? R.nvert : R.ndim;
+      *o.nvert = vertices ? R.nvert : R.ndim;
       for (int k = 0; k < std::min(R.ndim, 4); ++k) label(1 + k, R.dim_labels[k]);
       for (int k = 0; k < std::min(R.natt, 6); ++k) label(5 + k, R.att_labels[k]);
       *o.block = 1;
@@ -810,7 +786,7 @@ static void vnf_read_body(const int32_t* ufid, int32_t* dataset, int32_t* block,
   };
   int32_t nd = *ndim, na = 0;
   int32_t dims[4] = {0, 0, 0, 0};
-  if (header.type == 7 && !tivlo::read_ngd_sizes(fid, header.version, nd, na, dims)) {
+  if (header.type == vnf::kNGD && !tivlo::read_ngd_sizes(fid, header.version, nd, na, dims)) {
     read_failed(false);
     return;
   }
@@ -892,45 +868,45 @@ TIVLO_API void read_arrays_(float* data, float* grid) {
   const float* buf = R.data.data();
   float* d = data;
   float* g = grid;
+  const vnf::DatasetLayout& L = vnf::dataset_layout(R.type);
   switch (R.type) {
-    case 1:
-    case 2: {
+    case vnf::kUF3:
+    case vnf::kUF1: {
       copy(buf, tivlo::kData, B.data_loc, B.count, d);
-      const int axes = R.type == 1 ? 3 : 1;
-      for (int a = 0; a < axes; ++a)
+      for (int a = 0; a < L.axes(); ++a)
         for (int32_t i = 0; i < B.n[a]; ++i)
           *g++ = B.origin[a] + static_cast<float>(i) * B.spacing[a];
       break;
     }
-    case 3:
-    case 4: {
-      const int components = R.type == 4 ? 3 : 1;
-      const int64_t room = R.type == 4 ? tivlo::kPart : tivlo::kData;
-      for (int c = 0; c < components; ++c)
+    case vnf::kNF3:
+    case vnf::kNV3: {
+      // Vector components were read into the three parts of the buffer.
+      const int64_t room = L.components() > 1 ? tivlo::kPart : tivlo::kData;
+      for (int c = 0; c < L.components(); ++c)
         copy(buf + c * tivlo::kPart, room, B.data_loc, B.count, d);
       copy(R.x.data(), tivlo::kAxis, B.loc[0], B.n[0], g);
       copy(R.y.data(), tivlo::kAxis, B.loc[1], B.n[1], g);
       copy(R.z.data(), tivlo::kAxis, B.loc[2], B.n[2], g);
       break;
     }
-    case 8: {
+    case vnf::kNG3: {
       std::memcpy(data, B.n, 3 * sizeof(int32_t));
       for (int a = 0; a < 3; ++a) copy(buf + a * tivlo::kPart, tivlo::kPart, B.loc[a], B.n[a], g);
       break;
     }
-    case 5:
+    case vnf::kVTX:
       if (R.natt >= 1)
         copy(buf, tivlo::kData, B.data_loc, static_cast<int64_t>(R.natt) * R.nvert, d);
       copy(buf, tivlo::kData, 1, static_cast<int64_t>(R.ndim) * R.nvert, g);
       break;
-    case 6:
+    case vnf::kIFL:
       if (const int32_t n = std::clamp(R.ifl_counts[0], 0, tivlo::kPart); n > 0)
         std::memcpy(data, buf, static_cast<size_t>(n) * 4);
       copy(buf + tivlo::kPart, tivlo::kAxis, 1, R.ifl_counts[1], g);
       copy(buf + tivlo::kPart + tivlo::kAxis, tivlo::kData - tivlo::kPart - tivlo::kAxis, 1,
            R.ifl_counts[2], g);
       break;
-    case 7: {
+    case vnf::kNGD: {
       copy(buf, tivlo::kData, 1, R.total, d);
       int64_t sum = 0;
       for (int k = 0; k < 4; ++k) sum += std::max(R.ngd_dims[k], 0);

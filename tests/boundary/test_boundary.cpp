@@ -205,11 +205,14 @@ TEST(Boundary, RoutinesWithoutAStatusKeepAFailedAllocationInsideWithNoFileOpen) 
       {"bytarr2char", [&] { bytarr2char_(bytes, &four, &four, texts[0], &one, 8); }},
       {"chararr2byt", [&] { chararr2byt_(bytes, &one, &one, texts[0], 8); }},
       {"zunda", [&] { zunda_sl_(45, zunda_args); }},
+      // A flag already set: the write's no-file line is built before
+      // anything else (with the flag clear it is sent as it stands).
       {"unfold_regrid",
        [&] {
+         int32_t flagged = 7;
          unfold_regrid_(image, grid, grid, &one, &one, &one, &one, range, range, range, &zero,
                         &zero, c, &zero, c, &zero, c, &zero, &one, blend, text, text, text, text,
-                        text, text, &status, 8, 8, 8, 8, 8, 8);
+                        text, text, &flagged, 8, 8, 8, 8, 8, 8);
        }},
       {"idl_main",
        [&] { idl_main_(&zero, &zero, "", &zero, &zero, &zero, text, &status, 0, sizeof text); }},

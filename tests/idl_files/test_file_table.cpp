@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "idl_recorder.h"
+#include "long_path.h"
 #include "platform/fio/fstring.h"
 #include "srclib/vnf/file_table.h"
 #include "tivlo_traits.h"
@@ -247,19 +248,6 @@ TEST_F(FileTable, SlopenCopiesTheResolvedNameBack) {
   idl_recorder::clear();
   vnf_slopen_(4, argv);
   EXPECT_EQ(take(), std::vector<std::string>{"VNF_SLOPEN: Number of parameters =  4"});
-}
-
-// A path of exactly n bytes below dir: folders of 100 characters, then a
-// file name that makes up the rest.
-std::string path_of_length(const fs::path& dir, size_t n) {
-  std::string p = dir.string();
-  while (n - p.size() > 120) {
-    p += "/" + std::string(99, 'd');
-    fs::create_directories(p);
-  }
-  p += "/";
-  p += std::string(n - p.size() - 4, 'f') + ".vnf";
-  return p;
 }
 
 TEST_F(FileTable, NamesLongerThanTheNameFieldAreRefusedNotCut) {

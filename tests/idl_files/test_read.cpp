@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -415,6 +416,53 @@ TEST_F(DamagedSizes, TheGoodFileReadsInFull) {
     ReadResult r = read(den);
     ASSERT_EQ(r.status, 0) << den;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(r.sizes[k], want[den][k]) << den;
+  }
+}
+
+// What vnf_read and read_arrays hand out for each type of the good file:
+// block count, dimension count (left as it was for NG3 and IFL), how many
+// label strings are set, and the data and grid arrays.
+TEST_F(DamagedSizes, EachTypeHandsOutItsCountsLabelsAndArrays) {
+  open(good_);
+  struct Want {
+    int32_t type, ndim;
+    int labels;  // strings 2.. set by the read; the rest come back untouched
+    std::vector<float> data, grid;
+  };
+  float ints[3];
+  const int32_t ifl_ints[3] = {5, 6, 7};
+  std::memcpy(ints, ifl_ints, sizeof ints);
+  const int32_t ng3_sizes[3] = {2, 3, 1};
+  float ng3[3];
+  std::memcpy(ng3, ng3_sizes, sizeof ng3);
+  const Want want[7] = {
+      {},
+      {1, 3, 4, std::vector<float>(12, 1.0f), {0, 1, 0, 1, 2, 0, 1}},
+      {2, 1, 2, {1, 2, 3}, {2, 2.5f, 3}},
+      {3, 3, 4, {1, 2, 3, 4}, {0, 3, 0, 4, 7}},
+      {4, 3, 4, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}, {0, 3, 0, 4, 7}},
+      {8, -9, 4, {ng3[0], ng3[1], ng3[2]}, {0, 1, 2, 3, 4, 5}},
+      {6, -9, 0, {ints[0], ints[1], ints[2]}, {1.5f, 2.5f, 9, 8}},
+  };
+  const std::string untouched(96, '#');
+  for (int32_t den = 1; den <= 6; ++den) {
+    SCOPED_TRACE(den);
+    const Want& w = want[den];
+    ReadResult r = read(den);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.type, w.type);
+    EXPECT_EQ(r.nblk, 1);
+    EXPECT_EQ(r.ndim, w.ndim);
+    EXPECT_EQ(r.natt, 0);
+    EXPECT_EQ(r.nvert, 0);
+    for (int k = 2; k < 13; ++k) EXPECT_EQ(r.strings[k], k < 2 + w.labels ? "L" : untouched) << k;
+    std::vector<float> data(w.data.size() + 1, -1.0f), grid(w.grid.size() + 1, -1.0f);
+    read_arrays_(data.data(), grid.data());
+    std::vector<float> want_data = w.data, want_grid = w.grid;
+    want_data.push_back(-1.0f);  // nothing beyond the counts
+    want_grid.push_back(-1.0f);
+    EXPECT_EQ(std::memcmp(data.data(), want_data.data(), data.size() * sizeof(float)), 0);
+    EXPECT_EQ(grid, want_grid);
   }
 }
 

@@ -394,6 +394,61 @@ TEST_F(RegridFile, WriteFailuresGiveTheirStatusAndLine) {
             t.end());
 }
 
+// Every way the write can fail, with the exact lines (text and action) and
+// status it gives: no file open, a file that cannot be positioned at its
+// end (WRITE mode), and a writer that refuses the image.
+TEST_F(RegridFile, WriteRefusalsKeepTheirExactLinesAndStatuses) {
+  struct Case {
+    const char* what;
+    int setup;  // 0 nothing open, 1 a file in WRITE mode, 2 a file made by vnf_create
+    int32_t kx;
+    int32_t ier_in;  // the file library refuses every call on a non-zero flag
+    int32_t ier;
+    std::vector<std::pair<int, std::string>> lines;
+  };
+  // IDL's actions: a first line (code 1) shows its prefix, a continuation
+  // line (code 0) does not.
+  constexpr int kFirst = 0, kNext = 0x40000;
+  const std::string no_file = "UNFOLD_REGRID: Write is not possible.  No VNF files are open!";
+  const Case cases[] = {
+      {"no file", 0, 1, 0, -1, {{kFirst, no_file}}},
+      {"flag set on entry", 2, 1, 7, -1, {{kFirst, no_file}}},
+      {"no end of data", 1, 1, 0, -4, {{kFirst, "VNF_WRITE: Error in VNSDSP  3"}}},
+      {"writer refuses",
+       2,
+       2,
+       0,
+       1,
+       {{kNext, " Image compression complete"},
+        {kFirst, "VNF_WRITE: Non-Uniform array not writen, error =    1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t fid = 0, ier = 0;
+    if (c.setup == 1) {
+      int32_t status = 1, count = 0;
+      fid = vnuopn_(path_.data(), &status, &ier, &count, path_.size());
+      ASSERT_GT(fid, 0);
+    } else if (c.setup == 2) {
+      create();
+    }
+    Regrid r;
+    r.img = {1};
+    r.kx = c.kx;
+    r.ier = c.ier_in;
+    r.iwrite = 1;
+    r.run();
+    EXPECT_EQ(r.ier, c.ier);
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& l : idl_recorder::lines()) got.emplace_back(l.action, l.text);
+    EXPECT_EQ(got, c.lines);
+    int32_t all = 0;
+    if (c.setup != 0) vnucls_(&all, &ier);
+    vnf_end_(0, nullptr);
+    std::filesystem::remove(path_);
+  }
+}
+
 TEST(UnfoldSlregrid, WrongCountTouchesNothing) {
   float img[1] = {3};
   int32_t nx = 1, ier = 7;

@@ -3,6 +3,7 @@
 // when PACT is not in the process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "fake_pact.h"
 #include "idl_recorder.h"
+#include "long_path.h"
 #include "pdb.h"
 
 namespace {
@@ -205,6 +207,49 @@ TEST_F(Pdb, OpenOfMissingFileReadOrAppendGivesMinus99) {
   create.run();
   EXPECT_EQ(only_call("pfopen").texts[1], "w");
   EXPECT_EQ(create.fid, 7);
+}
+
+// A name longer than the 256-character name text, or holding a NUL, never
+// reaches PACT, though its first part names a file: read and append find no
+// file, write cannot open one.  Behind leading blanks a name of the full
+// text is opened.
+TEST_F(Pdb, OpenTakesTheNameWholeNeverCut) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pdb-names-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string field = path_of_length(dir, 256, 'f');
+  const std::string shorter = (dir / "short.pdb").string();
+  std::fclose(std::fopen(field.c_str(), "w"));
+  std::fclose(std::fopen(shorter.c_str(), "w"));
+  struct Row {
+    const char* what;
+    std::string bytes, shown;
+  };
+  const Row rows[] = {
+      {"one byte over", field + "x", field + "x"},
+      {"embedded NUL", shorter + std::string(1, '\0') + "x", shorter + "?x"},
+  };
+  for (const Row& row : rows) {
+    for (int32_t mode : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(row.what) + " mode " + std::to_string(mode));
+      idl_recorder::clear();
+      PdbOpen open(row.bytes, mode);
+      open.run();
+      EXPECT_EQ(open.fid, mode == 2 ? 0 : -99);
+      EXPECT_EQ(open.count, -5);
+      EXPECT_EQ(idl_recorder::texts(),
+                (std::vector<std::string>{mode == 2 ? "PDB_OPEN: Unable to open file:"
+                                                    : "PDB_OPEN: PDB File does not exist:",
+                                          row.shown}));
+    }
+  }
+  EXPECT_TRUE(pact->calls.empty());
+  PdbOpen open("   " + field, 1);
+  open.run();
+  EXPECT_EQ(open.fid, 7);
+  EXPECT_EQ(only_call("pfopen").texts[0], field);
+  EXPECT_EQ(only_call("pfopen").ints, std::vector<int32_t>{256});
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Pdb, OpenRefusesUnknownModesBeforePact) {

@@ -1,14 +1,18 @@
 // Signal files (vnf_rsig, vnf_slsig), their Fortran input rules, and the
 // three-point smoothing vnf_smo3.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "idl_recorder.h"
+#include "long_path.h"
 #include "platform/fio/units.h"
 #include "srclib/vnf/signal/fortran_input.h"
+#include "tivlo_traits.h"
 #include "vnf_signal.h"
 
 namespace {
@@ -198,6 +202,45 @@ TEST(Slsig, EntryConvertsTheNameAndChecksItsCount) {
   EXPECT_EQ(ier, 0);
   EXPECT_EQ(n, 7);
   EXPECT_EQ(values[6], 5.0f);
+}
+
+// A name longer than the entry's name text, or holding a NUL, reads no
+// file, though its first part names a signal file; behind leading blanks a
+// name is read as the blanks were not there, up to the full text.
+TEST(Slsig, NamesAreTakenWholeNeverCut) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sig-names-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string field = path_of_length(dir, TIVLO_SIG_NAME_CHARS, 'f');
+  const std::string shorter = (dir / "short.sig").string();
+  for (const std::string& p : {field, shorter})
+    std::filesystem::copy_file(kDir + "five.sig", p,
+                               std::filesystem::copy_options::overwrite_existing);
+  struct Row {
+    const char* what;
+    std::string bytes;
+    int32_t ier, n;
+  };
+  const Row rows[] = {
+      {"one byte over", field + "x", -1, 10},
+      {"fifteen over", field + std::string(15, 'x'), -1, 10},
+      {"embedded NUL", shorter + std::string(1, '\0') + "x", -1, 10},
+      {"field behind blanks", "   " + field, 0, 7},
+      {"trailing NULs", shorter + std::string(3, '\0'), 0, 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string bytes = row.bytes;
+    int32_t len = static_cast<int32_t>(bytes.size()), n = 10, ier = 99;
+    std::vector<float> values(10, -1.0f);
+    void* argv[5] = {bytes.data(), values.data(), &n, &ier, &len};
+    vnf_slsig_(5, argv);
+    EXPECT_EQ(ier, row.ier);
+    EXPECT_EQ(n, row.n);
+    EXPECT_EQ(values[6], row.ier == 0 ? 5.0f : -1.0f);  // the last value of five.sig
+    EXPECT_FALSE(any_unit_open());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Smo3, WeightsAndRange) {

@@ -163,8 +163,8 @@ TEST_F(NameLengths, SignalNameOfTheFullLengthIsReadAndALongerOneIsCut) {
   EXPECT_EQ(values[0], 1.5f);
   EXPECT_EQ(values[3], 4.0f);
 
-  // One character more: the text keeps only the first ones, which name no
-  // file.
+  // One character more: the name is refused whole, and the file of that
+  // full name is not read either.
   const std::string longer = path_of_length("sigover", kSigNameChars + 1);
   write_signal(longer);
   EXPECT_EQ(slsig(longer, values), -1);

@@ -3,7 +3,8 @@
 // binning by whole blocks, and the optional append of the result to the
 // file library's current file as a Uniform 3D Float dataset.  The only
 // routine outside the file library and its IDL layer that writes VNF files:
-// it goes through the state queries, vnsdsp, vnwuf3 and vnuflu.
+// it finds and positions the file as the IDL layer's writers do
+// (resolve_file), then calls vnwuf3 and vnuflu.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -138,6 +139,21 @@ void say(const std::string& line) {
   tivlo::idl_write(std::string_view(line).substr(0, 64), 1);
 }
 
+// How the write finds its file: always the current one, which it positions
+// at its end of data without making it current again.  The lines name
+// VNF_WRITE, the worker this routine's write path came from, except the
+// first.  All of them fit the 64-character buffer.
+const tivlo::ResolveTexts& write_texts() {
+  static const tivlo::ResolveTexts t = [] {
+    tivlo::ResolveTexts r{"VNF_WRITE",
+                          "UNFOLD_REGRID: Write is not possible.  No VNF files are open! "};
+    r.current = tivlo::ResolveTexts::Current::Report;
+    r.set_fil_line = {};
+    return r;
+  }();
+  return t;
+}
+
 // Appends the nx x ny image to the current file.  *ier is the file
 // library's error flag throughout.
 void write_dataset(const float* img, const float* xgrid, const float* ygrid, int32_t nx, int32_t ny,
@@ -145,35 +161,19 @@ void write_dataset(const float* img, const float* xgrid, const float* ygrid, int
                    const char* zlab, const char* blab, int32_t* ier, size_t tlabel_len,
                    size_t comment_len, size_t xlab_len, size_t ylab_len, size_t zlab_len,
                    size_t blab_len) {
-  if (vngnof_(ier) == 0) {
+  const tivlo::ResolveTexts& texts = write_texts();
+  if (*ier != 0) {
+    // The file library refuses every call on a non-zero flag (and reports
+    // it); the first call, the open-file count, then finds no file open.
+    vngnof_(ier);
     *ier = tivlo::kNoFileOpen;
-    say("UNFOLD_REGRID: Write is not possible.  No VNF files are open! ");
+    say(std::string(texts.no_file_line));
     return;
   }
-  const int32_t current = 0;
-  int32_t fid = vngfid_(&current, ier);
-  if (*ier != 0) {
-    say("VNF_WRITE: Error getting current file id. IER =" + ftn::I(*ier, 5));
-    return;
-  }
-  *ier = 0;
-  int32_t access = 0, count = 0, den = 0;
-  std::array<char, 64> name;
-  vngfin_(&fid, &access, name.data(), &count, &den, ier, name.size());
-  if (*ier != 0) {
-    const int32_t code = *ier;
-    *ier = tivlo::kInfoFailed;
-    say("VNF_WRITE: Error in VNGFIN =" + ftn::I(code, 4));
-    return;
-  }
-  const int32_t end_of_data = count + 1;
-  vnsdsp_(&fid, &end_of_data, ier);
-  if (*ier != 0) {
-    const int32_t code = *ier;
-    *ier = tivlo::kPositionFailed;
-    say("VNF_WRITE: Error in VNSDSP" + ftn::I(code, 3));
-    return;
-  }
+  tivlo::ResolvedFile file;
+  *ier = tivlo::resolve_file(texts, 0, nullptr, tivlo::Position::EndOfData, file);
+  if (*ier != 0) return;
+  int32_t fid = file.fid;
   // One block: the whole nx x ny x 1 image, x fastest.
   const int32_t iatype = 15, nblk = 1, ioff = 1, lo = 1, hi3 = 1;
   const std::array<int32_t, 5> spare{};

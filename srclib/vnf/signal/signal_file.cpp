@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/fio/fstring.h"
 #include "platform/fio/units.h"
+#include "srclib/vnf/file_table.h"
 #include "srclib/vnf/idl_frame.h"
 #include "srclib/vnf/signal/fortran_input.h"
 #include "tivlo_traits.h"
@@ -77,10 +79,12 @@ void read_signal(std::string_view name, float* values, int32_t* n, int32_t* ier)
     *ier = kArrayTooSmall;
     return;
   }
-  const std::string path(fstr::trim_right(name));
   // Only a regular file holds lines to read; a folder of that name is as
-  // good as no file.
-  if (!fio::is_regular_file(path)) {
+  // good as no file, and so is a name file_name refuses (a cut name could
+  // read another file).
+  const std::optional<std::string> given = tivlo::file_name(name, TIVLO_SIG_NAME_CHARS);
+  const std::string path = given.value_or(std::string());
+  if (!given || !fio::is_regular_file(path)) {
     *ier = kNoFile;
     return;
   }
@@ -146,10 +150,10 @@ TIVLO_API void vnf_rsig_(const char* name, float* values, int32_t* n, int32_t* i
 
 IDL_ENTRY(vnf_slsig) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slsig, argc)) return;
-  // The name text has its own length, which differs from that of the file
-  // table's names in some builds.
-  char name[TIVLO_SIG_NAME_CHARS];
-  tivlo::byt2char(argv[0], tivlo::arg<const int32_t>(argv, 4), name, sizeof name);
-  vnf_rsig_(name, tivlo::arg<float>(argv, 1), tivlo::arg<int32_t>(argv, 2),
-            tivlo::arg<int32_t>(argv, 3), sizeof name);
+  // The name comes in whole, so that vnf_rsig refuses one longer than its
+  // name text (TIVLO_SIG_NAME_CHARS, which differs from the file table's
+  // in some builds) rather than read the file its first part names.
+  const std::string name = tivlo::idl_name_text(argv[0], tivlo::arg<const int32_t>(argv, 4));
+  vnf_rsig_(name.data(), tivlo::arg<float>(argv, 1), tivlo::arg<int32_t>(argv, 2),
+            tivlo::arg<int32_t>(argv, 3), name.size());
 }
