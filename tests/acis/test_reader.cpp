@@ -3,7 +3,7 @@
 
 #include "drusk.h"
 #include "helpers.h"
-#include "lib/acis/attribs.h"
+#include "drusk_attribs.h"
 #include "lib/acis/parse.h"
 #include "lib/acis/reader.h"
 #include "lib/acis/tevpart.h"
