@@ -6,8 +6,9 @@
 # out of the lists).  The library must export exactly the names of its table.
 # C++ names (_Z...) are compared demangled and without their argument lists
 # ("vtable for ATTRIB_NAME", "ATTRIB_NAME::set_name", "set_name"), so one
-# table serves 32- and 64-bit builds; those of the run-time library (std::,
-# __gnu_cxx::, its template copies) are not ours and are not compared.  ELF
+# table serves 32- and 64-bit builds; those of the run-time library (its
+# template copies, anything in std::, __gnu_cxx:: or __cxxabiv1::, with or
+# without a return type in front) are not ours and are not compared.  ELF
 # files are read with nm -D, DLLs with objdump -p.
 set -e
 lib=$1
@@ -43,8 +44,7 @@ else
   nm -D --defined-only "$lib" | awk 'NF == 3 {print $3}' > "$tmp.all"
   grep -v '^_Z' "$tmp.all" > "$tmp.names" || true
   grep '^_Z' "$tmp.all" | c++filt | sed 's/(.*//' |
-    grep -Ev '^((typeinfo|typeinfo name|vtable|VTT|guard variable) for )?(std|__gnu_cxx|__cxxabiv1)::' \
-      >> "$tmp.names" || true
+    grep -Ev '(^|[ <])(std|__gnu_cxx|__cxxabiv1)::' >> "$tmp.names" || true
   sort -u "$tmp.names" > "$tmp.actual"
 fi
 
