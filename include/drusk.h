@@ -133,10 +133,16 @@ TIVLO_API int acis_read(int argc, void* argv[]);
    reasons are reported) or a modeller failure: status 1, *count 0, holders
    null, nothing registered by this call.  So is a tree of assembly files
    nested more than 256 deep ("Assembly files nested deeper than 256 levels
-   at <name>", the file one level too deep) or one that would make more than
-   1000000 parts ("More than 1000000 parts in one read at <name>", found
-   before anything is restored where the assembly files alone show it).
-   Returns 0 or 1. */
+   at <name>", the file one level too deep), one that would make more than
+   1000000 parts ("More than 1000000 parts in one read at <name>") or whose
+   bodies would take more than 1 GB ("More than 1024 MB of bodies in one
+   read at <name>"; a part takes 8 bytes per byte of its save file and 2 KB
+   besides), <name> the file the read began with.  Both bounds are found
+   from the files' sizes before anything is restored, and held again as
+   each save file is restored (a file of several bodies was counted as one
+   part).  A read during which memory runs out: "Not enough memory in one
+   read at <name>" at error level, status 1, nothing registered.  Returns 0
+   or 1. */
 DRUSK_WORKER int f_acis_read_(const char* name, int32_t* count, char*** names, char*** materials);
 
 /* acis_write(argc, argv): 1 argument (wrong count: status 0), the base name
@@ -338,9 +344,12 @@ TIVLO_API int acis_slice(int argc, void* argv[]);
    most *max_points) the points.  Statuses:
      0  done (0 and 0 when the plane misses the part);
      1  no registered part has that number ("Error in Slice- part number <n>
-        too big\n  max part number = <count>" at error level; *nlines -4,
-        *npoints 0); the normal has zero length, a coordinate of the point
-        or the normal is not finite, or a modeller error (both counts 0).
+        too big\n  max part number = <count>" at error level, "too small"
+        for a number below 1; *nlines -4, *npoints 0); the normal is zero
+        ("Error in Slice- the plane's normal has zero length"; any non-zero
+        finite normal is taken, however long or short), a coordinate of the
+        point or the normal is not finite, or a modeller error (both counts
+        0).
    The arrays are untouched on status 1. */
 DRUSK_WORKER int f_acis_slice_(const int32_t* part, const double* px, const double* py,
                             const double* pz, const double* nx, const double* ny, const double* nz,

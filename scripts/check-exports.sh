@@ -4,8 +4,12 @@
 # A table line is "< list" (every name of cmake/exports/<list>), "+ name" (a
 # further name) or "- name" (a name that must not be exported, and is taken
 # out of the lists).  The library must export exactly the names of its table.
-# C++ names (_Z...) are the run-time library's template copies, not ours:
-# they are not compared.  ELF files are read with nm -D, DLLs with objdump -p.
+# C++ names (_Z...) are compared demangled and without their argument lists
+# ("vtable for ATTRIB_NAME", "ATTRIB_NAME::set_name", "set_name"), so one
+# table serves 32- and 64-bit builds; those of the run-time library (its
+# template copies, anything in std::, __gnu_cxx:: or __cxxabiv1::, with or
+# without a return type in front) are not ours and are not compared.  ELF
+# files are read with nm -D, DLLs with objdump -p.
 set -e
 lib=$1
 table=$2
@@ -37,7 +41,11 @@ if [ -n "$objdump" ]; then
   $objdump -p "$lib" | awk '/\[Ordinal\/Name Pointer\] Table/ {on = 1; next} on && /^\t\[/ {print $NF; next} on {on = 0}' |
     sort -u > "$tmp.actual"
 else
-  nm -D --defined-only "$lib" | awk 'NF == 3 {print $3}' | grep -v '^_Z' | sort -u > "$tmp.actual"
+  nm -D --defined-only "$lib" | awk 'NF == 3 {print $3}' > "$tmp.all"
+  grep -v '^_Z' "$tmp.all" > "$tmp.names" || true
+  grep '^_Z' "$tmp.all" | c++filt | sed 's/(.*//' |
+    grep -Ev '(^|[ <])(std|__gnu_cxx|__cxxabiv1)::' >> "$tmp.names" || true
+  sort -u "$tmp.names" > "$tmp.actual"
 fi
 
 status=0

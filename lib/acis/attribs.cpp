@@ -1,14 +1,7 @@
-// The module's persistent attribute and entity classes.  See attribs.h.
-//
-// Save records (the layer joins identifiers with "-"):
-//   ATTRIB_KVQ   -<n> kvq-attrib <owner> #
-//   ATTRIB_NAME  -<n> name-kvq-attrib <owner> @<len> <name> @<len> <option> #
-//   ATTRIB_XJR   -<n> xjr-attrib <owner> #
-//   ENTITY_XJR   -<n> xjr #
-// A none text is written "@-1 " and comes back as none.
-#include "lib/acis/attribs.h"
-
+// The module's persistent attribute and entity classes.  See drusk_attribs.h.
 #include <memory>
+
+#include "drusk_attribs.h"
 
 using acis::alloc_tag;
 using acis::ENTITY;
@@ -82,12 +75,23 @@ ENTITY* ENTITY_XJR_restore_data() {
   return ENTITY_XJR::restore_record();
 }
 
+// ---- constructors and destructors ---------------------------------------------
+// Out of line, so that each class's vtable and type information are the
+// module's alone and a host's objects are made by the module's code.
+ATTRIB_KVQ::ATTRIB_KVQ(ENTITY* owner) : persistent_class(owner) {}
+ATTRIB_KVQ::~ATTRIB_KVQ() = default;
+ATTRIB_XJR::ATTRIB_XJR(ENTITY* owner) : persistent_class(owner) {}
+ATTRIB_XJR::~ATTRIB_XJR() = default;
+ENTITY_XJR::ENTITY_XJR() = default;
+ENTITY_XJR::~ENTITY_XJR() = default;
+
 // ---- ATTRIB_NAME -----------------------------------------------------------------
 ATTRIB_NAME::ATTRIB_NAME(ENTITY* owner, const char* name, const char* option)
     : persistent_class(owner) {
   set_name(name);
   set_option(option);
 }
+ATTRIB_NAME::~ATTRIB_NAME() = default;
 
 // A detached attribute (being made, copied or restored) is in no model yet
 // and has nothing to roll back.

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +31,16 @@ void reader_report(const std::string& text, int level) {
   } else {
     ACIS_Reader::Message(text, level);
   }
+}
+
+// The whole of an open file.  A stream would take a failed allocation for
+// the end of the file and cut the records short; this lets it through.
+std::string whole_file(FILE* fp) {
+  std::string text;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0) text.append(chunk, n);
+  return text;
 }
 
 // White-space separated tokens of a whole file, each with its line number.
@@ -64,6 +73,9 @@ bool parse_number(std::string token, T& value) {
   if (!token.empty() && token[0] == '+') token.erase(0, 1);
   if (token.empty()) return false;
   auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  // The run-time library may need a buffer to read a real: without one the
+  // record is sound and the memory short.
+  if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
   return ec == std::errc() && ptr == token.data() + token.size();
 }
 
@@ -133,46 +145,111 @@ std::string too_many_parts(int64_t bound) {
   return "More than " + std::to_string(bound) + " parts in one read at ";
 }
 
+std::string too_many_bytes(int64_t bound) {
+  return "More than " + std::to_string((bound + (int64_t{1} << 20) - 1) >> 20) +
+         " MB of bodies in one read at ";
+}
+
+// What a part read from a save file takes in memory, told from the file's
+// size: a restored body takes about seven times its save-file text (a
+// cube's 2.8 KB file 19 KB, a sphere's 1 KB file 6 KB), and each part its
+// element, names, box and registry node besides.  Saturates at INT64_MAX.
+constexpr int64_t kBodyBytesPerFileByte = 8;
+constexpr int64_t kBytesPerPart = 2048;
+
+int64_t saturating_add(int64_t a, int64_t b) {
+  return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+int64_t body_cost(int64_t file_bytes, int64_t parts) {
+  const int64_t per_parts = parts > INT64_MAX / kBytesPerPart ? INT64_MAX : parts * kBytesPerPart;
+  const int64_t text = file_bytes > INT64_MAX / kBodyBytesPerFileByte
+                           ? INT64_MAX
+                           : file_bytes * kBodyBytesPerFileByte;
+  return saturating_add(text, per_parts);
+}
+
+// The size of a save file; 0 when it cannot be had (its restore then fails
+// on its own).
+int64_t file_bytes(const std::string& name) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(name, ec);
+  return ec || n > static_cast<std::uintmax_t>(INT64_MAX) ? 0 : static_cast<int64_t>(n);
+}
+
+// One top-level read in progress: its file name, for the reports that
+// refuse it, and what its bodies have taken so far.
+struct TopRead {
+  std::string name;
+  int64_t bytes = 0;
+};
+TopRead* current_read = nullptr;
+
+struct ReadScope {
+  TopRead read;
+  TopRead* outer;
+  explicit ReadScope(const char* name) : read{name}, outer(current_read) { current_read = &read; }
+  ~ReadScope() { current_read = outer; }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
 bool is_assembly_name(const std::string& n) {
   return n.size() >= 4 && streq(n.c_str() + n.size() - 4, ".asy") != 0;
 }
 
-// A lower bound on the parts a read of an assembly file makes, found before
-// anything is restored: every save file the expanded tree names gives at
-// least one part.  Each assembly file is read once, without reports.  What
-// the read itself refuses (a file that cannot be opened, a bad record, a
-// cycle, too deep a nesting) adds nothing here, since that read fails on its
-// own.  Counts stop just above the bound.
-class PartEstimate {
+// What a read costs at least, found before anything is restored: every
+// save file the expanded tree names gives at least one part, and its body
+// takes memory in proportion to the file's size (body_cost).  Each assembly
+// file is read once, without reports.  What the read itself refuses (a file
+// that cannot be opened, a bad record, a cycle, too deep a nesting) adds
+// nothing here, since that read fails on its own.  Counts stop just above
+// the bounds.
+struct ReadCost {
+  int64_t parts = 0;
+  int64_t bytes = 0;
+};
+
+class ReadEstimate {
  public:
-  explicit PartEstimate(int64_t bound) : cap_(bound + 1) {}
-  int64_t of(const std::string& name) {
-    if (!is_assembly_name(name)) return 1;
-    if (open_.size() >= static_cast<std::size_t>(drusk_state().max_assembly_depth)) return 0;
+  ReadEstimate(int64_t max_parts, int64_t max_bytes)
+      : part_cap_(saturating_add(max_parts, 1)), byte_cap_(saturating_add(max_bytes, 1)) {}
+  ReadCost of(const std::string& name) {
+    if (!is_assembly_name(name)) {
+      auto [size, fresh] = sizes_.try_emplace(name, 0);
+      if (fresh) size->second = file_bytes(name);
+      return {1, std::min(byte_cap_, body_cost(size->second, 1))};
+    }
+    if (open_.size() >= static_cast<std::size_t>(drusk_state().max_assembly_depth)) return {};
     const std::string key = file_key(name.c_str());
     if (const auto known = known_.find(key); known != known_.end()) return known->second;
     for (const std::string& open : open_)
-      if (open == key) return 0;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return 0;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    TokenReader tokens(whole.str());
+      if (open == key) return {};
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(name.c_str(), "rb"), &std::fclose);
+    if (in == nullptr) return {};
+    TokenReader tokens(whole_file(in.get()));
     open_.push_back(key);
-    int64_t total = 0;
+    ReadCost total;
     Record r;
     std::string why;
     int line = 0;
-    while (total < cap_ && next_record(tokens, r, why, line))
-      total = std::min(cap_, total + of(r.file));
+    // Counted on past the byte bound, so that a read beyond both is
+    // reported by its parts.
+    while (total.parts < part_cap_ && next_record(tokens, r, why, line)) {
+      const ReadCost child = of(r.file);
+      total.parts = std::min(part_cap_, total.parts + child.parts);
+      total.bytes = std::min(byte_cap_, total.bytes + child.bytes);
+    }
     open_.pop_back();
     known_.emplace(key, total);
     return total;
   }
 
  private:
-  int64_t cap_;
-  std::unordered_map<std::string, int64_t> known_;
+  int64_t part_cap_;
+  int64_t byte_cap_;
+  std::unordered_map<std::string, ReadCost> known_;
+  std::unordered_map<std::string, int64_t> sizes_;
   std::vector<std::string> open_;
 };
 
@@ -192,18 +269,27 @@ int streq(const char* a, const char* b) {
 }
 
 Assembly* parse(const char* name) {
-  const int64_t bound = drusk_state().max_parts_per_read;
-  if (name != nullptr && PartEstimate(bound).of(name) > bound) {
-    reader_report(too_many_parts(bound) + name, 0);
-    return nullptr;
+  const DruskState& state = drusk_state();
+  if (name != nullptr) {
+    const ReadCost least = ReadEstimate(state.max_parts_per_read, state.max_read_bytes).of(name);
+    if (least.parts > state.max_parts_per_read) {
+      reader_report(too_many_parts(state.max_parts_per_read) + name, 0);
+      return nullptr;
+    }
+    if (least.bytes > state.max_read_bytes) {
+      reader_report(too_many_bytes(state.max_read_bytes) + name, 0);
+      return nullptr;
+    }
   }
+  ReadScope scope(name != nullptr ? name : "");
   int counter = 1;
-  Assembly_Element* e = decide(name, SPAtransf(), 0, counter);
+  std::unique_ptr<Assembly_Element> e(decide(name, SPAtransf(), 0, counter));
   if (e == nullptr) return nullptr;
-  if (e->type() == ASSEMBLY_TYPE) return static_cast<Assembly*>(e);
-  auto* wrapper = new Assembly();
-  wrapper->add_element(e);
-  return wrapper;
+  if (e->type() == ASSEMBLY_TYPE) return static_cast<Assembly*>(e.release());
+  auto wrapper = std::make_unique<Assembly>();
+  wrapper->add_element(e.get());
+  e.release();
+  return wrapper.release();
 }
 
 Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& counter) {
@@ -221,37 +307,69 @@ Assembly_Element* decide(const char* name, SPAtransf placement, int id, int& cou
     return assembly.release();
   }
 
+  // The estimate saw this file's size before the read began; the file may
+  // have grown since, or the read may have begun below the top.
+  const DruskState& state = drusk_state();
+  const std::string top = current_read != nullptr ? current_read->name : n;
+  const int64_t spent = current_read != nullptr ? current_read->bytes : 0;
+  const int64_t size = file_bytes(n);
+  if (saturating_add(spent, body_cost(size, 1)) > state.max_read_bytes) {
+    reader_report(too_many_bytes(state.max_read_bytes) + top, 0);
+    return nullptr;
+  }
   acis::ENTITY_LIST list;
   if (parse(n.c_str(), nullptr, placement, list) != 0) return nullptr;
-  // Only bodies become parts; a file without any is not a model.
-  std::vector<acis::BODY*> bodies;
-  acis::ENTITY_LIST others;
+  // What was restored is this call's until its parts exist: a failed
+  // allocation before then leaves none of it behind.
+  int count = 0;
+  for (int i = 0; i < list.count(); ++i)
+    if (dynamic_cast<acis::BODY*>(list[i]) != nullptr) ++count;
+  std::unique_ptr<Assembly> file_assembly;
+  int64_t cost = 0;
+  try {
+    // Only bodies become parts; a file without any is not a model.
+    if (count == 0) {
+      discard(list);
+      reader_report("No bodies in ACIS file " + n, 0);
+      return nullptr;
+    }
+    // A file of several bodies counted as one part until it was restored.
+    cost = body_cost(size, count);
+    const bool too_many = counter - 1 + int64_t{count} > state.max_parts_per_read;
+    if (too_many || saturating_add(spent, cost) > state.max_read_bytes) {
+      discard(list);
+      reader_report((too_many ? too_many_parts(state.max_parts_per_read)
+                              : too_many_bytes(state.max_read_bytes)) +
+                        top,
+                    0);
+      return nullptr;
+    }
+    file_assembly = std::make_unique<Assembly>(base.c_str(), id);
+    for (int k = 0; k < count; ++k) {
+      const std::string part_name = count > 1 ? base + part_suffix(k + 1) : base;
+      auto part = std::make_unique<Part>(part_name.c_str(), id, counter + k, base.c_str());
+      file_assembly->add_element(part.get());
+      part.release();
+    }
+  } catch (...) {
+    discard(list);
+    throw;
+  }
+  // Nothing below allocates: each body goes to its part in file order, and
+  // the entities that are not bodies are let go.
+  counter += count;
+  if (current_read != nullptr) current_read->bytes = saturating_add(spent, cost);
+  Assembly_Element_List* parts = file_assembly->get_elements();
+  parts->reset();
   for (int i = 0; i < list.count(); ++i) {
-    if (auto* b = dynamic_cast<acis::BODY*>(list[i]))
-      bodies.push_back(b);
-    else
-      others.add(list[i]);
+    if (auto* b = dynamic_cast<acis::BODY*>(list[i])) {
+      static_cast<Part*>(parts->getAndStep())->set_body(b);
+    } else {
+      auto* a = dynamic_cast<acis::ATTRIB*>(list[i]);
+      if (a == nullptr || a->entity() == nullptr) delete list[i];
+    }
   }
-  discard(others);
-  if (bodies.empty()) {
-    reader_report("No bodies in ACIS file " + n, 0);
-    return nullptr;
-  }
-  const int64_t bound = drusk_state().max_parts_per_read;
-  if (counter - 1 + static_cast<int64_t>(bodies.size()) > bound) {
-    for (acis::BODY* b : bodies) acis::delete_body(b);
-    reader_report(too_many_parts(bound) + n, 0);
-    return nullptr;
-  }
-  const bool several = bodies.size() > 1;
-  auto file_assembly = std::make_unique<Assembly>(base.c_str(), id);
-  for (std::size_t k = 0; k < bodies.size(); ++k) {
-    const int number = counter++;
-    const std::string part_name = several ? base + part_suffix(static_cast<int>(k) + 1) : base;
-    auto* part = new Part(part_name.c_str(), id, number, base.c_str());
-    part->set_body(bodies[k]);
-    file_assembly->add_element(part);
-  }
+  const bool several = count > 1;
   if (several) return file_assembly.release();
   Assembly_Element* only = static_cast<Assembly_Element*>(file_assembly->elements.get());
   file_assembly->elements.cleanOut();  // hand the part on without its wrapper
@@ -266,8 +384,8 @@ int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
                   0);
     return 1;
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(name, "rb"), &std::fclose);
+  if (in == nullptr) {
     reader_report(std::string("FAILED TO OPEN ") + name, 0);
     return 1;
   }
@@ -280,9 +398,7 @@ int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
   }
   OpenAssembly guard(key);
   reader_report(std::string("parsing ") + name, 1);
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  TokenReader tokens(whole.str());
+  TokenReader tokens(whole_file(in.get()));
   auto bad_record = [&](const char* what, int line) {
     reader_report(std::string(what) + std::to_string(line) + " of " + name, 0);
     return 1;
@@ -298,9 +414,10 @@ int parse(const char* name, Assembly* into, SPAtransf parent, int& counter) {
                                              acis::SPAvector(r.v[6], r.v[7], r.v[8])),
                              acis::SPAvector(r.v[9], r.v[10], r.v[11]), 1.0, true, false, false);
     if (!own.is_rigid()) return bad_record("Placement is not a rotation at line ", r.line);
-    Assembly_Element* child = decide(r.file.c_str(), own * parent, r.id, counter);
+    std::unique_ptr<Assembly_Element> child(decide(r.file.c_str(), own * parent, r.id, counter));
     if (child == nullptr) return 1;
-    into->add_element(child);
+    into->add_element(child.get());
+    child.release();
   }
   if (!why.empty()) return bad_record(why.c_str(), line);
   return 0;
@@ -324,6 +441,12 @@ int restore_or_null(const char* name, int complain, SPAtransf placement, acis::E
   const acis::outcome restored = acis::api_restore_entity_list(fp, true, list);
   std::fclose(fp);
   auto failed = [&](const acis::outcome& result) {
+    // Memory that ran out is not the file's fault: the read as a whole
+    // fails, and says so where it began (f_acis_read_).
+    if (result.error_number() == acis::kNoMemory) {
+      discard(list);
+      throw std::bad_alloc();
+    }
     if (complain != 0)
       reader_report(std::string("Failed to load ACIS body from file ") + name + ":\n    " +
                         acis::find_err_mess(result.error_number()),

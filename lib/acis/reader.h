@@ -32,6 +32,9 @@ struct DruskState {
   // with small trees.
   int max_assembly_depth = 256;
   int64_t max_parts_per_read = 1000000;
+  // What the bodies of one read may take, estimated from the save files
+  // (parse.h): 1 GB keeps a read well inside a 32-bit address space.
+  int64_t max_read_bytes = int64_t{1} << 30;
 };
 DruskState& drusk_state();
 

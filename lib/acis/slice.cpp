@@ -94,11 +94,16 @@ int32_t slice(int32_t part, double px, double py, double pz, double nx, double n
               int32_t** ends, double** x, double** y, double** z) {
   *ends = nullptr;
   *x = *y = *z = nullptr;
-  const SPAvector normal(nx, ny, nz);
-  if (!(normal.len() > 0.0) || !std::isfinite(normal.len())) {
+  // Scaled by its largest component before it is normalised, so that a
+  // normal of 1e200 (whose squares overflow) or of 1e-300 (whose squares
+  // underflow) keeps its direction; only a zero or a non-finite normal is
+  // refused.
+  const double largest = std::fmax(std::fabs(nx), std::fmax(std::fabs(ny), std::fabs(nz)));
+  if (!(largest > 0.0) || !std::isfinite(nx) || !std::isfinite(ny) || !std::isfinite(nz)) {
     ACIS_Reader::Message("Error in Slice- the plane's normal has zero length", 0);
     return -1;
   }
+  const SPAvector normal(nx / largest, ny / largest, nz / largest);
   // The kernel cannot place a plane at infinity: it would cut nothing and
   // the caller would take that for a miss.
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) {
@@ -111,7 +116,8 @@ int32_t slice(int32_t part, double px, double py, double pz, double nx, double n
   for (int32_t number = 1; node != nullptr && number != part; ++number) node = node->stepAndGet();
   if (part < 1 || node == nullptr) {
     ACIS_Reader::Message("Error in Slice- part number " + std::to_string(part) +
-                             " too big\n  max part number = " + std::to_string(tevpart::count()),
+                             (part < 1 ? " too small" : " too big") +
+                             "\n  max part number = " + std::to_string(tevpart::count()),
                          0);
     return -4;
   }

@@ -158,15 +158,45 @@ void free_parts_list(char** list, int32_t count) {
   std::free(list);
 }
 
+namespace {
+
+// Deletes the nodes registered after the first `keep`; with keep_parts
+// their parts are left to whoever else holds them.  Nothing allocates.
+void forget_nodes_after(int keep, bool keep_parts) {
+  tevpart* t = tevpart::reset();
+  for (int i = 0; t != nullptr && i < keep; ++i) t = t->stepAndGet();
+  while (t != nullptr) {
+    tevpart* next = t->stepAndGet();
+    if (keep_parts) t->part = nullptr;
+    delete t;
+    t = next;
+  }
+}
+
+}  // namespace
+
 int32_t read_pro_file(const char* file, char*** names, char*** materials) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-  if (file != nullptr && *file != '\0') {
-    Assembly* tree = parse(file);
-    if (tree == nullptr) return -1;
+  if (file == nullptr || *file == '\0') return bld_parts_list(names, materials);
+  Assembly* tree = parse(file);
+  if (tree == nullptr) return -1;
+  // A read that fails part way (memory ran out) registers nothing.
+  const int before = tevpart::count();
+  try {
     read_parts(tree);
-    release_tree(tree);
+  } catch (...) {
+    // The tree still holds every part, registered or not.
+    forget_nodes_after(before, true);
+    delete tree;
+    throw;
   }
-  return bld_parts_list(names, materials);
+  release_tree(tree);
+  try {
+    return bld_parts_list(names, materials);
+  } catch (...) {
+    forget_nodes_after(before, false);
+    throw;
+  }
 }
 
 int matsout(const char* base_name) {

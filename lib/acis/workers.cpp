@@ -58,9 +58,17 @@ DRUSK_WORKER int f_acis_read_(const char* name, int32_t* count, char*** names, c
     *count = n;
   });
   if (!block.ok()) {
-    // The lists are made last, so a failed block has none to keep.
+    // The lists are made last, so a failed block has none to keep; a read
+    // that ran out of memory has registered nothing (read_pro_file).
     *count = 0;
     status = 1;
+    if (block.error_number() == acis::kNoMemory && name != nullptr && *name != '\0') {
+      try {
+        ACIS_Reader::Message(std::string("Not enough memory in one read at ") + name, 0);
+      } catch (...) {
+        // No room even for the report: the status says it.
+      }
+    }
   }
   return status;
 }

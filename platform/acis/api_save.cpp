@@ -183,9 +183,13 @@ outcome api_restore_entity_list(FILE* fp, bool text_mode, ENTITY_LIST& list) {
         restored.items[i] = nullptr;
       }
     }
-    restored.committed = true;
+    // The caller's list changes only once it holds them all, so that a
+    // failed allocation leaves the restored entities to be deleted here.
+    ENTITY_LIST merged = list;
+    for (int i = 0; i < ntop; ++i) merged.add(restored.items[static_cast<std::size_t>(i)]);
     s.file_info = info;
-    for (int i = 0; i < ntop; ++i) list.add(restored.items[static_cast<std::size_t>(i)]);
+    restored.committed = true;
+    list = std::move(merged);
   });
 }
 

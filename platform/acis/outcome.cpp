@@ -2,6 +2,7 @@
 #include "platform/acis/outcome.h"
 
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <array>
 #include <exception>
 #include <new>
@@ -30,7 +31,7 @@ constexpr std::array<const char*, 19> kErrorTexts = {
     "boolean operation failed",
     "slice failed",
     "cannot write save file",
-    "out of memory",
+    "not enough memory",
     "entity is not part of a body",
     "direction has zero length",
     "too few points",
@@ -62,6 +63,9 @@ outcome current_exception_outcome() {
     throw;
   } catch (const modeller_error& e) {
     return outcome(e.number != 0 ? e.number : kKernelFailure);
+  } catch (const Standard_OutOfMemory&) {
+    // The kernel's allocator found no room: the same as our own.
+    return outcome(kNoMemory);
   } catch (const Standard_Failure&) {
     return outcome(kKernelFailure);
   } catch (const std::bad_alloc&) {

@@ -23,7 +23,7 @@ enum err_mess_type : int {
   kBooleanFailed = 9,   // "boolean operation failed"
   kSliceFailed = 10,    // "slice failed"
   kWriteFailed = 11,    // "cannot write save file"
-  kNoMemory = 12,       // "out of memory"
+  kNoMemory = 12,       // "not enough memory" (ours or the kernel's allocator)
   kNotInBody = 13,      // "entity is not part of a body"
   kZeroDirection = 14,  // "direction has zero length"
   kTooFewPoints = 15,   // "too few points"

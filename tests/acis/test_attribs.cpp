@@ -1,6 +1,6 @@
 // The persistent classes, the entity framework under them, and save files.
 #include "helpers.h"
-#include "lib/acis/attribs.h"
+#include "drusk_attribs.h"
 
 using namespace acis;
 using acis_test::ScratchDir;

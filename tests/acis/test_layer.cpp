@@ -1,6 +1,7 @@
 // The modeller layer: solids against their exact volumes, transforms, ray
 // hits, containment, boxes, slices and the error block.
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <cmath>
 #include <numbers>
 
@@ -500,6 +501,10 @@ TEST(ErrorBlock, ModellerErrorsBecomeTheOutcome) {
   EXPECT_EQ(api_block([] { check_outcome(outcome(kNotRigid)); }).error_number(), kNotRigid);
   EXPECT_EQ(api_block([] { throw Standard_Failure("kernel"); }).error_number(), kKernelFailure);
   EXPECT_EQ(api_block([] { throw std::bad_alloc(); }).error_number(), kNoMemory);
+  // The kernel's own allocator failing is a lack of memory too, not a
+  // kernel failure.
+  EXPECT_EQ(api_block([] { throw Standard_OutOfMemory("no room"); }).error_number(), kNoMemory);
+  EXPECT_STREQ(find_err_mess(kNoMemory), "not enough memory");
   EXPECT_EQ(api_block([] { throw 42; }).error_number(), kKernelFailure);
   EXPECT_FALSE(in_error_block());
   EXPECT_STREQ(find_err_mess(999), "unknown error");

@@ -7,14 +7,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "drusk.h"
 #include "helpers.h"
 #include "lib/acis/builders.h"
+#include "lib/acis/reader.h"
+#include "lib/acis/tevpart.h"
 #include "lib/acis/voxels.h"
 
 namespace {
@@ -166,7 +170,8 @@ TEST_F(VoxelMemory, NoRoomForTheVotesSaysSoAndLeavesTheMap) {
 #else
   // A 32-bit process (run under an emulator here) has no room to spare
   // below the limit the child sets.
-  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit address space leaves no room for the limit below";
+  if (sizeof(void*) < 8)
+    GTEST_SKIP() << "a 32-bit address space leaves no room for the limit below";
   // A child whose address space cannot grow by the 1 GB of a 1024^3 grid.
   EXPECT_EXIT(std::_Exit(refused_in_small_address_space() ? 0 : 1), ::testing::ExitedWithCode(0),
               "");
@@ -194,4 +199,124 @@ TEST_F(VoxelMemory, RunningOutWhileCastingSaysWhichPart) {
   EXPECT_EQ(idl_recorder::texts(),
             std::vector<std::string>{"Error in voxels - Out of memory while casting part 2"});
   EXPECT_EQ(map, first);
+}
+
+// ---- reading when memory runs out --------------------------------------------
+namespace {
+
+class ReadMemory : public acis_test::ScratchDir {
+ protected:
+  void TearDown() override {
+    refuse_after = -1;
+    refuse_size = 0;
+    drusk_state().max_parts_per_read = 1000000;
+    drusk_state().max_read_bytes = int64_t{1} << 30;
+    f_acis_clear_();
+    ScratchDir::TearDown();
+  }
+  // level0.asy places level1.asy twice, and so on; the last level places
+  // the save file leaf twice.
+  static void tree(int levels, const std::string& leaf) {
+    for (int i = 0; i < levels; ++i) {
+      const std::string next = i + 1 < levels ? "level" + std::to_string(i + 1) + ".asy" : leaf;
+      std::string text;
+      for (int c = 0; c < 2; ++c)
+        text += next + " " + std::to_string(c) + " 1 0 0 0 1 0 0 0 1 0 0 0\n";
+      acis_test::write_text("level" + std::to_string(i) + ".asy", text);
+    }
+  }
+  int32_t read(const char* name) {
+    int32_t count = -1;
+    char** names = nullptr;
+    char** materials = nullptr;
+    status = f_acis_read_(name, &count, &names, &materials);
+    free_parts_list(names, count);
+    free_parts_list(materials, count);
+    return count;
+  }
+  int status = -1;
+};
+
+}  // namespace
+
+// Each allocation a read makes is failed in turn (the first, then the
+// second, and so on until the read completes): the read is either whole
+// or refused with the top file named, registers nothing and leaves no
+// entity behind.
+TEST_F(ReadMemory, EveryFailedAllocationRefusesTheWholeRead) {
+  acis_test::save_bodies("one.sat", {acis_test::cuboid_at(0, 0, 0, 1, 1, 1)});
+  acis_test::save_bodies(
+      "two.sat", {acis_test::cuboid_at(0, 0, 0, 1, 1, 1), acis_test::sphere_at(3, 0, 0, 1)});
+  acis_test::write_text("sub.asy", "two.sat 7 1 0 0 0 1 0 0 0 1 0 0 0\n");
+  acis_test::write_text("top.asy",
+                        "one.sat 1 1 0 0 0 1 0 0 0 1 0 0 0\nsub.asy 2 1 0 0 0 1 0 0 0 1 5 0 0\n");
+  acis_test::write_text("one.pnf", "material copper\n");
+  const std::size_t live = acis::acis_live_bytes();
+  long refused = 0;
+  for (long k = 0;; ++k) {
+    idl_recorder::clear();
+    refuse_after = k;
+    const int32_t count = read("top.asy");
+    const bool failed_one = refuse_after == -1;
+    refuse_after = -1;
+    if (!failed_one) {
+      // Fewer than k allocations: the whole read ran unhindered.
+      ASSERT_EQ(status, 0);
+      ASSERT_EQ(count, 3);
+      break;
+    }
+    SCOPED_TRACE(k);
+    if (status == 0) {
+      ASSERT_EQ(count, 3);  // a failure the read could do without
+    } else {
+      ++refused;
+      ASSERT_EQ(status, 1);
+      ASSERT_EQ(count, 0);
+      ASSERT_EQ(tevpart::count(), 0);
+      ASSERT_FALSE(idl_recorder::texts().empty());
+      ASSERT_EQ(idl_recorder::texts().back(), "Not enough memory in one read at top.asy");
+    }
+    f_acis_clear_();
+    ASSERT_EQ(acis::acis_live_bytes(), live);
+  }
+  EXPECT_GT(refused, 50);  // the read makes about a hundred requests
+}
+
+namespace {
+
+// In a process whose address space may grow by 128 MB only: the read of
+// level0.asy runs out of memory and says so.
+bool read_refused_in_small_address_space() {
+  const int32_t mode = 3, quiet = 1;
+  f_acis_set_logging_(&mode, &quiet);
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t limit = rlim_t{pages} * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
+  const rlimit lim{limit, limit};
+  if (setrlimit(RLIMIT_AS, &lim) != 0) return false;
+  idl_recorder::clear();
+  int32_t count = -1;
+  const int status = f_acis_read_("level0.asy", &count, nullptr, nullptr);
+  return status == 1 && count == 0 && tevpart::count() == 0 &&
+         idl_recorder::texts() ==
+             std::vector<std::string>{"Not enough memory in one read at level0.asy"};
+}
+
+}  // namespace
+
+TEST_F(ReadMemory, RunningOutOfAddressSpaceSaysNotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit below leaves";
+#else
+  if (sizeof(void*) < 8)
+    GTEST_SKIP() << "a 32-bit address space leaves no room for the limit below";
+  // 32,768 cubes of about 20 KB each, with the bounds lifted: about 650 MB
+  // where the child may take 128 MB more.
+  acis_test::save_bodies("cube.sat", {acis_test::cuboid_at(0, 0, 0, 1, 1, 1)});
+  tree(15, "cube.sat");
+  drusk_state().max_read_bytes = INT64_MAX;
+  EXPECT_EXIT(std::_Exit(read_refused_in_small_address_space() ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+#endif
 }

@@ -1,7 +1,9 @@
 // Reading assembly and save files into assembly trees.
+#include <filesystem>
+
 #include "drusk.h"
 #include "helpers.h"
-#include "lib/acis/attribs.h"
+#include "drusk_attribs.h"
 #include "lib/acis/parse.h"
 #include "lib/acis/reader.h"
 #include "lib/acis/tevpart.h"
@@ -231,6 +233,7 @@ class BoundedReader : public Reader {
   void TearDown() override {
     drusk_state().max_assembly_depth = 256;
     drusk_state().max_parts_per_read = 1000000;
+    drusk_state().max_read_bytes = int64_t{1} << 30;
     Reader::TearDown();
   }
   // level0.asy places level1.asy and so on; the last level places leaf.sat.
@@ -289,7 +292,7 @@ TEST_F(BoundedReader, ExplodingAssemblyIsRefusedBeforeAnythingIsRestored) {
   cubes("leaf.sat", 3);  // 4 references of 3 bodies
   idl_recorder::clear();
   EXPECT_EQ(parse("level0.asy"), nullptr);
-  EXPECT_EQ(idl_recorder::texts().back(), "More than 8 parts in one read at leaf.sat");
+  EXPECT_EQ(idl_recorder::texts().back(), "More than 8 parts in one read at level0.asy");
   EXPECT_EQ(drusk_state().open_assemblies.size(), 0u);
 }
 
@@ -299,4 +302,64 @@ TEST_F(BoundedReader, RefusedReadRegistersNothing) {
   EXPECT_EQ(f_acis_read_("level0.asy", &count, nullptr, nullptr), 1);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(tevpart::count(), 0);
+}
+
+// What a read's bodies take is told from its save files' sizes before
+// anything is restored: 8 bytes per byte of save file and 2 KB per part.
+TEST_F(BoundedReader, ReadWhoseBodiesWouldTakeTooMuchIsRefused) {
+  cubes("leaf.sat", 1);
+  const int64_t cost = 8 * int64_t(std::filesystem::file_size("leaf.sat")) + 2048;
+  const int64_t bound = int64_t{1} << 20;
+  drusk_state().max_read_bytes = bound;
+  const int fit = int(bound / cost);
+  ASSERT_GT(fit, 2);
+  auto flat = [](int references) {
+    std::string text;
+    for (int i = 0; i < references; ++i) text += record("leaf.sat", i, 0, 0, 0);
+    acis_test::write_text("flat.asy", text);
+  };
+  flat(fit);
+  int32_t count = -1;
+  ASSERT_EQ(f_acis_read_("flat.asy", &count, nullptr, nullptr), 0);
+  EXPECT_EQ(count, fit);
+  f_acis_clear_();
+  // One more is refused before anything is restored, and registers nothing.
+  flat(fit + 1);
+  idl_recorder::clear();
+  EXPECT_EQ(f_acis_read_("flat.asy", &count, nullptr, nullptr), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(tevpart::count(), 0);
+  EXPECT_EQ(idl_recorder::texts(),
+            (std::vector<std::string>{" Reading file: flat.asy",
+                                      "More than 1 MB of bodies in one read at flat.asy"}));
+  // Through nested files the top file is named; a save file alone is its own top.
+  chain(12, 2);
+  idl_recorder::clear();
+  EXPECT_EQ(parse("level0.asy"), nullptr);
+  EXPECT_EQ(idl_recorder::texts(),
+            std::vector<std::string>{"More than 1 MB of bodies in one read at level0.asy"});
+  drusk_state().max_read_bytes = cost - 1;
+  idl_recorder::clear();
+  EXPECT_EQ(parse("leaf.sat"), nullptr);
+  EXPECT_EQ(idl_recorder::texts(),
+            std::vector<std::string>{"More than 1 MB of bodies in one read at leaf.sat"});
+}
+
+// A save file of several bodies was counted as one part before the read:
+// once restored its parts are counted, and the read still refused whole.
+TEST_F(BoundedReader, SeveralBodiesBeyondTheBoundAreRefusedOnceRestored) {
+  cubes("three.sat", 3);
+  const int64_t size = int64_t(std::filesystem::file_size("three.sat"));
+  drusk_state().max_read_bytes = 8 * size + 2 * 2048;
+  acis_test::write_text("top.asy", record("three.sat", 1, 0, 0, 0));
+  int32_t count = -1;
+  idl_recorder::clear();
+  EXPECT_EQ(f_acis_read_("top.asy", &count, nullptr, nullptr), 1);
+  EXPECT_EQ(tevpart::count(), 0);
+  EXPECT_EQ(idl_recorder::texts().back(), "More than 1 MB of bodies in one read at top.asy");
+  // Its own bodies' share is what tipped it.
+  drusk_state().max_read_bytes = 8 * size + 3 * 2048;
+  EXPECT_EQ(f_acis_read_("top.asy", &count, nullptr, nullptr), 0);
+  EXPECT_EQ(count, 3);
+  f_acis_clear_();
 }

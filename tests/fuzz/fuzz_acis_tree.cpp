@@ -77,6 +77,9 @@ void setup() {
   f_acis_clear_();
   drusk_state().max_assembly_depth = 8;
   drusk_state().max_parts_per_read = 64;
+  // About 35 KB a reference to good.sat: a tree reaches this before the
+  // part bound about as often as after it.
+  drusk_state().max_read_bytes = 512 << 10;
 }
 
 }  // namespace
