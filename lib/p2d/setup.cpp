@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "lib/math/portable_math.h"
 #include "lib/p2d/coefficients.h"
 #include "lib/p2d/solver.h"
 #include "p2d.h"
@@ -34,7 +35,9 @@ void warn_shifts(int32_t unit, int32_t j, int32_t mwachs) {
 }
 
 // Wachspress parameters p(0..J) and the shift scale.  False (status -98)
-// when the table cannot hold them.
+// when the table cannot hold them.  The trigonometric functions, the
+// logarithm and the power are the portable ones: the parameters, and with
+// them every potential, are the same bits on every processor.
 bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int32_t unit,
                       int32_t mwachs, double* shift_scale, int32_t* nwachs, double* qwachs) {
   SetupBlock& st = solver_state().setup;
@@ -69,7 +72,7 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
   if (one_interval) {
     st.theta = kHalfPi / 2.0;
   } else {
-    const double count = std::log(std::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
+    const double count = pmath::log(pmath::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
     if (count >= 2.0) {
       j = count >= static_cast<double>(std::numeric_limits<int32_t>::max())
               ? std::numeric_limits<int32_t>::max()
@@ -102,10 +105,10 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
     return true;
   }
   const double e = static_cast<double>(2.0f / static_cast<float>(j));
-  const double c = std::cos(st.theta), s = std::sin(st.theta), t = std::tan(st.theta);
+  const double c = pmath::cos(st.theta), s = pmath::sin(st.theta), t = pmath::tan(st.theta);
   qwachs[0] = c * c;
   qwachs[j] = s * s;
-  for (int32_t k = 1; k <= j - 1; ++k) qwachs[k] = qwachs[0] * std::pow(t, k * e);
+  for (int32_t k = 1; k <= j - 1; ++k) qwachs[k] = qwachs[0] * pmath::pow(t, k * e);
   return true;
 }
 
