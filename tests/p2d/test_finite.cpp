@@ -210,6 +210,7 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
     int32_t maxit;
     std::function<Domain()> domain;
     std::function<void(Solve&)> load;
+    bool potential_in_range = false;
   } cases[] = {
       {"source 1e28 at one point", 200, wide_plates,
        [](Solve& s) { s.source[s.point(1, 3, 3)] = 1e28f; }},
@@ -227,6 +228,15 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
          for (size_t k = 0; k < s.map.size(); ++k)
            if (s.map[k] == 0) s.source[k] = 1e-3f;
        }},
+      // Potentials up to 3e38 between plates 0.5 apart: the potential is
+      // in range, its gradient 6e38 is not.
+      {"field beyond single precision", 200,
+       [] {
+         Domain dom = plates(1);
+         dom.exact = [](double x, double) { return 6e38 * (x - 1.0); };
+         return dom;
+       },
+       [](Solve&) {}, true},
   };
   for (const auto& c : cases) {
     UnitCapture out(77);
@@ -246,6 +256,8 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
       if (bad && first < 0) first = static_cast<int64_t>(k);
     }
     ASSERT_GE(first, 0) << c.what;
+    if (c.potential_in_range)
+      for (float v : sv.phi) EXPECT_TRUE(std::isfinite(v)) << c.what;
     Lines want = overflow_warning(first);
     Lines got = out.lines();
     if (c.maxit == 1) {
