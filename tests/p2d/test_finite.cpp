@@ -256,8 +256,9 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
       if (bad && first < 0) first = static_cast<int64_t>(k);
     }
     ASSERT_GE(first, 0) << c.what;
-    if (c.potential_in_range)
+    if (c.potential_in_range) {
       for (float v : sv.phi) EXPECT_TRUE(std::isfinite(v)) << c.what;
+    }
     Lines want = overflow_warning(first);
     Lines got = out.lines();
     if (c.maxit == 1) {
