@@ -180,6 +180,12 @@ void sincos_dd(DD r, DD& s, DD& c) {
   c = pc;
 }
 
+// Within the range where the two-double pi/2 still leaves r to about 2^-75
+// of itself (n below 2^30; beyond, r would be noise, and sin could exceed 1).
+bool reducible(double x) {
+  return std::fabs(x) < 0x1p30;
+}
+
 // x = n pi/2 + r; the quadrant n mod 4 in 0..3.
 DD reduce(double x, int& quadrant) {
   const double n = nearest(x * kTwoOverPi);
@@ -224,7 +230,7 @@ double pow(double x, double y) {
 }
 
 double sin(double x) {
-  if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
+  if (!reducible(x)) return std::numeric_limits<double>::quiet_NaN();
   if (x == 0.0) return x;
   int q = 0;
   DD s{}, c{};
@@ -242,7 +248,7 @@ double sin(double x) {
 }
 
 double cos(double x) {
-  if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
+  if (!reducible(x)) return std::numeric_limits<double>::quiet_NaN();
   int q = 0;
   DD s{}, c{};
   sincos_dd(reduce(x, q), s, c);
@@ -259,7 +265,7 @@ double cos(double x) {
 }
 
 double tan(double x) {
-  if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
+  if (!reducible(x)) return std::numeric_limits<double>::quiet_NaN();
   if (x == 0.0) return x;
   int q = 0;
   DD s{}, c{};

@@ -29,9 +29,11 @@ double exp(double x);
 // |y log x|: the exponent is formed to about 2^-100 of itself.
 double pow(double x, double y);
 
-// Sine, cosine and tangent.  The argument is reduced by a two-double pi/2,
-// which keeps the bound above for |x| below 2^20; beyond, the results are
-// still the same bits everywhere but lose accuracy with the reduction.
+// Sine, cosine and tangent of |x| < 2^30, reduced by a two-double pi/2:
+// the remainder keeps about 2^-106 |x| of absolute error, so the results
+// are correctly rounded as above except, for large |x|, very near a
+// multiple of pi/2.  NaN for |x| >= 2^30, where that reduction would leave
+// no accurate remainder, and for infinities and NaN.
 double sin(double x);
 double cos(double x);
 double tan(double x);

@@ -64,7 +64,8 @@ TEST(PortableMath, SpecialValuesAreExact) {
   };
   for (const auto& c : cases) EXPECT_EQ(bits(c.got), bits(c.want)) << c.what;
   for (double nan : {pmath::log(-1.0), pmath::log(NAN), pmath::exp(NAN), pmath::pow(-2.0, 0.5),
-                     pmath::pow(NAN, 2.0), pmath::sin(kInf), pmath::cos(NAN), pmath::tan(-kInf)})
+                     pmath::pow(NAN, 2.0), pmath::sin(kInf), pmath::cos(NAN), pmath::tan(-kInf),
+                     pmath::sin(0x1p30), pmath::cos(-1e300)})
     EXPECT_TRUE(std::isnan(nan));
 }
 
@@ -130,6 +131,8 @@ std::vector<Function> functions() {
        [](__float128 x, __float128) { return cosq(x); }, in(-1e5, 1e5)},
       {"tan", [](double x, double) { return pmath::tan(x); },
        [](__float128 x, __float128) { return tanq(x); }, in(-1e5, 1e5)},
+      {"sin far", [](double x, double) { return pmath::sin(x); },
+       [](__float128 x, __float128) { return sinq(x); }, in(0x1p29, 0x1p30)},
       // The shift parameters' angle pi / (2R), R >= 2.
       {"sin shifts", [](double x, double) { return pmath::sin(x); },
        [](__float128 x, __float128) { return sinq(x); }, binades(-25, -0.35)},
