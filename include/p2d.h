@@ -59,8 +59,11 @@ enum {
   P2D_BAD_NEUMANN_SIDE = -17, /* a Neumann side code of 3 or more */
   P2D_BAD_TABLE = -18,        /* a table entry outside its range (see p2d_) */
   P2D_SINGULAR_COLUMN = -19,  /* a column the field step would reject (see p2d_) */
-  P2D_BAD_VALUE = -20,        /* a permittivity, source, potential or tolerance that
-                                 cannot give a finite solution (see p2d_) */
+  P2D_BAD_VALUE = -20,        /* a permittivity, source, potential, tolerance, spacing,
+                                 coordinate or coefficient that cannot give a finite
+                                 solution (see p2d_) */
+  P2D_NOT_FINITE = -21,       /* a potential or field beyond single precision; every
+                                 output written, warning */
   P2D_TOO_MANY_SHIFTS = -98,  /* more Wachspress parameters needed than mwachs allows */
   P2D_SHORT_WORK = -99        /* work array too short */
 };
@@ -136,6 +139,7 @@ extern "C" {
    -99: nothing is written but the status (and, unit >= 0, a warning showing
         "Needed:" and "Provided:"); the work array is untouched.
    -11 to -20: refused before anything is written but the status; no warning.
+        -15 is a spacing of 0 or less (-inf included); NaN or +inf is -20.
         -18 covers: a connectivity code outside -2..2; a seam line outside
         1..extent or a seam range reaching outside either block; a Neumann
         segment or patch naming a block outside 1..NB, a line outside
@@ -148,12 +152,26 @@ extern "C" {
         unreachable: with eps_mode 0 eps[0], otherwise eps at any point of a
         block, not finite or not above 0; the source at a free own point or
         the potential of an electrode the map uses at an own point not
-        finite; a tolerance not finite or below 0.  (The source at electrode
-        points is overwritten, not read, and is not checked.)
+        finite; a tolerance not finite or below 0; a spacing (ghost entries
+        included) not finite; the coordinate of line 1 or of the last line
+        of a block not finite, or of any line 1..mx (1..my) in a direction
+        the system's formulas take (x in systems 3 to 6, y in 2 and 5);
+        a coefficient of a free point the coefficient step lets through, or
+        a Neumann factor of a segment that meets a free point, that the
+        set-up would form as an infinity or NaN (in systems 5 and 6 a
+        spacing below the single-precision step of x, so that x + dx/2
+        rounds to x).  (The source at electrode points and the coordinates
+        of line 0 are not read and are not checked.)
+   -21: the solve ran and wrote every output as status 0 does, but a
+        potential or a field value it hands out (phi at a block's points,
+        field1 on its rows 1..my, field2 on its columns 1..mx) is not
+        finite: the solution overflows single precision.  With unit >= 0
+        a warning names the first such point.
    -98, -10, -1 to -4 from the set-up: the set-up's partial results stay in
         work; source and eps may already be updated; outputs untouched.
    -1 to -4 from the field step: fields partly written, phi not written.
-   Status 1 writes every output, as status 0 does. */
+   Status 1 writes every output, as status 0 does; -21 takes its place
+   when the outputs are not finite. */
 TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
                     const int32_t* n, const int32_t* eps_mode, const int32_t* unused6,
                     const int32_t* unused7, const int32_t* s, const int32_t* map,

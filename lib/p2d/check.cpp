@@ -5,13 +5,15 @@
 // ends or a column the field step can only reject after the whole iteration
 // is refused here, each with a status of its own.  So are values that would
 // turn every potential into NaN while the change test still passes: a
-// permittivity not finite or not above 0, a source value or electrode
-// potential not finite.
+// permittivity not finite or not above 0, a source value, electrode
+// potential, spacing or coordinate not finite, and a grid whose
+// coefficients the set-up would form as infinities or NaN.
 #include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "lib/p2d/coefficients.h"
 #include "lib/p2d/solver.h"
 #include "p2d.h"
 
@@ -92,10 +94,12 @@ int32_t check_blocks(const Problem& p) {
       return P2D_BLOCK_OUTSIDE;
   }
   for (int32_t b = 1; b <= p.nb; ++b) {
+    // A NaN spacing is not "0 or less": it is refused with the other
+    // values that cannot give a finite solution (check_points).
     for (int32_t i = 0; i <= p.mx[b - 1]; ++i)
-      if (!(p.dx_of(b)[i] > 0.0f)) return P2D_BAD_SPACING;
+      if (p.dx_of(b)[i] <= 0.0f) return P2D_BAD_SPACING;
     for (int32_t j = 0; j <= p.my[b - 1]; ++j)
-      if (!(p.dy_of(b)[j] > 0.0f)) return P2D_BAD_SPACING;
+      if (p.dy_of(b)[j] <= 0.0f) return P2D_BAD_SPACING;
   }
   return 0;
 }
@@ -195,9 +199,84 @@ bool usable_eps(float e) {
   return std::isfinite(e) && e > 0.0f;
 }
 
+// The grid values the solve reads, all finite: every spacing of a block
+// (ghost entries included: the shift parameters take the smallest); the
+// coordinates of lines 1 and mx (my), which give the grid's extent; and
+// every own line's coordinate in a direction whose formulas take it (the
+// first in systems 3 to 6, the second in systems 2 and 5).  Line 0's
+// coordinate is never read.
+bool finite_grid(const Problem& p) {
+  const bool every_x = p.system >= 3 && p.system <= kSystems;
+  const bool every_y = p.system == 2 || p.system == 5;
+  auto finite_lines = [](const float* v, int32_t first, int32_t last) {
+    for (int32_t k = first; k <= last; ++k)
+      if (!std::isfinite(v[k])) return false;
+    return true;
+  };
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const int32_t mx = p.mx[b - 1], my = p.my[b - 1];
+    if (!finite_lines(p.dx_of(b), 0, mx) || !finite_lines(p.dy_of(b), 0, my)) return false;
+    const float* x = p.x_of(b);
+    const float* y = p.y_of(b);
+    if (!std::isfinite(x[1]) || !std::isfinite(x[mx]) || !std::isfinite(y[1]) ||
+        !std::isfinite(y[my]))
+      return false;
+    if (every_x && !finite_lines(x, 1, mx)) return false;
+    if (every_y && !finite_lines(y, 1, my)) return false;
+  }
+  return true;
+}
+
+bool finite_coefficients(const PointCoefficients& q, bool per_cell) {
+  return std::isfinite(q.qa1) && std::isfinite(q.qc1) && std::isfinite(q.qa2) &&
+         std::isfinite(q.qc2) && std::isfinite(q.qa1 + q.qc1) && std::isfinite(q.qa2 + q.qc2) &&
+         (!per_cell || std::isfinite(q.effective));
+}
+
+// Would the set-up form a coefficient that is not finite from finite
+// values?  A half cell narrower than the coordinate's rounding step gives
+// r +- h/2 == r, and the volume the coefficients divide by is 0.  Only a
+// system the set-up accepts is looked at, and only its free points that
+// the coefficient step lets through; a Neumann segment's factors only where
+// it meets a free point.
+bool finite_setup(const Problem& p) {
+  if (p.system < 1 || p.system > kSystems) return true;
+  const bool per_cell = p.eps_mode != 0;
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
+    const int32_t* map = p.map + p.off[b - 1];
+    const float* eps = per_cell ? p.eps + p.off[b - 1] : p.eps;
+    const float* x = p.x_of(b);
+    const float* y = p.y_of(b);
+    for (int32_t j = 1; j <= my; ++j) {
+      for (int32_t i = 1; i <= mx; ++i) {
+        if (map[at(row, i, j)] != 0 || coefficients_refuse(p.system, x[i], y[j])) continue;
+        const PointCoefficients q =
+            point_coefficients(p.system, per_cell, p.dx_of(b), p.dy_of(b), eps, row, x, y, i, j);
+        if (!finite_coefficients(q, per_cell)) return false;
+      }
+    }
+  }
+  for (int32_t r = 1; r <= p.nneumann; ++r) {
+    const int32_t b = word(p.neumann, 5, r, 5), side = word(p.neumann, 5, r, 4);
+    const int32_t line = word(p.neumann, 5, r, 3), row = p.mx[b - 1] + 1;
+    const bool column = std::abs(side) == 1;
+    const int32_t* map = p.map + p.off[b - 1];
+    bool meets_free = false;
+    for (int32_t k = word(p.neumann, 5, r, 1); k <= word(p.neumann, 5, r, 2); ++k)
+      if (map[column ? at(row, line, k) : at(row, k, line)] == 0) meets_free = true;
+    if (!meets_free) continue;
+    const NeumannFactors nf =
+        neumann_factors(p.system, column, side >= 1, column ? p.dx_of(b) : p.dy_of(b),
+                        column ? p.x_of(b) : p.y_of(b), line);
+    if (!std::isfinite(nf.f) || !std::isfinite(nf.g)) return false;
+  }
+  return true;
+}
+
 int32_t check_points(const Problem& p) {
   bool setup_fails = false;
-  int32_t bad_value = 0;
+  int32_t bad_value = finite_grid(p) ? 0 : P2D_BAD_VALUE;
   for (int32_t b = 1; b <= p.nb; ++b) {
     const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
     const int32_t* map = p.map + p.off[b - 1];
@@ -235,6 +314,9 @@ int32_t check_points(const Problem& p) {
     for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
       if (field_refuses(p.system, x[i])) return P2D_SINGULAR_COLUMN;
   }
+  // A column too near a pole has infinite coefficients too; it keeps the
+  // status that names it.
+  if (!finite_setup(p)) return P2D_BAD_VALUE;
   return 0;
 }
 

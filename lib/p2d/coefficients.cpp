@@ -5,6 +5,8 @@
 // from the single-precision grid: spacing sums are formed in single and
 // widened, products of two single inputs (x kp, kp kp, ...) are formed in
 // single first, half-cell positions, powers, sines and cosines are single.
+#include "lib/p2d/coefficients.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -197,7 +199,6 @@ void block_coefficients(std::string_view name, bool per_cell, const int32_t* map
                         double* qc1, double* qc2, double* effective, int32_t* status) {
   *status = 0;
   const int32_t row = mx + 1;
-  const double e = per_cell ? 0.0 : static_cast<double>(eps[0]);
   for (int32_t j = 1; j <= my; ++j) {
     for (int32_t i = 1; i <= mx; ++i) {
       const std::ptrdiff_t pt = at(row, i, j);
@@ -217,29 +218,9 @@ void block_coefficients(std::string_view name, bool per_cell, const int32_t* map
         report(name, unit, system, *status);
         return;
       }
-      Cell c{};
-      c.hm = dx[i - 1];
-      c.hp = dx[i];
-      c.km = dy[j - 1];
-      c.kp = dy[j];
-      c.sx = c.hm + c.hp;
-      c.sy = c.km + c.kp;
-      c.x = x[i];
-      c.y = y[j];
-      Coefs q{};
-      if (!per_cell) {
-        q = coefficients(system, c, Faces{e, e, e, e});
-      } else {
-        bool on_axis = false;
-        const Faces f = cell_faces(system, c, eps[at(row, i - 1, j - 1)], eps[at(row, i, j - 1)],
-                                   eps[at(row, i - 1, j)], eps[at(row, i, j)], &on_axis);
-        q = coefficients(system, c, f);
-        const Coefs unit_q = coefficients(system, c, Faces{1.0, 1.0, 1.0, 1.0});
-        const double first = 0.5 * (q.qa1 + q.qc1) / (unit_q.qa1 + unit_q.qc1);
-        const double second =
-            on_axis ? 0.5 * f.north : 0.5 * (q.qa2 + q.qc2) / (unit_q.qa2 + unit_q.qc2);
-        effective[pt] = first + second;
-      }
+      const PointCoefficients q =
+          point_coefficients(system, per_cell, dx, dy, eps, row, x, y, i, j);
+      if (per_cell) effective[pt] = q.effective;
       qa1[pt] = q.qa1;
       qc1[pt] = q.qc1;
       qa2[pt] = q.qa2;
@@ -251,6 +232,42 @@ void block_coefficients(std::string_view name, bool per_cell, const int32_t* map
 }
 
 }  // namespace
+
+PointCoefficients point_coefficients(int32_t system, bool per_cell, const float* dx,
+                                     const float* dy, const float* eps, int32_t row, const float* x,
+                                     const float* y, int32_t i, int32_t j) {
+  Cell c{};
+  c.hm = dx[i - 1];
+  c.hp = dx[i];
+  c.km = dy[j - 1];
+  c.kp = dy[j];
+  c.sx = c.hm + c.hp;
+  c.sy = c.km + c.kp;
+  c.x = x[i];
+  c.y = y[j];
+  PointCoefficients out{};
+  Coefs q{};
+  if (!per_cell) {
+    const double e = eps[0];
+    q = coefficients(system, c, Faces{e, e, e, e});
+  } else {
+    bool on_axis = false;
+    const Faces f = cell_faces(system, c, eps[at(row, i - 1, j - 1)], eps[at(row, i, j - 1)],
+                               eps[at(row, i - 1, j)], eps[at(row, i, j)], &on_axis);
+    q = coefficients(system, c, f);
+    const Coefs unit_q = coefficients(system, c, Faces{1.0, 1.0, 1.0, 1.0});
+    const double first = 0.5 * (q.qa1 + q.qc1) / (unit_q.qa1 + unit_q.qc1);
+    const double second =
+        on_axis ? 0.5 * f.north : 0.5 * (q.qa2 + q.qc2) / (unit_q.qa2 + unit_q.qc2);
+    out.effective = first + second;
+  }
+  out.qa1 = q.qa1;
+  out.qc1 = q.qc1;
+  out.qa2 = q.qa2;
+  out.qc2 = q.qc2;
+  return out;
+}
+
 }  // namespace p2d
 
 using p2d::block_coefficients;

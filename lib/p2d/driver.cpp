@@ -72,6 +72,37 @@ void warn_short(int32_t unit, int64_t needed, int32_t provided) {
   });
 }
 
+// The first point of a block whose potential or field, as handed out in
+// single precision, is not finite; -1 when there is none.  The field step
+// writes field1 on the rows j >= 1 and field2 on the columns i >= 1; the
+// rest of the caller's field arrays is not the solve's.
+int64_t first_not_finite(int32_t nb, const int32_t* mx, const int32_t* my, const int32_t* off,
+                         const float* field1, const float* field2, const float* phi) {
+  int64_t first = -1;
+  for (int32_t b = 1; b <= nb; ++b) {
+    const int32_t row = mx[b - 1] + 1;
+    for (int32_t j = 0; j <= my[b - 1]; ++j) {
+      for (int32_t i = 0; i < row; ++i) {
+        const int64_t k = off[b - 1] + static_cast<int64_t>(j) * row + i;
+        const bool bad = !std::isfinite(phi[k]) || (j >= 1 && !std::isfinite(field1[k])) ||
+                         (i >= 1 && !std::isfinite(field2[k]));
+        if (bad && (first < 0 || k < first)) first = k;
+      }
+    }
+  }
+  return first;
+}
+
+void warn_not_finite(int32_t unit, int64_t point) {
+  if (unit < 0) return;
+  warn([&] {
+    put_banner_top(unit, 21, " WARNING from subroutine P2D ", 21);
+    put_line(unit, ftn::X(10) + "Potential or field beyond single precision");
+    put_line(unit, ftn::X(10) + "First point: " + ftn::I(point, 10));
+    put_banner_bottom(unit);
+  });
+}
+
 }  // namespace
 
 TIVLO_API int32_t p2dr8o_(const void* address) {
@@ -204,4 +235,11 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   const int32_t m = static_cast<int32_t>(st.m);
   p2dphi_(phi, qphi, &m);
   *status = st.iertmp;
+  // Finite input can still overflow: a source or a grid whose potential
+  // exceeds the single range comes out as infinities, which the change
+  // test meets as readily as any other value.
+  if (const int64_t bad = first_not_finite(*nb, mx, my, off, field1, field2, phi); bad >= 0) {
+    warn_not_finite(*unit, bad);
+    *status = P2D_NOT_FINITE;
+  }
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "lib/math/portable_math.h"
+#include "lib/p2d/coefficients.h"
 #include "lib/p2d/solver.h"
 #include "p2d.h"
 #include "platform/fio/format.h"
@@ -33,7 +35,9 @@ void warn_shifts(int32_t unit, int32_t j, int32_t mwachs) {
 }
 
 // Wachspress parameters p(0..J) and the shift scale.  False (status -98)
-// when the table cannot hold them.
+// when the table cannot hold them.  The trigonometric functions, the
+// logarithm and the power are the portable ones: the parameters, and with
+// them every potential, are the same bits on every processor.
 bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int32_t unit,
                       int32_t mwachs, double* shift_scale, int32_t* nwachs, double* qwachs) {
   SetupBlock& st = solver_state().setup;
@@ -68,7 +72,7 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
   if (one_interval) {
     st.theta = kHalfPi / 2.0;
   } else {
-    const double count = std::log(std::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
+    const double count = pmath::log(pmath::tan(st.theta)) * kInvLogSqrt2Minus1 + 1.0;
     if (count >= 2.0) {
       j = count >= static_cast<double>(std::numeric_limits<int32_t>::max())
               ? std::numeric_limits<int32_t>::max()
@@ -101,10 +105,10 @@ bool shift_parameters(const Problem& p, int32_t eps_mode, const float* eps, int3
     return true;
   }
   const double e = static_cast<double>(2.0f / static_cast<float>(j));
-  const double c = std::cos(st.theta), s = std::sin(st.theta), t = std::tan(st.theta);
+  const double c = pmath::cos(st.theta), s = pmath::sin(st.theta), t = pmath::tan(st.theta);
   qwachs[0] = c * c;
   qwachs[j] = s * s;
-  for (int32_t k = 1; k <= j - 1; ++k) qwachs[k] = qwachs[0] * std::pow(t, k * e);
+  for (int32_t k = 1; k <= j - 1; ++k) qwachs[k] = qwachs[0] * pmath::pow(t, k * e);
   return true;
 }
 
@@ -206,6 +210,53 @@ void spread_ghost_map(const Problem& p, const void* qiord, const void* qjord, do
 }
 
 }  // namespace
+
+NeumannFactors neumann_factors(int32_t sys, bool column, bool low, const float* h, const float* c,
+                               int32_t l) {
+  // Half-cell geometry of the segment's line, single precision widened.
+  const float hm_s = h[l - 1], hp_s = h[l], r_s = c[l];
+  const float rp_s = r_s + 0.5f * hp_s, rm_s = r_s - 0.5f * hm_s;
+  const double hm = hm_s, hp = hp_s, r = r_s, rp = rp_s, rm = rm_s;
+  const double simple =
+      low ? static_cast<double>(hm_s / hp_s + 1.0f) : static_cast<double>(hp_s / hm_s + 1.0f);
+  // Scale of the normal coefficients (f) and, for columns of the curved
+  // systems, of the other direction's pair (g): the half cell's centroid
+  // moves, and with it the weight of the tangential fluxes.
+  double f = simple, g = 1.0;
+  if (column) {
+    switch (sys) {
+      case 3:
+        f = low ? (rp * rp - rm * rm) / (rp * rp - r * r) : (rp * rp - rm * rm) / (r * r - rm * rm);
+        g = low ? (rp + rm) / (rp + r) : (rp + rm) / (r + rm);
+        break;
+      case 4: {
+        const double ct = std::cos(r_s), ctp = std::cos(rp_s), ctm = std::cos(rm_s);
+        f = low ? (ctm - ctp) / (ct - ctp) : (ctm - ctp) / (ctm - ct);
+        g = low ? f * hp / (hp + hm) : f * hm / (hm + hp);
+        break;
+      }
+      case 5:
+      case 6: {
+        const double rp3 = rp * rp * rp, rm3 = rm * rm * rm, r3 = r * r * r;
+        f = low ? (rp3 - rm3) / (rp3 - r3) : (rp3 - rm3) / (r3 - rm3);
+        g = low ? f * (rp * rp - r * r) / (rp * rp - rm * rm)
+                : f * (r * r - rm * rm) / (rp * rp - rm * rm);
+        break;
+      }
+      default:
+        break;
+    }
+  } else {
+    if (sys == 2) {
+      f = low ? (rp * rp - rm * rm) / (rp * rp - r * r) : (rp * rp - rm * rm) / (r * r - rm * rm);
+    } else if (sys == 5) {
+      const double ct = std::cos(r_s), ctp = std::cos(rp_s), ctm = std::cos(rm_s);
+      f = low ? (ctm - ctp) / (ct - ctp) : (ctm - ctp) / (ctm - ct);
+    }
+  }
+  return {f, g};
+}
+
 }  // namespace p2d
 
 using namespace p2d;
@@ -260,50 +311,9 @@ TIVLO_API void p2dneu_(const int32_t* map, const float* dx, const float* dy, con
   const bool low = *side >= 1;
   const bool column = std::abs(*side) == 1;
   const int32_t l = *line;
-  // Half-cell geometry of the segment's line, single precision widened.
-  const float* h = column ? dx : dy;
-  const float* c = column ? x : y;
-  const float hm_s = h[l - 1], hp_s = h[l], r_s = c[l];
-  const float rp_s = r_s + 0.5f * hp_s, rm_s = r_s - 0.5f * hm_s;
-  const double hm = hm_s, hp = hp_s, r = r_s, rp = rp_s, rm = rm_s;
-  const double simple =
-      low ? static_cast<double>(hm_s / hp_s + 1.0f) : static_cast<double>(hp_s / hm_s + 1.0f);
-  // Scale of the normal coefficients (f) and, for columns of the curved
-  // systems, of the other direction's pair (g): the half cell's centroid
-  // moves, and with it the weight of the tangential fluxes.
-  double f = simple, g = 1.0;
+  const NeumannFactors nf = neumann_factors(sys, column, low, column ? dx : dy, column ? x : y, l);
+  const double f = nf.f, g = nf.g;
   const bool scale_other = column && sys >= 3;
-  if (column) {
-    switch (sys) {
-      case 3:
-        f = low ? (rp * rp - rm * rm) / (rp * rp - r * r) : (rp * rp - rm * rm) / (r * r - rm * rm);
-        g = low ? (rp + rm) / (rp + r) : (rp + rm) / (r + rm);
-        break;
-      case 4: {
-        const double ct = std::cos(r_s), ctp = std::cos(rp_s), ctm = std::cos(rm_s);
-        f = low ? (ctm - ctp) / (ct - ctp) : (ctm - ctp) / (ctm - ct);
-        g = low ? f * hp / (hp + hm) : f * hm / (hm + hp);
-        break;
-      }
-      case 5:
-      case 6: {
-        const double rp3 = rp * rp * rp, rm3 = rm * rm * rm, r3 = r * r * r;
-        f = low ? (rp3 - rm3) / (rp3 - r3) : (rp3 - rm3) / (r3 - rm3);
-        g = low ? f * (rp * rp - r * r) / (rp * rp - rm * rm)
-                : f * (r * r - rm * rm) / (rp * rp - rm * rm);
-        break;
-      }
-      default:
-        break;
-    }
-  } else {
-    if (sys == 2) {
-      f = low ? (rp * rp - rm * rm) / (rp * rp - r * r) : (rp * rp - rm * rm) / (r * r - rm * rm);
-    } else if (sys == 5) {
-      const double ct = std::cos(r_s), ctp = std::cos(rp_s), ctm = std::cos(rm_s);
-      f = low ? (ctm - ctp) / (ct - ctp) : (ctm - ctp) / (ctm - ct);
-    }
-  }
   double* qa = column ? qa1 : qa2;
   double* qb = column ? qb1 : qb2;
   double* qc = column ? qc1 : qc2;

@@ -12,6 +12,9 @@
 // conversions carry a decimal exponent beside the value, so a file can hold
 // values beyond the single-float range.  The constants are the ones the
 // files were always written and read with; decoding must reproduce them.
+// The logarithm, exponential and power are the portable ones, correctly
+// rounded: the C library's differ in the last bit from one processor to
+// another, and with them the words a value encodes to.
 #include "lib/vnf/encode.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #define VNF_RUNTIME_AVX2 0
 #endif
 
+#include "lib/math/portable_math.h"
 #include "lib/vnf/state.h"
 #include "vnf_record.h"
 
@@ -260,7 +264,7 @@ TIVLO_API void vnuf2i_(const float* value, const int32_t* dexp, int32_t* words, 
   }
   const int32_t s = v > 0.0 ? 0 : 1;
   // x = log2(|v| 10^d), kept in double until it is known to be in range.
-  const double x = *dexp * vnf::kLog2Of10 + std::log(std::fabs(v)) * vnf::kLog2OfE;
+  const double x = *dexp * vnf::kLog2Of10 + pmath::log(std::fabs(v)) * vnf::kLog2OfE;
   const double t = std::trunc(x);
   if (t <= -8192.0) {  // underflow: stored as zero, not an error
     words[0] = words[1] = words[2] = 0;
@@ -280,7 +284,7 @@ TIVLO_API void vnuf2i_(const float* value, const int32_t* dexp, int32_t* words, 
     r -= 1.0;
     ++e;
   }
-  const double m = std::max(std::exp(r * vnf::kLnOf2) - 1.0, 0.0) * 32768.0;
+  const double m = std::max(pmath::exp(r * vnf::kLnOf2) - 1.0, 0.0) * 32768.0;
   auto w0 = static_cast<int32_t>(m);
   auto w1 = static_cast<int32_t>((m - w0) * 32768.0);
   if (w0 > 32767) w0 = w1 = 32767;
@@ -310,7 +314,7 @@ TIVLO_API void vnui2f_(const int32_t* small, const int32_t* words, float* value,
   } else if (stored_exponent > max_exponent) {
     const auto d = static_cast<int32_t>(std::trunc(e * vnf::kLog10Of2Single));
     const auto power = static_cast<float>(e - d * vnf::kLog2Of10FromSingle);
-    *value = static_cast<float>(std::pow(2.0, double{power}) * mantissa * sign);
+    *value = static_cast<float>(pmath::pow(2.0, double{power}) * mantissa * sign);
     *dexp = d;
   } else if (stored_exponent < min_exponent) {
     if (!vnf::flag(*small)) {
@@ -319,7 +323,7 @@ TIVLO_API void vnui2f_(const int32_t* small, const int32_t* words, float* value,
     } else {
       const auto k = static_cast<int32_t>(std::trunc(-e * vnf::kLog10Of2Single));
       const auto power = static_cast<float>(e + k * vnf::kLog2Of10FromSingle);
-      *value = static_cast<float>(std::pow(2.0, double{power}) * mantissa * sign);
+      *value = static_cast<float>(pmath::pow(2.0, double{power}) * mantissa * sign);
       *dexp = -k;
     }
   } else {

@@ -69,9 +69,12 @@ const std::vector<float> kUf3 = [] {
 }();
 const std::vector<float> kUf1 = {1, 2, 3}, kNf3 = {1, 2, 3, 4}, kNv2 = {10, 20, 30, 40},
                          kNv3 = {100, 200, 300, 400}, kVtxCoords = {0, 1, 2, 3, 4, 5},
-                         kVtxAtts = {10, 11, 12}, kIflFlts = {1.5f, 2.5f}, kIflArr = {9, 8},
-                         kNgdGrids = {0, 1, 5, 6, 7}, kNgdData = {1, 2, 3, 4, 5, 6}, kNg3X = {0, 1},
-                         kNg3Y = {2, 3, 4}, kNg3Z = {5};
+                         kVtxAtts = {10, 11, 12},
+                         kIflFlts = {1.5f,           2.5f,           0x1.f0a8dep-1f,
+                                     0x1.f0ae7cp-1f, 0x1.f0b4acp-1f, 0x1.f0d7p-1f},
+                         kIflArr = {9, 8}, kNgdGrids = {0, 1, 5, 6, 7},
+                         kNgdData = {1, 2, 3, 4, 5, 6}, kNg3X = {0, 1}, kNg3Y = {2, 3, 4},
+                         kNg3Z = {5};
 const int32_t kIflInts[3] = {5, 6, 7};
 const int32_t kNi3Data[4] = {-7, 0, 32767, 123456};
 
@@ -124,7 +127,9 @@ int write_file(const std::string& path) {
     check(ier == 0, "VTX written");
   }
   {
-    int32_t nint = 3, nflt = 2, narr = 2;
+    // The floats beyond the first two are values whose words the C
+    // library's logarithm and exponential made differ between processors.
+    int32_t nint = 3, nflt = static_cast<int32_t>(kIflFlts.size()), narr = 2;
     std::string cm = pad("settings list", 64);
     vnwifl_(&fid, &iatype, tl.data(), cm.data(), &nint, &nflt, &narr, kIflInts, kIflFlts.data(),
             kIflArr.data(), &ier, 16, 64);

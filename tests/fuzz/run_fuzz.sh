@@ -25,12 +25,14 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
   -I$root/include -I$root"
 
 # The file library and what it calls: record engine, directory, name
-# server, state and error reporter, the IDL message service, and the run
-# time's units and formatting; then the IDL layer's error display, file
+# server, state and error reporter, the portable elementary functions, the
+# IDL message service, and the run time's units and formatting; then the
+# IDL layer's error display, file
 # table, readers, listings, header walk, file settings and the entry-point
 # slot machinery.  Linked from an archive, so only
 # what a target reaches is pulled in.
-sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/nserver/*.cpp "$root"/platform/fio/*.cpp \
+sources=$(ls "$root"/lib/vnf/*.cpp "$root"/lib/math/*.cpp "$root"/lib/nserver/*.cpp \
+  "$root"/platform/fio/*.cpp \
   "$root"/platform/idl/idl_message.cpp "$root"/srclib/vnf/error_display.cpp \
   "$root"/srclib/vnf/idl_frame.cpp "$root"/srclib/vnf/vnf_init.cpp \
   "$root"/srclib/vnf/file_table.cpp "$root"/srclib/vnf/read_dataset.cpp \

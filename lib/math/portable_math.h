@@ -1,0 +1,41 @@
+// Layer 0, beside the base headers; calls nothing but the four IEEE double
+// operations.
+//
+// Elementary functions whose bits do not depend on the processor.  The C
+// library picks among variants of log, exp, pow and the trigonometric
+// functions at load time (with and without fused multiply-add), and its
+// variants differ in the last bit of some results, so a value the file
+// library encodes or a Wachspress parameter the solver derives would differ
+// from one machine to the next.  These evaluate in double-double arithmetic
+// (about 100 bits) with plain additions, subtractions, multiplications and
+// divisions of doubles, compiled without contraction, and round once: the
+// result is the correctly rounded double except where the exact value lies
+// within about 2^-100 of the midpoint between two doubles, and in every case
+// the same bits on every processor and platform that does IEEE double
+// arithmetic (SSE2, not x87's extended registers).
+#pragma once
+
+namespace pmath {
+
+// Natural logarithm.  log(0) = -inf, log(x < 0) = NaN, log(inf) = inf.
+double log(double x);
+
+// e^x.  Overflow gives inf, underflow 0 (a subnormal result is rounded
+// twice: once to double-double, once by the scaling).
+double exp(double x);
+
+// x^y for x > 0 (and y = 0, x = 1, x = 0, x < 0 with an integral y as the
+// C library's pow).  Correctly rounded to within the bound above, scaled by
+// |y log x|: the exponent is formed to about 2^-100 of itself.
+double pow(double x, double y);
+
+// Sine, cosine and tangent of |x| < 2^30, reduced by a two-double pi/2:
+// the remainder keeps about 2^-106 |x| of absolute error, so the results
+// are correctly rounded as above except, for large |x|, very near a
+// multiple of pi/2.  NaN for |x| >= 2^30, where that reduction would leave
+// no accurate remainder, and for infinities and NaN.
+double sin(double x);
+double cos(double x);
+double tan(double x);
+
+}  // namespace pmath
