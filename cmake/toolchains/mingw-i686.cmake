@@ -10,9 +10,3 @@ set(CMAKE_C_FLAGS_INIT "${TIVLO_ARCH_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${TIVLO_ARCH_FLAGS}")
 set(CMAKE_Fortran_FLAGS_INIT "${TIVLO_ARCH_FLAGS}")
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
-# SSE2 arithmetic, as the Linux i386 tree has: x87 rounds intermediate
-# results to 80 bits, and the encoder's offsets and steps then came out one
-# word off the other builds' in some files.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_Fortran_FLAGS_INIT "-msse2 -mfpmath=sse")
