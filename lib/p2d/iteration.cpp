@@ -119,16 +119,51 @@ void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shi
                    shift2, change);
 }
 
-bool all_alone(const Sweep& w) {
+// What a solve settles before its first pass: the coupling lines of its
+// first blocks, and whether every block takes a fused pass.
+struct Plan {
+  Path most;
+  int32_t lines[kPathBlocks][2] = {};
+  bool all_fused = true;
+};
+
+// The path block b's passes take.
+Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
+  if (plan.most == Path::General || !stands_alone(w, b)) return Path::General;
+  if (plan.most == Path::FusedLines && b <= kPathBlocks && plan.lines[b - 1][0] != 0)
+    return Path::FusedLines;
+  return Path::Fused;
+}
+
+// The plan of a solve with `passes` passes, its paths kept in the state.
+Plan plan_of(const Sweep& w, int64_t passes) {
+  PathBlock& kept = solver_state().paths;
+  Plan plan{kept.most};
   for (int32_t b = 1; b <= *w.nb; ++b)
-    if (!stands_alone(w, b)) return false;
-  return true;
+    if (path_of(w, plan, b) == Path::General) plan.all_fused = false;
+  if (plan.all_fused && passes > 0) {
+    for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
+      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      find_coupling_lines(k);
+      plan.lines[b - 1][0] = k.line_row;
+      plan.lines[b - 1][1] = k.line_column;
+    }
+  }
+  kept.blocks = *w.nb;
+  std::fill(kept.count, kept.count + kPaths, 0);
+  for (int32_t b = 1; b <= *w.nb; ++b) {
+    const Path p = path_of(w, plan, b);
+    ++kept.count[static_cast<int32_t>(p)];
+    if (b <= kPathBlocks) kept.first[b - 1] = p;
+  }
+  return plan;
 }
 
 // One half step, implicit in direction d, with the shifts added to qb1 and
 // qb2.  `change` (only when every block stands alone) takes the pass's
 // change test along.
-void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChange* change) {
+void half_step(const Sweep& w, const Plan& plan, int32_t d, double shift1, double shift2,
+               PassChange* change) {
   const int32_t e = 3 - d, nb = *w.nb, s = *w.s;
   const double* qa_e = e == 1 ? w.qa1 : w.qa2;
   const double* qc_e = e == 1 ? w.qc1 : w.qc2;
@@ -137,7 +172,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChan
   // Their sections meet no other block's, so the order does not matter.
   int32_t alone = 0;
   for (int32_t b = 1; b <= nb; ++b) {
-    if (!stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) == Path::General) continue;
     solve_alone(w, b, d, shift1, shift2, change);
     ++alone;
   }
@@ -145,7 +180,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChan
 
   // 1. Shifts and right-hand sides of every block.
   for (int32_t b = 1; b <= nb; ++b) {
-    if (stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) != Path::General) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     if (w.effective == nullptr) {
       p2dbhi_(qa_e + o, &shift1, &shift2, qc_e + o, w.map + o, w.source + o, &w.mx[b - 1],
@@ -173,7 +208,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChan
   const void* order = d == 1 ? w.qiord : w.qjord;
   for (int32_t t = nb; t >= 1; --t) {
     const int32_t b = load_i32(order, t - 1);
-    if (stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) != Path::General) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     p2ddwn_(qa_d + o, qb_d + o, qc_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.rhs + o,
             &w.mx[b - 1], &w.my[b - 1], w.qjoff, w.off, w.nb, w.npatch, &d, w.qperbl, w.patches,
@@ -182,7 +217,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChan
   }
   for (int32_t t = 1; t <= nb; ++t) {
     const int32_t b = load_i32(order, t - 1);
-    if (stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) != Path::General) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     const int32_t first = t == 1 ? 1 : 0;
     p2dup_(qa_d + o, qb_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.coupling + o,
@@ -245,9 +280,6 @@ void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const It
   });
 }
 
-// How many blocks of a solve are looked at for coupling lines.
-constexpr int32_t kLineBlocks = 16;
-
 void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
              double shift_scale, int32_t maxit, int32_t nwachs, const double* qwachs, int32_t unit,
              int32_t* pass_out, double* phiold, int32_t* status) {
@@ -258,8 +290,10 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   // Without any pass the pass count says so.
   *pass_out = -1;
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
-  // Blocks that all stand alone take the change test along in their sweeps.
-  const bool alone = all_alone(w);
+  const Plan plan = plan_of(w, static_cast<int64_t>(maxit) + 1);
+  // Blocks that all take fused passes take the change test along in their
+  // sweeps.
+  const bool alone = plan.all_fused;
   // A pass over blocks that stand alone reads the potentials in one of phi
   // and phiold and writes the new ones to the own points of the other, so
   // the two trade places each pass; no other point changes, and one copy
@@ -267,30 +301,15 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   double* now = w.phi;
   double* next = phiold;
   if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
-  // Where a block's couplings and diagonals are those of one row and one
-  // column (a uniform permittivity on a product grid), its passes read and
-  // shift those two lines instead of six sections, and take the lines'
-  // elimination factors for all the lines alike.  The first blocks are
-  // looked at, once per solve.
-  int32_t lines[kLineBlocks][2] = {};
-  if (alone && maxit >= 0) {
-    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
-      LoneBlock k = lone_block(w, b, nullptr, w.phi);
-      find_coupling_lines(k);
-      lines[b - 1][0] = k.line_row;
-      lines[b - 1][1] = k.line_column;
-    }
-  }
   // At the end the newest potentials go to phi, those of the start of the
   // last pass to phiold, and the lines' diagonals to every free point.
   auto settle = [&] {
     if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
-    if (!alone) return;
-    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
-      if (lines[b - 1][0] == 0) continue;
+    for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
+      if (path_of(w, plan, b) != Path::FusedLines) continue;
       LoneBlock k = lone_block(w, b, nullptr, w.phi);
-      k.line_row = lines[b - 1][0];
-      k.line_column = lines[b - 1][1];
+      k.line_row = plan.lines[b - 1][0];
+      k.line_column = plan.lines[b - 1][1];
       spread_line_diagonals(k);
     }
   };
@@ -309,16 +328,16 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       // meet no other block's.
       for (int32_t b = 1; b <= *w.nb; ++b) {
         LoneBlock k = lone_block(w, b, nullptr, now);
-        if (b <= kLineBlocks) {
-          k.line_row = lines[b - 1][0];
-          k.line_column = lines[b - 1][1];
+        if (path_of(w, plan, b) == Path::FusedLines) {
+          k.line_row = plan.lines[b - 1][0];
+          k.line_column = plan.lines[b - 1][1];
         }
         solve_lone_pass(k, next + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
       }
       std::swap(now, next);
     } else {
-      half_step(w, 1, -up, up, along);
-      half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
+      half_step(w, plan, 1, -up, up, along);
+      half_step(w, plan, 2, 2.0 * it.shift, -2.0 * it.shift, along);
     }
     if (test) {
       if (along != nullptr) {

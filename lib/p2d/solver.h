@@ -267,6 +267,34 @@ void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift
 void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change);
 
+// --- The path of a block's pass ------------------------------------------------
+
+// The ways a pass can go through one block, from the most general.  Every
+// path gives every block the same potentials and diagonals, bit for bit.
+enum class Path : int32_t {
+  // The two half steps of p2dbh1, p2ddwn and p2dup, the block's lines
+  // chained across seams and closed across patches.
+  General = 0,
+  // Both half steps in one sweep through a block that stands alone.
+  Fused = 1,
+  // The same, reading the block's coupling lines for its coefficients
+  // (find_coupling_lines).
+  FusedLines = 2,
+};
+inline constexpr int32_t kPaths = 3;
+// How many blocks of a solve are looked at for coupling lines; the paths
+// of these blocks are kept for the tests.
+inline constexpr int32_t kPathBlocks = 16;
+
+// The paths of the last solve, and the most special path any block may
+// take (a test sets it lower to send the blocks down another path).
+struct PathBlock {
+  Path most = Path::FusedLines;
+  int32_t blocks = 0;
+  int32_t count[kPaths] = {};
+  Path first[kPathBlocks] = {};
+};
+
 // --- Process-wide state -----------------------------------------------------------
 
 // The driver's carving of the work array (offsets in 4-byte words) and its
@@ -307,6 +335,7 @@ struct SolverState {
   SetupBlock setup;
   IterationBlock slv;
   IterationBlock sl1;
+  PathBlock paths;
 };
 
 SolverState& solver_state();
