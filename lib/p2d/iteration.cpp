@@ -113,12 +113,6 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold, double* phi) {
                    w.my[b - 1]};
 }
 
-void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
-                 PassChange* change) {
-  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold, w.phi), d, shift1,
-                   shift2, change);
-}
-
 // What a solve settles before its first pass: the coupling lines of its
 // first blocks, and whether every block takes a fused pass.
 struct Plan {
@@ -139,10 +133,9 @@ Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
 Plan plan_of(const Sweep& w, int64_t passes) {
   PathBlock& kept = solver_state().paths;
   Plan plan{kept.most};
-  for (int32_t b = 1; b <= *w.nb; ++b)
-    if (path_of(w, plan, b) == Path::General) plan.all_fused = false;
-  if (plan.all_fused && passes > 0) {
+  if (plan.most == Path::FusedLines && passes > 0) {
     for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
+      if (path_of(w, plan, b) == Path::General) continue;
       LoneBlock k = lone_block(w, b, nullptr, w.phi);
       find_coupling_lines(k);
       plan.lines[b - 1][0] = k.line_row;
@@ -154,29 +147,18 @@ Plan plan_of(const Sweep& w, int64_t passes) {
   for (int32_t b = 1; b <= *w.nb; ++b) {
     const Path p = path_of(w, plan, b);
     ++kept.count[static_cast<int32_t>(p)];
+    if (p == Path::General) plan.all_fused = false;
     if (b <= kPathBlocks) kept.first[b - 1] = p;
   }
   return plan;
 }
 
-// One half step, implicit in direction d, with the shifts added to qb1 and
-// qb2.  `change` (only when every block stands alone) takes the pass's
-// change test along.
-void half_step(const Sweep& w, const Plan& plan, int32_t d, double shift1, double shift2,
-               PassChange* change) {
+// One half step of the blocks on the general path, implicit in direction
+// d, with the shifts added to qb1 and qb2.
+void half_step(const Sweep& w, const Plan& plan, int32_t d, double shift1, double shift2) {
   const int32_t e = 3 - d, nb = *w.nb, s = *w.s;
   const double* qa_e = e == 1 ? w.qa1 : w.qa2;
   const double* qc_e = e == 1 ? w.qc1 : w.qc2;
-
-  // 0. Blocks that stand alone, whole; the steps below pass them by.
-  // Their sections meet no other block's, so the order does not matter.
-  int32_t alone = 0;
-  for (int32_t b = 1; b <= nb; ++b) {
-    if (path_of(w, plan, b) == Path::General) continue;
-    solve_alone(w, b, d, shift1, shift2, change);
-    ++alone;
-  }
-  if (alone == nb) return;
 
   // 1. Shifts and right-hand sides of every block.
   for (int32_t b = 1; b <= nb; ++b) {
@@ -323,21 +305,29 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
     const double up = it.previous_shift + it.shift;
     it.previous_shift = it.shift;
-    if (alone) {
-      // Both half steps of each block in one sweep; the blocks' sections
-      // meet no other block's.
+    // Blocks that stand alone: both half steps in one sweep, from the
+    // potentials in `now` to the block's own points of `next`.  Their
+    // sections meet no other block's, so the order does not matter.
+    auto fused = [&](double* from, double* into) {
       for (int32_t b = 1; b <= *w.nb; ++b) {
-        LoneBlock k = lone_block(w, b, nullptr, now);
-        if (path_of(w, plan, b) == Path::FusedLines) {
+        const Path path = path_of(w, plan, b);
+        if (path == Path::General) continue;
+        LoneBlock k = lone_block(w, b, nullptr, from);
+        if (path == Path::FusedLines) {
           k.line_row = plan.lines[b - 1][0];
           k.line_column = plan.lines[b - 1][1];
         }
-        solve_lone_pass(k, next + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+        solve_lone_pass(k, into + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
       }
+    };
+    if (alone) {
+      fused(now, next);
       std::swap(now, next);
     } else {
-      half_step(w, plan, 1, -up, up, along);
-      half_step(w, plan, 2, 2.0 * it.shift, -2.0 * it.shift, along);
+      // phiold holds the potentials of the start of the pass.
+      fused(phiold, w.phi);
+      half_step(w, plan, 1, -up, up);
+      half_step(w, plan, 2, 2.0 * it.shift, -2.0 * it.shift);
     }
     if (test) {
       if (along != nullptr) {
