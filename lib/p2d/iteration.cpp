@@ -19,16 +19,6 @@
 namespace p2d {
 namespace {
 
-// The half-step set-up is built for AVX-512 (x86-64-v4), for AVX2 and for
-// the SSE2 baseline; the processor picks.
-// Choosing a clone at load time needs the ELF loader's indirect functions;
-// other targets build the baseline alone.
-#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_ROW_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define P2D_ROW_KERNEL
-#endif
-
 // Everything one pass needs, gathered from the by-reference arguments.
 struct Sweep {
   double* qa1;
@@ -93,24 +83,14 @@ bool stands_alone(const Sweep& w, int32_t b) {
   return true;
 }
 
-LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold, double* phi) {
+LoneBlock lone_block(const Sweep& w, int32_t b, double* phi) {
   const std::ptrdiff_t o = w.off[b - 1];
-  return LoneBlock{w.qa1 + o,
-                   w.qa2 + o,
-                   w.qb1 + o,
-                   w.qb2 + o,
-                   w.qc1 + o,
-                   w.qc2 + o,
-                   w.map + o,
-                   w.source + o,
-                   w.effective == nullptr ? nullptr : w.effective + o,
-                   phi + o,
-                   w.rhs + o,
-                   w.coupling + o,
-                   w.elimination + o,
-                   phiold == nullptr ? nullptr : phiold + o,
-                   w.mx[b - 1],
-                   w.my[b - 1]};
+  return LoneBlock{
+      w.qa1 + o,         w.qa2 + o,    w.qb1 + o,
+      w.qb2 + o,         w.qc1 + o,    w.qc2 + o,
+      w.map + o,         w.source + o, w.effective == nullptr ? nullptr : w.effective + o,
+      phi + o,           w.rhs + o,    w.coupling + o,
+      w.elimination + o, w.mx[b - 1],  w.my[b - 1]};
 }
 
 // What a solve settles before its first pass: the coupling lines of its
@@ -136,7 +116,7 @@ Plan plan_of(const Sweep& w, int64_t passes) {
   if (plan.most == Path::FusedLines && passes > 0) {
     for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
       if (path_of(w, plan, b) == Path::General) continue;
-      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      LoneBlock k = lone_block(w, b, w.phi);
       find_coupling_lines(k);
       plan.lines[b - 1][0] = k.line_row;
       plan.lines[b - 1][1] = k.line_column;
@@ -289,7 +269,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
     for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
       if (path_of(w, plan, b) != Path::FusedLines) continue;
-      LoneBlock k = lone_block(w, b, nullptr, w.phi);
+      LoneBlock k = lone_block(w, b, w.phi);
       k.line_row = plan.lines[b - 1][0];
       k.line_column = plan.lines[b - 1][1];
       spread_line_diagonals(k);
@@ -300,7 +280,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     *pass_out = it.pass;
     const bool test = it.pass > 2;
     if (!alone) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
-    PassChange change{phiold};
+    PassChange change;
     PassChange* along = alone && test ? &change : nullptr;
     it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
     const double up = it.previous_shift + it.shift;
@@ -312,7 +292,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       for (int32_t b = 1; b <= *w.nb; ++b) {
         const Path path = path_of(w, plan, b);
         if (path == Path::General) continue;
-        LoneBlock k = lone_block(w, b, nullptr, from);
+        LoneBlock k = lone_block(w, b, from);
         if (path == Path::FusedLines) {
           k.line_row = plan.lines[b - 1][0];
           k.line_column = plan.lines[b - 1][1];
@@ -378,7 +358,7 @@ struct RowShift {
 // electrode points.  Four points to a vector, each lane exactly the scalar
 // sequence.
 template <bool Full, int ExplicitDir>
-P2D_ROW_KERNEL void shift_and_form_row(int32_t n, const RowPoints& p, const RowShift& sh) {
+P2D_KERNEL void shift_and_form_row(int32_t n, const RowPoints& p, const RowShift& sh) {
   const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
   const Quad s1{sh.s1, sh.s1, sh.s1, sh.s1}, s2{sh.s2, sh.s2, sh.s2, sh.s2};
   int32_t i = 0;

@@ -238,7 +238,7 @@ TEST(Paths, EveryPathABlockCanTakeGivesTheSameBits) {
   struct PathCase {
     const char* what;
     std::function<Solve()> make;
-    const char* paths;  // the paths the blocks take by themselves, or null
+    const char* paths;  // the paths the first blocks take by themselves
   };
   const auto no_tolerance = [](std::function<Solve()> make, int32_t maxit) {
     return [make, maxit] {
@@ -258,26 +258,30 @@ TEST(Paths, EveryPathABlockCanTakeGivesTheSameBits) {
   };
   const PathCase cases[] = {
       {"six blocks", six_blocks_uniform, "GGGGGG"},
-      {"six blocks, per-cell permittivity, Neumann top row", six_blocks_cells_neumann_top, nullptr},
+      {"six blocks, per-cell permittivity, Neumann top row", six_blocks_cells_neumann_top,
+       "GGGGGG"},
       {"annulus in three blocks", annulus_three_blocks, "GGG"},
       {"strip periodic in x", strip_periodic_in_x, "GG"},
-      {"two blocks no seam joins", two_unjoined_blocks, nullptr},
-      {"Dirichlet square, 37 x 27", dirichlet_square, nullptr},
+      {"two blocks no seam joins", two_unjoined_blocks, "LL"},
+      {"Dirichlet square, 37 x 27", dirichlet_square, "L"},
       {"per-cell permittivity, Neumann edges", neumann_edges_60, "F"},
-      {"z-r half plane", half_plane_zr, nullptr},
+      {"z-r half plane", half_plane_zr, "F"},
       {"annulus closed on itself", annulus_one_block, "G"},
-      {"uniform square, 70 x 67", source_inside_30, nullptr},
+      {"uniform square, 70 x 67", source_inside_30, "L"},
       {"per-cell permittivity, electrode inside", cells_and_inner_electrode, "F"},
-      {"uniform square, 6 passes short of the tolerance", no_tolerance(source_inside, 5), nullptr},
+      {"uniform square, 6 passes short of the tolerance", no_tolerance(source_inside, 5), "L"},
+      {"uniform square, 2 passes", no_tolerance(source_inside, 1), "L"},
       {"six blocks, 5 passes short of the tolerance",
-       no_tolerance([] { return six_blocks().build(); }, 4), nullptr},
-      {"uniform square, converged", converged(source_inside), nullptr},
-      {"stretched square, converged", converged(stretched_square), nullptr},
-      {"a lone block beside a seamed pair", [] { return lone_beside_seamed_pair(false); }, nullptr},
+       no_tolerance([] { return six_blocks().build(); }, 4), "GGGGGG"},
+      {"uniform square, converged", converged(source_inside), "L"},
+      {"stretched square, converged", converged(stretched_square), "L"},
+      {"a lone block beside a seamed pair", [] { return lone_beside_seamed_pair(false); }, "GGL"},
+      {"a lone block beside a seamed pair, 5 passes",
+       no_tolerance([] { return lone_beside_seamed_pair(false); }, 4), "GGL"},
       {"a lone block beside a seamed pair, per-cell permittivity",
        [] { return lone_beside_seamed_pair(true); }, "GGF"},
       {"a periodic block beside a lone one", periodic_beside_lone, "GF"},
-      {"twenty blocks standing alone", twenty_lone_blocks, nullptr},
+      {"twenty blocks standing alone", twenty_lone_blocks, "LLLLLFFFFFFFFFFL"},
   };
   for (const auto& c : cases) {
     const Outcome general = solve_with(c.make, Path::General);
@@ -285,7 +289,7 @@ TEST(Paths, EveryPathABlockCanTakeGivesTheSameBits) {
     std::string before = general.paths;
     for (const Path most : {Path::Fused, Path::FusedLines}) {
       const Outcome o = solve_with(c.make, most);
-      if (most == Path::FusedLines && c.paths != nullptr) {
+      if (most == Path::FusedLines) {
         EXPECT_EQ(o.paths, c.paths) << c.what;
       }
       if (o.paths == before) continue;  // no block took the newly allowed path
