@@ -101,7 +101,9 @@ struct Plan {
   bool all_fused = true;
 };
 
-// The path block b's passes take.
+// The path block b's passes take, never beyond plan.most: the general
+// half steps, unless the block stands alone; then the fused pass, with its
+// coupling lines where plan_of found them.
 Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
   if (plan.most == Path::General || !stands_alone(w, b)) return Path::General;
   if (plan.most == Path::FusedLines && b <= kPathBlocks && plan.lines[b - 1][0] != 0)
@@ -109,7 +111,8 @@ Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
   return Path::Fused;
 }
 
-// The plan of a solve with `passes` passes, its paths kept in the state.
+// The plan of a solve with `passes` passes; the paths of its first blocks
+// are kept in the state.
 Plan plan_of(const Sweep& w, int64_t passes) {
   PathBlock& kept = solver_state().paths;
   Plan plan{kept.most};
@@ -122,11 +125,8 @@ Plan plan_of(const Sweep& w, int64_t passes) {
       plan.lines[b - 1][1] = k.line_column;
     }
   }
-  kept.blocks = *w.nb;
-  std::fill(kept.count, kept.count + kPaths, 0);
   for (int32_t b = 1; b <= *w.nb; ++b) {
     const Path p = path_of(w, plan, b);
-    ++kept.count[static_cast<int32_t>(p)];
     if (p == Path::General) plan.all_fused = false;
     if (b <= kPathBlocks) kept.first[b - 1] = p;
   }
@@ -255,14 +255,15 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   const Plan plan = plan_of(w, static_cast<int64_t>(maxit) + 1);
   // Blocks that all take fused passes take the change test along in their
   // sweeps.
-  const bool alone = plan.all_fused;
+  const bool all_fused = plan.all_fused;
   // A pass over blocks that stand alone reads the potentials in one of phi
   // and phiold and writes the new ones to the own points of the other, so
   // the two trade places each pass; no other point changes, and one copy
   // here gives those points their values in both.
   double* now = w.phi;
   double* next = phiold;
-  if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+  if (all_fused && maxit >= 0)
+    std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
   // At the end the newest potentials go to phi, those of the start of the
   // last pass to phiold, and the lines' diagonals to every free point.
   auto settle = [&] {
@@ -279,9 +280,9 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
     const bool test = it.pass > 2;
-    if (!alone) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+    if (!all_fused) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
     PassChange change;
-    PassChange* along = alone && test ? &change : nullptr;
+    PassChange* along = all_fused && test ? &change : nullptr;
     it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
     const double up = it.previous_shift + it.shift;
     it.previous_shift = it.shift;
@@ -300,7 +301,7 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
         solve_lone_pass(k, into + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
       }
     };
-    if (alone) {
+    if (all_fused) {
       fused(now, next);
       std::swap(now, next);
     } else {

@@ -305,17 +305,15 @@ enum class Path : int32_t {
   // (find_coupling_lines).
   FusedLines = 2,
 };
-inline constexpr int32_t kPaths = 3;
 // How many blocks of a solve are looked at for coupling lines; the paths
-// of these blocks are kept for the tests.
+// of these blocks are kept, for the tests to say which path they ran.
 inline constexpr int32_t kPathBlocks = 16;
 
-// The paths of the last solve, and the most special path any block may
-// take (a test sets it lower to send the blocks down another path).
+// The most special path any block may take (a test sets it lower to send
+// the blocks down another path), and the paths the first blocks of the
+// last solve took.
 struct PathBlock {
   Path most = Path::FusedLines;
-  int32_t blocks = 0;
-  int32_t count[kPaths] = {};
   Path first[kPathBlocks] = {};
 };
 
