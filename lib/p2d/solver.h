@@ -192,11 +192,16 @@ inline __attribute__((always_inline)) void store_across(double* p, std::ptrdiff_
 // functions; other targets build the baseline alone.  Kernels whose lane
 // width follows the clone are built eight lanes wide for the x86-64-v4
 // clone alone (P2D_KERNEL_8) and four lanes wide for the others
-// (P2D_KERNEL_4).
+// (P2D_KERNEL_4).  P2D_KERNEL_8 names the instructions of x86-64-v4 one by
+// one: a 32-bit build does not inline the always-inline helpers, built for
+// the baseline, into a function built for the level by its name.
 #if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
 #define P2D_WIDE_CLONE "arch=x86-64-v4"
+#define P2D_WIDE_ISA                                                                    \
+  "avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx2,avx,bmi,bmi2,f16c,fma,lzcnt,movbe," \
+  "xsave,popcnt,sse4.2,sse4.1,ssse3,sse3,cx16,sahf"
 #define P2D_KERNEL __attribute__((target_clones(P2D_WIDE_CLONE, "avx2", "default")))
-#define P2D_KERNEL_8 __attribute__((target(P2D_WIDE_CLONE)))
+#define P2D_KERNEL_8 __attribute__((target(P2D_WIDE_ISA)))
 #define P2D_KERNEL_4 __attribute__((target_clones("avx2", "default")))
 #define P2D_EIGHT_LANES 1
 #else
