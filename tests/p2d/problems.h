@@ -96,7 +96,7 @@ inline Solve annulus_three_blocks() {
   Domain dom;
   dom.system = 3;
   dom.X = uniform(1.0, 2.0, 13);
-  dom.Y = uniform(0.0, 2.0 * M_PI, 49);
+  dom.Y = uniform(0.0, 2.0 * kPi, 49);
   dom.isplit = {0, 12};
   dom.jsplit = {0, 15, 33, 48};
   dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
@@ -114,9 +114,7 @@ inline Solve strip_periodic_in_x() {
   dom.Y = stretched(0.0, 0.5, 21, 1.05);
   dom.isplit = {0, 10, 32};
   dom.jsplit = {0, 20};
-  dom.exact = [](double x, double y) {
-    return std::cos(2.0 * M_PI * x) * std::cosh(2.0 * M_PI * y);
-  };
+  dom.exact = [](double x, double y) { return std::cos(2.0 * kPi * x) * std::cosh(2.0 * kPi * y); };
   dom.electrode = [](int, int gj) { return gj == 0 || gj == 20; };
   Solve sv = dom.build();
   sv.patches = {1, sv.my[0], 1, 1, 1, 1, sv.my[1], sv.mx[1], 1, 2};
@@ -179,7 +177,7 @@ inline Solve annulus_one_block() {
   Domain dom;
   dom.system = 3;
   dom.X = uniform(1.0, 2.0, 15);
-  dom.Y = uniform(0.0, 2.0 * M_PI, 42);
+  dom.Y = uniform(0.0, 2.0 * kPi, 42);
   dom.isplit = {0, 14};
   dom.jsplit = {0, 41};
   dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
@@ -249,7 +247,7 @@ inline Solve periodic_beside_lone() {
   Domain dom;
   dom.system = 3;
   dom.X = uniform(1.0, 3.0, 31);
-  dom.Y = uniform(0.0, 2.0 * M_PI, 38);
+  dom.Y = uniform(0.0, 2.0 * kPi, 38);
   dom.isplit = {0, 15, 30};
   dom.jsplit = {0, 37};
   dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t) + 0.1 * r; };
