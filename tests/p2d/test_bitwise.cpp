@@ -234,7 +234,7 @@ Outcome solve_with(const std::function<Solve()>& make, Path most) {
   return out;
 }
 
-TEST(Paths, EveryPathABlockCanTakeGivesTheSameBits) {
+TEST(Bitwise, EveryPathABlockCanTakeGivesTheSameBits) {
   struct PathCase {
     const char* what;
     std::function<Solve()> make;
