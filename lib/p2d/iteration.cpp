@@ -19,16 +19,6 @@
 namespace p2d {
 namespace {
 
-// The half-step set-up is built for AVX-512 (x86-64-v4), for AVX2 and for
-// the SSE2 baseline; the processor picks.
-// Choosing a clone at load time needs the ELF loader's indirect functions;
-// other targets build the baseline alone.
-#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_ROW_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define P2D_ROW_KERNEL
-#endif
-
 // Everything one pass needs, gathered from the by-reference arguments.
 struct Sweep {
   double* qa1;
@@ -93,59 +83,66 @@ bool stands_alone(const Sweep& w, int32_t b) {
   return true;
 }
 
-LoneBlock lone_block(const Sweep& w, int32_t b, double* phiold, double* phi) {
+LoneBlock lone_block(const Sweep& w, int32_t b, double* phi) {
   const std::ptrdiff_t o = w.off[b - 1];
-  return LoneBlock{w.qa1 + o,
-                   w.qa2 + o,
-                   w.qb1 + o,
-                   w.qb2 + o,
-                   w.qc1 + o,
-                   w.qc2 + o,
-                   w.map + o,
-                   w.source + o,
-                   w.effective == nullptr ? nullptr : w.effective + o,
-                   phi + o,
-                   w.rhs + o,
-                   w.coupling + o,
-                   w.elimination + o,
-                   phiold == nullptr ? nullptr : phiold + o,
-                   w.mx[b - 1],
-                   w.my[b - 1]};
+  return LoneBlock{
+      w.qa1 + o,         w.qa2 + o,    w.qb1 + o,
+      w.qb2 + o,         w.qc1 + o,    w.qc2 + o,
+      w.map + o,         w.source + o, w.effective == nullptr ? nullptr : w.effective + o,
+      phi + o,           w.rhs + o,    w.coupling + o,
+      w.elimination + o, w.mx[b - 1],  w.my[b - 1]};
 }
 
-void solve_alone(const Sweep& w, int32_t b, int32_t d, double shift1, double shift2,
-                 PassChange* change) {
-  solve_lone_block(lone_block(w, b, change == nullptr ? nullptr : change->phiold, w.phi), d, shift1,
-                   shift2, change);
+// What a solve settles before its first pass: the coupling lines of its
+// first blocks, and whether every block takes a fused pass.
+struct Plan {
+  Path most;
+  int32_t lines[kPathBlocks][2] = {};
+  bool all_fused = true;
+};
+
+// The path block b's passes take, never beyond plan.most: the general
+// half steps, unless the block stands alone; then the fused pass, with its
+// coupling lines where plan_of found them.
+Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
+  if (plan.most == Path::General || !stands_alone(w, b)) return Path::General;
+  if (plan.most == Path::FusedLines && b <= kPathBlocks && plan.lines[b - 1][0] != 0)
+    return Path::FusedLines;
+  return Path::Fused;
 }
 
-bool all_alone(const Sweep& w) {
-  for (int32_t b = 1; b <= *w.nb; ++b)
-    if (!stands_alone(w, b)) return false;
-  return true;
+// The plan of a solve with `passes` passes; the paths of its first blocks
+// are kept in the state.
+Plan plan_of(const Sweep& w, int64_t passes) {
+  PathBlock& kept = solver_state().paths;
+  Plan plan{kept.most};
+  if (plan.most == Path::FusedLines && passes > 0) {
+    for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
+      if (path_of(w, plan, b) == Path::General) continue;
+      LoneBlock k = lone_block(w, b, w.phi);
+      find_coupling_lines(k);
+      plan.lines[b - 1][0] = k.line_row;
+      plan.lines[b - 1][1] = k.line_column;
+    }
+  }
+  for (int32_t b = 1; b <= *w.nb; ++b) {
+    const Path p = path_of(w, plan, b);
+    if (p == Path::General) plan.all_fused = false;
+    if (b <= kPathBlocks) kept.first[b - 1] = p;
+  }
+  return plan;
 }
 
-// One half step, implicit in direction d, with the shifts added to qb1 and
-// qb2.  `change` (only when every block stands alone) takes the pass's
-// change test along.
-void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChange* change) {
+// One half step of the blocks on the general path, implicit in direction
+// d, with the shifts added to qb1 and qb2.
+void half_step(const Sweep& w, const Plan& plan, int32_t d, double shift1, double shift2) {
   const int32_t e = 3 - d, nb = *w.nb, s = *w.s;
   const double* qa_e = e == 1 ? w.qa1 : w.qa2;
   const double* qc_e = e == 1 ? w.qc1 : w.qc2;
 
-  // 0. Blocks that stand alone, whole; the steps below pass them by.
-  // Their sections meet no other block's, so the order does not matter.
-  int32_t alone = 0;
-  for (int32_t b = 1; b <= nb; ++b) {
-    if (!stands_alone(w, b)) continue;
-    solve_alone(w, b, d, shift1, shift2, change);
-    ++alone;
-  }
-  if (alone == nb) return;
-
   // 1. Shifts and right-hand sides of every block.
   for (int32_t b = 1; b <= nb; ++b) {
-    if (stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) != Path::General) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     if (w.effective == nullptr) {
       p2dbhi_(qa_e + o, &shift1, &shift2, qc_e + o, w.map + o, w.source + o, &w.mx[b - 1],
@@ -173,7 +170,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChan
   const void* order = d == 1 ? w.qiord : w.qjord;
   for (int32_t t = nb; t >= 1; --t) {
     const int32_t b = load_i32(order, t - 1);
-    if (stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) != Path::General) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     p2ddwn_(qa_d + o, qb_d + o, qc_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.rhs + o,
             &w.mx[b - 1], &w.my[b - 1], w.qjoff, w.off, w.nb, w.npatch, &d, w.qperbl, w.patches,
@@ -182,7 +179,7 @@ void half_step(const Sweep& w, int32_t d, double shift1, double shift2, PassChan
   }
   for (int32_t t = 1; t <= nb; ++t) {
     const int32_t b = load_i32(order, t - 1);
-    if (stands_alone(w, b)) continue;
+    if (path_of(w, plan, b) != Path::General) continue;
     const std::ptrdiff_t o = w.off[b - 1];
     const int32_t first = t == 1 ? 1 : 0;
     p2dup_(qa_d + o, qb_d + o, w.conn, w.seam_start, w.seam_end, w.n, &b, w.s, w.coupling + o,
@@ -245,9 +242,6 @@ void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const It
   });
 }
 
-// How many blocks of a solve are looked at for coupling lines.
-constexpr int32_t kLineBlocks = 16;
-
 void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
              double shift_scale, int32_t maxit, int32_t nwachs, const double* qwachs, int32_t unit,
              int32_t* pass_out, double* phiold, int32_t* status) {
@@ -258,39 +252,27 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   // Without any pass the pass count says so.
   *pass_out = -1;
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
-  // Blocks that all stand alone take the change test along in their sweeps.
-  const bool alone = all_alone(w);
+  const Plan plan = plan_of(w, static_cast<int64_t>(maxit) + 1);
+  // Blocks that all take fused passes take the change test along in their
+  // sweeps.
+  const bool all_fused = plan.all_fused;
   // A pass over blocks that stand alone reads the potentials in one of phi
   // and phiold and writes the new ones to the own points of the other, so
   // the two trade places each pass; no other point changes, and one copy
   // here gives those points their values in both.
   double* now = w.phi;
   double* next = phiold;
-  if (alone && maxit >= 0) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
-  // Where a block's couplings and diagonals are those of one row and one
-  // column (a uniform permittivity on a product grid), its passes read and
-  // shift those two lines instead of six sections, and take the lines'
-  // elimination factors for all the lines alike.  The first blocks are
-  // looked at, once per solve.
-  int32_t lines[kLineBlocks][2] = {};
-  if (alone && maxit >= 0) {
-    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
-      LoneBlock k = lone_block(w, b, nullptr, w.phi);
-      find_coupling_lines(k);
-      lines[b - 1][0] = k.line_row;
-      lines[b - 1][1] = k.line_column;
-    }
-  }
+  if (all_fused && maxit >= 0)
+    std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
   // At the end the newest potentials go to phi, those of the start of the
   // last pass to phiold, and the lines' diagonals to every free point.
   auto settle = [&] {
     if (now != w.phi) std::swap_ranges(w.phi, w.phi + points, phiold);
-    if (!alone) return;
-    for (int32_t b = 1; b <= std::min(*w.nb, kLineBlocks); ++b) {
-      if (lines[b - 1][0] == 0) continue;
-      LoneBlock k = lone_block(w, b, nullptr, w.phi);
-      k.line_row = lines[b - 1][0];
-      k.line_column = lines[b - 1][1];
+    for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
+      if (path_of(w, plan, b) != Path::FusedLines) continue;
+      LoneBlock k = lone_block(w, b, w.phi);
+      k.line_row = plan.lines[b - 1][0];
+      k.line_column = plan.lines[b - 1][1];
       spread_line_diagonals(k);
     }
   };
@@ -298,27 +280,35 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
     it.pass = static_cast<int32_t>(pass);
     *pass_out = it.pass;
     const bool test = it.pass > 2;
-    if (!alone) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
-    PassChange change{phiold};
-    PassChange* along = alone && test ? &change : nullptr;
+    if (!all_fused) std::memcpy(phiold, w.phi, static_cast<size_t>(points) * sizeof(double));
+    PassChange change;
+    PassChange* along = all_fused && test ? &change : nullptr;
     it.shift = shift_scale * qwachs[it.pass % (nwachs + 1)];
     const double up = it.previous_shift + it.shift;
     it.previous_shift = it.shift;
-    if (alone) {
-      // Both half steps of each block in one sweep; the blocks' sections
-      // meet no other block's.
+    // Blocks that stand alone: both half steps in one sweep, from the
+    // potentials in `now` to the block's own points of `next`.  Their
+    // sections meet no other block's, so the order does not matter.
+    auto fused = [&](double* from, double* into) {
       for (int32_t b = 1; b <= *w.nb; ++b) {
-        LoneBlock k = lone_block(w, b, nullptr, now);
-        if (b <= kLineBlocks) {
-          k.line_row = lines[b - 1][0];
-          k.line_column = lines[b - 1][1];
+        const Path path = path_of(w, plan, b);
+        if (path == Path::General) continue;
+        LoneBlock k = lone_block(w, b, from);
+        if (path == Path::FusedLines) {
+          k.line_row = plan.lines[b - 1][0];
+          k.line_column = plan.lines[b - 1][1];
         }
-        solve_lone_pass(k, next + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
+        solve_lone_pass(k, into + w.off[b - 1], -up, up, 2.0 * it.shift, -2.0 * it.shift, along);
       }
+    };
+    if (all_fused) {
+      fused(now, next);
       std::swap(now, next);
     } else {
-      half_step(w, 1, -up, up, along);
-      half_step(w, 2, 2.0 * it.shift, -2.0 * it.shift, along);
+      // phiold holds the potentials of the start of the pass.
+      fused(phiold, w.phi);
+      half_step(w, plan, 1, -up, up);
+      half_step(w, plan, 2, 2.0 * it.shift, -2.0 * it.shift);
     }
     if (test) {
       if (along != nullptr) {
@@ -369,7 +359,7 @@ struct RowShift {
 // electrode points.  Four points to a vector, each lane exactly the scalar
 // sequence.
 template <bool Full, int ExplicitDir>
-P2D_ROW_KERNEL void shift_and_form_row(int32_t n, const RowPoints& p, const RowShift& sh) {
+P2D_KERNEL void shift_and_form_row(int32_t n, const RowPoints& p, const RowShift& sh) {
   const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0};
   const Quad s1{sh.s1, sh.s1, sh.s1, sh.s1}, s2{sh.s2, sh.s2, sh.s2, sh.s2};
   int32_t i = 0;

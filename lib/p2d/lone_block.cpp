@@ -1,41 +1,32 @@
-// Half steps of a block that stands alone: no seam joins it to another
-// block and no patch closes its lines, so every line is one tridiagonal
-// system inside the block, and the set-up, the elimination and the
-// substitution of a group of lines run back to back while the group's data
-// is in cache.  The rhs, coupling and elimination sections serve as
-// scratch.
+// Passes of a block that stands alone: no seam joins it to another block
+// and no patch closes its lines, so every line is one tridiagonal system
+// inside the block, and the set-up, the elimination and the substitution
+// of a group of lines run back to back while the group's data is in cache.
+// The rhs, coupling and elimination sections serve as scratch (PassScratch).
 //
 // Every point sees exactly the operations of p2dbh1, p2ddwn and p2dup in
 // their order, so diagonals and potentials are bit for bit theirs; what the
 // scratch sections hold afterwards differs, and nothing reads it.
 //
-// Lines of constant i (implicit direction 2) lie side by side in memory:
-// the block is walked a row at a time from the far end, each row set up
-// and eliminated in one go, four or eight lines to a vector, then
-// substituted a row at a time.  Lines that are rows go one to a lane, four
-// positions at a time turned across in registers, up to sixteen rows
-// together: first their set-up along memory, then their elimination, then
-// their substitution.  The next group's right-hand sides need the old
-// potential of the group's last row, so it is kept in the rhs section
-// before the substitution overwrites it.
+// A pass goes in one sweep.  The rows (lines of constant j, implicit
+// direction 1) are solved from the top down, one to a lane, four positions
+// at a time turned across in registers, up to eight rows together: first
+// their set-up along memory, then their elimination, then their
+// substitution.  As soon as a group of rows has its new potentials, the
+// elimination along the columns (lines of constant i, side by side in
+// memory, four or eight to a vector) takes those rows while they are still
+// in cache; only the columns' substitution walks the block a second time.
+// The rows' new potentials reach the columns' elimination through the rhs
+// section, not phi: phi keeps the potentials from before the pass for the
+// rows' right-hand sides and for the change test, and the substitution
+// writes the new ones to another section, so no copy of the old ones is
+// taken.
 //
-// When every block stands alone a whole pass goes in one sweep: the rows
-// are solved from the top down, and as soon as a group of rows has its new
-// potentials, the elimination along the columns takes those rows while
-// they are still in cache; only the columns' substitution walks the block
-// a second time.  The rows' new potentials reach the columns' elimination
-// through the rhs section, not phi: phi keeps the potentials from before
-// the pass for the rows' right-hand sides and for the change test, and the
-// substitution writes the new ones to another section, so no copy of the
-// old ones is taken.
-//
-// A block whose couplings and diagonals are those of one row and one
-// column at its free points (a uniform permittivity on a product grid) has
-// its passes read those lines instead of the coefficient sections: every
-// point's values are the line's, bit for bit, and so are the elimination
-// factors F of every line that has its electrodes where the line has them.
-// A pass then forms F once per line direction, and only E and the
-// potentials point by point.
+// A block with coupling lines (find_coupling_lines) has its passes read
+// those lines instead of the coefficient sections: every point's values are
+// the line's, bit for bit, and so are the elimination factors F of every
+// line that has its electrodes where the line has them.  A pass then forms
+// F once per line direction, and only E and the potentials point by point.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -47,46 +38,53 @@
 namespace p2d {
 namespace {
 
-// The kernels come in clones picked at load time: machines with AVX-512
-// get one with twice the vector registers, fewer values wait on the stack;
-// every clone does the same operations in the same order.
-#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_LONE_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define P2D_LONE_KERNEL
-#endif
 #define P2D_INLINE inline __attribute__((always_inline))
 
-// Four positions of four rows `row` apart, turned across the rows: v[t]
-// holds position t of every row, and back.
-P2D_INLINE void load_across(Quad (&v)[4], const double* p, std::ptrdiff_t row) {
-  load(v[0], p);
-  load(v[1], p + row);
-  load(v[2], p + 2 * row);
-  load(v[3], p + 3 * row);
-  transpose(v[0], v[1], v[2], v[3]);
-}
-P2D_INLINE void store_across(double* p, std::ptrdiff_t row, Quad (&v)[4]) {
-  transpose(v[0], v[1], v[2], v[3]);
-  store(p, v[0]);
-  store(p + row, v[1]);
-  store(p + 2 * row, v[2]);
-  store(p + 3 * row, v[3]);
-}
+// Where a pass keeps its scratch, in rows of the block (mx+1 values each)
+// from each section's first point.  The rows are solved in groups of up to
+// kGroupRows; a group is never taller than the block's rows below its top
+// one, so its rows of the rhs section always lie inside the block.
+struct PassScratch {
+  static constexpr int32_t kGroupRows = 8;
+  // rhs section: the C of every column at position 1, from the columns'
+  // elimination to their substitution, in row 1;
+  static constexpr int32_t kColumnC = 1;
+  // a group's right-hand sides, laid out as the rows, replaced by their new
+  // potentials (ghost points included) for the columns' elimination;
+  static constexpr int32_t kSides = kColumnC + 1;
+  // with coupling lines, the group's couplings qa1 and diagonals qb1,
+  // laid out as the rows, for their elimination;
+  static constexpr int32_t kRowCouplings = kSides + kGroupRows;
+  static constexpr int32_t kRowDiagonals = kRowCouplings + kGroupRows;
+  // and the line row's diagonals for the columns' half step, and its
+  // elimination factors F along the rows, by i.
+  static constexpr int32_t kColumnDiagonals = kRowDiagonals + kGroupRows;
+  static constexpr int32_t kRowFactors = kColumnDiagonals + 1;
+  static constexpr int32_t kRhsRows = kRowFactors + 1;
+  // Coupling and elimination sections: a group's E and F along the rows,
+  // kGroupRows values a position, fill the first kGroupRows rows; the
+  // columns' E and F go to their own points.  With coupling lines the
+  // columns' F is that of the line column or +0, so only the line column's
+  // is kept, by j, from this row of the elimination section on.
+  static constexpr int32_t kFactorLine = kGroupRows;
 
-// The row of the rhs section where a pass with coupling lines keeps the
-// line row's diagonals for the columns, after the rows that a group of
-// eight rows takes (see solve_row_groups).
-constexpr int32_t kColumnDiagonals = 34;
-// With coupling lines every column is either the line column's twin (its
-// electrodes in the same rows) or all electrodes, so the columns'
-// elimination factor F is that of the line column or +0: a pass keeps the
-// line column's, by j, from this row of the elimination section on, past
-// the rows' scratch there, and no F point by point.
-constexpr int32_t kFactorLine = 9;
-// The same holds for the rows and the line row: their elimination factor F
-// along the rows, by i, waits in this row of the rhs section.
-constexpr int32_t kRowFactors = kColumnDiagonals + 1;
+  // Whether a block of mx x my own points has room for the scratch of a
+  // pass with coupling lines.
+  static constexpr bool room_for_lines(int32_t mx, int32_t my) {
+    const int64_t row = static_cast<int64_t>(mx) + 1;
+    return my + 1 >= kRhsRows && kFactorLine * row + my < (static_cast<int64_t>(my) + 1) * row;
+  }
+};
+static_assert(PassScratch::kGroupRows % 4 == 0, "rows go four to a vector");
+static_assert(PassScratch::kSides + PassScratch::kGroupRows <= PassScratch::kRowCouplings &&
+                  PassScratch::kRowDiagonals + PassScratch::kGroupRows <=
+                      PassScratch::kColumnDiagonals,
+              "the rows of the rhs section do not overlap");
+static_assert(PassScratch::kFactorLine >= PassScratch::kGroupRows,
+              "the line column's F lies past the rows' factors");
+static_assert(!PassScratch::room_for_lines(3, PassScratch::kRhsRows - 2) &&
+                  PassScratch::room_for_lines(3, PassScratch::kRhsRows - 1),
+              "a block of kRhsRows rows, ghost row included, has room");
 
 // The sections of a block as restricted pointers: no two overlap.
 struct Sections {
@@ -115,7 +113,7 @@ struct Sections {
   double* __restrict b2_line;
   const int32_t* __restrict column_map;
   // The map of the line row, and the columns' elimination factors F of the
-  // line column, by j (see kFactorLine).
+  // line column, by j (see PassScratch::kFactorLine).
   const int32_t* __restrict row_map;
   double* __restrict f_line;
   explicit Sections(const LoneBlock& k)
@@ -140,7 +138,7 @@ struct Sections {
         b2_line(k.qb2 + k.line_column),
         column_map(k.map + k.line_column),
         row_map(k.map + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1)),
-        f_line(k.elimination + kFactorLine * (k.mx + 1)) {}
+        f_line(k.elimination + PassScratch::kFactorLine * (k.mx + 1)) {}
 };
 
 // The line column's diagonal of row r0 / (mx+1) with a shift added, as
@@ -275,21 +273,18 @@ P2D_INLINE void substitute_at(int32_t i, const V& c1, const V& f, const V& e, V&
 
 // --- Lines of constant i ------------------------------------------------------
 
-// Lines of constant i (implicit direction 2): row by row from the far end,
-// each row's points set up from potentials no substitution has touched yet
-// and eliminated at once, four columns to a vector; F and E wait in the
-// elimination and coupling sections, C of row 1 in rhs.  Then the
-// substitution, row by row upwards.
-//
-// The elimination of rows top down to bottom: rows above top are
-// eliminated already.  The potentials of the rows, the ghost point of each
+// The elimination of the columns (implicit direction 2) through rows top
+// down to bottom, rows above top eliminated already: each row's points set
+// up and eliminated at once, four or eight columns to a vector; F and E
+// wait at the points of the elimination and coupling sections, C of row 1
+// in the rhs section.  The potentials of the rows, the ghost point of each
 // included, come from `now`, row bottom first, a row every mx+1 values.
 // With Lines the whole vectors take the couplings from the line row and
 // column (the block's own, the same values), F is the line column's (or +0
 // in columns of electrodes) and only E is stored point by point.
-template <typename V, bool Weighted, bool Lines = false>
-P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom,
-                                       double shift1, double shift2, const double* now) {
+template <typename V, bool Weighted, bool Lines>
+P2D_INLINE void eliminate_columns(const LoneBlock& blk, int32_t top, int32_t bottom, double shift1,
+                                  double shift2, const double* now) {
   constexpr int N = LanesOf<V>::n;
   const Sections k(blk);
   V s1, s2;
@@ -299,11 +294,12 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   const int32_t L = blk.my, mx = blk.mx;
   double* __restrict F = k.elimination;
   double* __restrict E = k.coupling;
-  double* __restrict C1 = k.rhs;
+  // C at position 1, p in row 1.
+  double* __restrict C1 = k.rhs + (PassScratch::kColumnC - 1) * row;
   const double* __restrict pc = now;
   const std::ptrdiff_t b0 = bottom * row;
   // With Lines the line row's diagonals for this half step.
-  const double* __restrict b1_next = k.rhs + kColumnDiagonals * row;
+  const double* __restrict b1_next = k.rhs + PassScratch::kColumnDiagonals * row;
   for (int32_t j = top; j >= bottom; --j) {
     const std::ptrdiff_t r0 = j * row;
     V a2, c2, bl2, f_above{};
@@ -388,21 +384,20 @@ P2D_LONE_KERNEL void eliminate_columns(const LoneBlock& blk, int32_t top, int32_
   }
 }
 
-// The substitution of every line, with its part of the change test: the
-// potentials before the step in `was`, the new ones into `out` (its ghost
-// points as phi's).  `was` is phiold after a half step that kept the old
-// potentials there, or phi in a pass that writes the new ones elsewhere.
-// With Lines, F is that of the line column or +0 (see kFactorLine).
-template <typename V, bool Measure, bool Lines = false>
-P2D_LONE_KERNEL void substitute_columns(const LoneBlock& blk, const double* was_in, double* out_in,
-                                        PassChange* change) {
+// The substitution of every column, with its part of the change test
+// (Measure): the potentials before the pass in `was` (phi), the new ones
+// into `out` (its ghost points as phi's).  With Lines, F is that of the
+// line column or +0 (see PassScratch::kFactorLine).
+template <typename V, bool Measure, bool Lines>
+P2D_INLINE void substitute_columns(const LoneBlock& blk, const double* was_in, double* out_in,
+                                   PassChange* change) {
   constexpr int N = LanesOf<V>::n;
   using Mask = typename LanesOf<V>::Mask;
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.my, mx = blk.mx;
   const double* __restrict F = blk.elimination;
   const double* __restrict E = blk.coupling;
-  const double* __restrict C1 = blk.rhs;
+  const double* __restrict C1 = blk.rhs + (PassScratch::kColumnC - 1) * row;
   const double* __restrict old = was_in;
   double* __restrict phi = out_in;
   const Sections k(blk);
@@ -557,63 +552,55 @@ P2D_INLINE void form_row(const Sections& k, int32_t mx, std::ptrdiff_t row, int3
 }
 
 // Rows j0 .. j0+4G-1, one to a lane in G groups of four, each row with a
-// row above it (and below it, the ghost row for row 1).  First the set-up, row by row along memory;
-// then the elimination, four positions of four rows at a time turned across the rows, the groups'
-// recurrences side by side so that one computes while the other waits for its divisions; then the
-// substitution.  Alone, rows below j0 are solved already: when j0 > 1, rhs[i] holds the old
-// potential of row j0-1, and the call leaves its last row's there.  In a pass (Pass) phi keeps
-// the potentials from before the pass all through the rows, and the rows' new ones, ghost points
-// included, go over their right-hand sides in rows 2 .. 4G+1 of the rhs section, where the
-// elimination along the columns takes them.  The elimination factors of position i wait in
+// row above it (and below it, the ghost row for row 1).  First the set-up,
+// row by row along memory; then the elimination, four positions of four
+// rows at a time turned across the rows, the groups' recurrences side by
+// side so that one computes while the other waits for its divisions; then
+// the substitution.  phi keeps the potentials from before the pass all
+// through the rows, and the rows' new ones, ghost points included, go over
+// their right-hand sides (PassScratch::kSides), where the elimination along
+// the columns takes them.  The elimination factors of position i wait in
 // elimination[4Gi..] and coupling[4Gi..], four lanes per group.
-template <typename V, int G, bool Weighted, bool Pass, bool Lines = false>
-P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1,
-                                      double shift2, double* keep) {
+template <typename V, int G, bool Weighted, bool Lines>
+P2D_INLINE void solve_row_groups(const LoneBlock& blk, int32_t j0, double shift1, double shift2) {
   constexpr int R = 4 * G;
+  static_assert(R <= PassScratch::kGroupRows, "the scratch holds the group");
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1;
   const int32_t L = blk.mx, tiles = L / 4;  // tiles cover positions 1 .. 4 tiles
   V s1, s2;
   splat(s1, shift1);
   splat(s2, shift2);
-  double* __restrict saved = k.rhs;
-  // The rows' right-hand sides, laid out as the rows, in rows 2 .. R+1 of
-  // the rhs section, the same for every group so that they stay in cache.
-  double* __restrict sides = k.rhs + 2 * row;
+  double* __restrict sides = k.rhs + PassScratch::kSides * row;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   const std::ptrdiff_t first = j0 * row;
   // The rows' couplings qa1 and diagonals qb1: with Lines, laid out as the
-  // rows in the rhs section after the right-hand sides (rows R+2 .. 3R+1),
-  // else the sections themselves; qc1 only without Lines.
-  double* __restrict a_rows = Lines ? k.rhs + (R + 2) * row : nullptr;
-  double* __restrict b_rows = Lines ? k.rhs + (2 * R + 2) * row : nullptr;
+  // rows in the rhs section, else the sections themselves; qc1 only
+  // without Lines.
+  double* __restrict a_rows = Lines ? k.rhs + PassScratch::kRowCouplings * row : nullptr;
+  double* __restrict b_rows = Lines ? k.rhs + PassScratch::kRowDiagonals * row : nullptr;
   const double* a_at = Lines ? a_rows : k.qa1 + first;
   const double* c_at = k.qc1 + first;
   const double* b_at = Lines ? b_rows : k.qb1 + first;
 
   for (int r = 0; r < R; ++r) {
     const int32_t j = j0 + r;
-    const double* down = !Pass && r == 0 && j0 > 1 ? saved : k.phi + (j - 1) * row;
+    const double* down = k.phi + (j - 1) * row;
     const double* up = k.phi + (j + 1) * row;
     form_row<Weighted, Lines>(k, blk.mx, row, j, up, down, s1, s2, shift1, shift2, sides + r * row,
                               Lines ? a_rows + r * row : nullptr,
                               Lines ? b_rows + r * row : nullptr);
-    if (!Pass && keep != nullptr)
-      std::memcpy(keep + j * row + 1, k.phi + j * row + 1, sizeof(double) * L);
   }
-  if constexpr (!Pass)
-    std::memcpy(saved + 1, k.phi + first + (R - 1) * row + 1, sizeof(double) * L);
   // Where the new potentials go.
-  double* __restrict out_rows = Pass ? sides : k.phi + first;
-  if constexpr (Pass)
-    for (int r = 0; r < R; ++r) sides[r * row] = k.phi[first + r * row];
+  double* __restrict out_rows = sides;
+  for (int r = 0; r < R; ++r) sides[r * row] = k.phi[first + r * row];
 
   Quad f[G], e[G], c1[G];
   for (int g = 0; g < G; ++g) f[g] = e[g] = c1[g] = Quad{};
   // With Lines each row is the line row's twin, whose F is in row_f, or
   // all electrodes, F = +0: twin[g] marks the twins of group g.
-  const double* __restrict row_f = k.rhs + kRowFactors * row;
+  const double* __restrict row_f = k.rhs + PassScratch::kRowFactors * row;
   QuadMask twin[G];
   for (int g = 0; g < G; ++g)
     for (int l = 0; l < 4; ++l)
@@ -711,36 +698,31 @@ P2D_LONE_KERNEL void solve_row_groups(const LoneBlock& blk, int32_t j0, double s
 }
 
 // One row j alone, the same steps one point at a time: the rows left over
-// beyond the groups of four, the last row without a row above it.  Alone,
-// the old potential of the row solved before it comes from rhs, and its
-// own is left there; in a pass phi keeps the old ones and the row's new
-// ones, its ghost point included, go to row 2 of the rhs section.
-template <bool Weighted, bool Pass, bool Lines = false>
-void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2, double* keep) {
+// beyond the groups of four, the last row without a row above it.  phi
+// keeps the old potentials; the row's new ones, its ghost point included,
+// go to the first row of PassScratch::kSides.
+template <bool Weighted, bool Lines>
+void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2) {
   const Sections k(blk);
   const std::ptrdiff_t row = blk.mx + 1, first = j * row;
   const int32_t L = blk.mx;
-  if (!Pass && keep != nullptr)
-    std::memcpy(keep + first + 1, k.phi + first + 1, sizeof(double) * L);
-  const bool after = !Pass && j > 1, full = j < blk.my;
-  double* __restrict saved = k.rhs;
+  const bool full = j < blk.my;
   double* __restrict fs = k.elimination;
   double* __restrict es = k.coupling;
   double f = 0.0, e = 0.0, c1 = 0.0;
   const double b2j = Lines ? shift_column_line(k, first, shift2) : 0.0;
   for (int32_t i = L; i >= 1; --i) {
     const std::ptrdiff_t q = first + i;
-    const double down = after ? saved[i] : k.phi[q - row];
+    const double down = k.phi[q - row];
     const double up = full ? k.phi[q + row] : 0.0;
     double b1, b2, rhs;
     form_one<2, Weighted, Lines>(k, q, full, k.phi[q], up, down, shift1, shift2, b1, b2, rhs,
                                  Lines ? k.b1_line[i] : 0.0, b2j);
-    if constexpr (!Pass) saved[i] = k.phi[q];
     eliminate_at(i, L, k.qa1[q], b1, k.qc1[q], rhs, f, e, c1);
     fs[i] = f;
     es[i] = e;
   }
-  double* __restrict out = Pass ? k.rhs + 2 * row : k.phi + first;
+  double* __restrict out = k.rhs + PassScratch::kSides * row;
   double phi = k.phi[first];
   out[0] = phi;
   for (int32_t i = 1; i <= L; ++i) {
@@ -749,30 +731,35 @@ void solve_one_row(const LoneBlock& blk, int32_t j, double shift1, double shift2
   }
 }
 
-template <typename V, bool Weighted>
-void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, PassChange* change) {
-  if (d == 2) {
-    eliminate_columns<V, Weighted>(k, k.my, 1, shift1, shift2, k.phi + (k.mx + 1));
-    if (change != nullptr)
-      substitute_columns<V, true>(k, k.phiold, k.phi, change);
-    else
-      substitute_columns<V, false>(k, nullptr, k.phi, nullptr);
-    return;
-  }
-  // The potentials before the pass changes them, for its change test.
-  double* keep = change != nullptr ? k.phiold : nullptr;
-  // Groups of sixteen, eight and four rows while the scratch holds their
-  // factors, then single rows (the last has no row above it).
-  int32_t j = 1;
-  if (k.my >= 15)
-    for (; j + 15 < k.my; j += 16)
-      solve_row_groups<V, 4, Weighted, false>(k, j, shift1, shift2, keep);
-  if (k.my >= 7)
-    for (; j + 7 < k.my; j += 8)
-      solve_row_groups<V, 2, Weighted, false>(k, j, shift1, shift2, keep);
-  for (; j + 3 < k.my; j += 4) solve_row_groups<V, 1, Weighted, false>(k, j, shift1, shift2, keep);
-  for (; j <= k.my; ++j) solve_one_row<Weighted, false>(k, j, shift1, shift2, keep);
-}
+// The kernels of one lane width, each built for the clones that run that
+// width: eight lanes for the x86-64-v4 clone alone, four for the others.
+// Each forwards to its body above, inlined there, so the body is compiled
+// for the clone's instructions.
+template <typename V>
+struct Kernels;
+#define P2D_LANE_KERNELS(V, CLONES)                                                        \
+  template <>                                                                              \
+  struct Kernels<V> {                                                                      \
+    template <bool Weighted, bool Lines>                                                   \
+    CLONES static void columns(const LoneBlock& k, int32_t top, int32_t bottom, double s1, \
+                               double s2, const double* now) {                             \
+      eliminate_columns<V, Weighted, Lines>(k, top, bottom, s1, s2, now);                  \
+    }                                                                                      \
+    template <bool Measure, bool Lines>                                                    \
+    CLONES static void substitute(const LoneBlock& k, const double* was, double* out,      \
+                                  PassChange* change) {                                    \
+      substitute_columns<V, Measure, Lines>(k, was, out, change);                          \
+    }                                                                                      \
+    template <int G, bool Weighted, bool Lines>                                            \
+    CLONES static void rows(const LoneBlock& k, int32_t j0, double s1, double s2) {        \
+      solve_row_groups<V, G, Weighted, Lines>(k, j0, s1, s2);                              \
+    }                                                                                      \
+  };
+P2D_LANE_KERNELS(Quad, P2D_KERNEL_4)
+#if P2D_EIGHT_LANES
+P2D_LANE_KERNELS(Oct, P2D_KERNEL_8)
+#endif
+#undef P2D_LANE_KERNELS
 
 // A pass: the rows top down, each group of rows eliminated along the
 // columns as soon as its own half step has left its potentials, then the
@@ -783,20 +770,22 @@ void solve_lone(const LoneBlock& k, int32_t d, double shift1, double shift2, Pas
 template <typename V, bool Weighted, bool Lines>
 void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                 PassChange* change) {
-  const double* now = k.rhs + 2 * (k.mx + 1);
+  using K = Kernels<V>;
+  const std::ptrdiff_t row = k.mx + 1;
+  const double* now = k.rhs + PassScratch::kSides * row;
   // With Lines the diagonals of every free point are those of the line row
   // and column, which alone take the shifts: the line row's for the rows
   // here, and for the columns beside them; the line column's row by row.
   const Sections lines(k);
-  double* __restrict b1_next = k.rhs + kColumnDiagonals * (k.mx + 1);
+  double* __restrict b1_next = k.rhs + PassScratch::kColumnDiagonals * row;
   if constexpr (Lines) {
-    const int32_t* row_map = k.map + static_cast<std::ptrdiff_t>(k.line_row) * (k.mx + 1);
+    const int32_t* row_map = k.map + static_cast<std::ptrdiff_t>(k.line_row) * row;
     for (int32_t i = 1; i <= k.mx; ++i) {
       if (row_map[i] == 0) lines.b1_line[i] = lines.b1_line[i] + x1;
       b1_next[i] = row_map[i] == 0 ? lines.b1_line[i] + y1 : lines.b1_line[i];
     }
     // The line row's F along the rows, as eliminate_at forms it.
-    double* __restrict row_f = k.rhs + kRowFactors * (k.mx + 1);
+    double* __restrict row_f = k.rhs + PassScratch::kRowFactors * row;
     for (int32_t i = k.mx; i >= 1; --i) {
       const double a = lines.a1[i], c = lines.c1[i];
       const double b = row_map[i] == 0 ? lines.b1_line[i] : 1.0;
@@ -806,66 +795,70 @@ void solve_pass(const LoneBlock& k, double* next, double x1, double x2, double y
   // Rows j+1 .. my are done.
   int32_t j = k.my;
   auto columns = [&](int32_t bottom) {
-    eliminate_columns<V, Weighted, Lines>(k, j, bottom, y1, y2, now);
+    K::template columns<Weighted, Lines>(k, j, bottom, y1, y2, now);
     j = bottom - 1;
   };
-  solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
+  solve_one_row<Weighted, Lines>(k, j, x1, x2);
   columns(j);
-  // Groups of eight rows, not sixteen: all that the rows' solve reads and
-  // writes of a group of eight, with its scratch, stays in the core's own
-  // cache until the columns' elimination has taken it.
-  for (; j >= 8; columns(j - 7))
-    solve_row_groups<V, 2, Weighted, true, Lines>(k, j - 7, x1, x2, nullptr);
-  for (; j >= 4; columns(j - 3))
-    solve_row_groups<V, 1, Weighted, true, Lines>(k, j - 3, x1, x2, nullptr);
-  for (; j >= 1; columns(j)) solve_one_row<Weighted, true, Lines>(k, j, x1, x2, nullptr);
+  // Groups of eight rows: all that the rows' solve reads and writes of a
+  // group of eight, with its scratch, stays in the core's own cache until
+  // the columns' elimination has taken it.
+  constexpr int32_t kGroup = PassScratch::kGroupRows;
+  for (; j >= kGroup; columns(j - (kGroup - 1)))
+    K::template rows<kGroup / 4, Weighted, Lines>(k, j - (kGroup - 1), x1, x2);
+  for (; j >= 4; columns(j - 3)) K::template rows<1, Weighted, Lines>(k, j - 3, x1, x2);
+  for (; j >= 1; columns(j)) solve_one_row<Weighted, Lines>(k, j, x1, x2);
   if constexpr (Lines) std::memcpy(lines.b1_line + 1, b1_next + 1, sizeof(double) * k.mx);
   if (change != nullptr)
-    substitute_columns<V, true, Lines>(k, k.phi, next, change);
+    K::template substitute<true, Lines>(k, k.phi, next, change);
   else
-    substitute_columns<V, false, Lines>(k, nullptr, next, nullptr);
+    K::template substitute<false, Lines>(k, nullptr, next, nullptr);
 }
 
-// Eight lanes where the processor has AVX-512 registers, four elsewhere.
-bool wide_lanes() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  return wide;
-#else
-  return false;
-#endif
+template <typename V>
+void solve_pass_of_width(const LoneBlock& k, double* next, double x1, double x2, double y1,
+                         double y2, PassChange* change) {
+  // Blocks with weighted shifts never have coupling lines (find_coupling_lines).
+  auto pass = k.line_row != 0          ? solve_pass<V, false, true>
+              : k.effective != nullptr ? solve_pass<V, true, false>
+                                       : solve_pass<V, false, false>;
+  pass(k, next, x1, x2, y1, y2, change);
 }
+
+#if P2D_EIGHT_LANES
+// Whether the loader picked the x86-64-v4 clone, whose kernels take eight
+// lanes: the same choice as the kernels' own.
+__attribute__((target("default"))) bool eight_lanes() {
+  return false;
+}
+__attribute__((target(P2D_WIDE_CLONE))) bool eight_lanes() {
+  return true;
+}
+#endif
 
 }  // namespace
 
 void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change) {
-  const bool weighted = k.effective != nullptr, lines = k.line_row != 0;
-  // Blocks with weighted shifts never have coupling lines (find_coupling_lines).
-  auto pass = wide_lanes() ? (lines      ? solve_pass<Oct, false, true>
-                              : weighted ? solve_pass<Oct, true, false>
-                                         : solve_pass<Oct, false, false>)
-                           : (lines      ? solve_pass<Quad, false, true>
-                              : weighted ? solve_pass<Quad, true, false>
-                                         : solve_pass<Quad, false, false>);
-  pass(k, next, x1, x2, y1, y2, change);
+#if P2D_EIGHT_LANES
+  if (eight_lanes()) return solve_pass_of_width<Oct>(k, next, x1, x2, y1, y2, change);
+#endif
+  solve_pass_of_width<Quad>(k, next, x1, x2, y1, y2, change);
 }
 
-void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
-                      PassChange* change) {
-  const bool weighted = k.effective != nullptr;
-  if (wide_lanes())
-    (weighted ? solve_lone<Oct, true> : solve_lone<Oct, false>)(k, d, shift1, shift2, change);
-  else
-    (weighted ? solve_lone<Quad, true> : solve_lone<Quad, false>)(k, d, shift1, shift2, change);
-}
-
+// A block has coupling lines, row jr = (my+1)/2 and column ir = (mx+1)/2,
+// when, bit for bit, at every own point (i, j):
+//   - the point is free exactly when both (i, jr) and (ir, j) are: every
+//     column has its electrodes in the rows where the line column has
+//     them, or is all electrodes, and every row likewise;
+//   - at a free point qa1, qb1 and qc1 are those of (i, jr), and qa2, qb2
+//     and qc2 those of (ir, j);
+//   - at an electrode the couplings are 0 and the diagonals 1;
+// its shifts are not weighted point by point (which would make every
+// diagonal its own), and it has room for the scratch of such a pass.
 void find_coupling_lines(LoneBlock& k) {
   k.line_row = k.line_column = 0;
-  // A pass lays out the couplings and diagonals of a group of up to eight
-  // rows in rows 10 .. 25 of the rhs section, and lines in rows 34 and 35;
-  // shifts weighted point by point make every diagonal its own.
-  if (k.my < kRowFactors || k.effective != nullptr) return;
+  if (!PassScratch::room_for_lines(k.mx, k.my) || k.effective != nullptr) return;
   const std::ptrdiff_t row = k.mx + 1;
   const int32_t jr = (k.my + 1) / 2, ir = (k.mx + 1) / 2;
   auto bits = [](double v) {

@@ -164,6 +164,52 @@ inline __attribute__((always_inline)) void transpose(Quad& r0, Quad& r1, Quad& r
   r3 = __builtin_shuffle(t1, t3, second);
 }
 
+// Four positions of four rows `row` apart, turned across the rows: v[t]
+// holds position t of every row, and back.
+inline __attribute__((always_inline)) void load_across(Quad (&v)[4], const double* p,
+                                                       std::ptrdiff_t row) {
+  load(v[0], p);
+  load(v[1], p + row);
+  load(v[2], p + 2 * row);
+  load(v[3], p + 3 * row);
+  transpose(v[0], v[1], v[2], v[3]);
+}
+inline __attribute__((always_inline)) void store_across(double* p, std::ptrdiff_t row,
+                                                        Quad (&v)[4]) {
+  transpose(v[0], v[1], v[2], v[3]);
+  store(p, v[0]);
+  store(p + row, v[1]);
+  store(p + 2 * row, v[2]);
+  store(p + 3 * row, v[3]);
+}
+
+// --- Kernels built per processor --------------------------------------------------
+
+// The vector kernels are built for AVX-512 (x86-64-v4, twice the vector
+// registers), for AVX2 and for the SSE2 baseline, and the loader picks one
+// for the processor.  Every clone does the same operations in the same
+// order.  Choosing a clone at load time needs the ELF loader's indirect
+// functions; other targets build the baseline alone.  Kernels whose lane
+// width follows the clone are built eight lanes wide for the x86-64-v4
+// clone alone (P2D_KERNEL_8) and four lanes wide for the others
+// (P2D_KERNEL_4).  P2D_KERNEL_8 names the instructions of x86-64-v4 one by
+// one: a 32-bit build does not inline the always-inline helpers, built for
+// the baseline, into a function built for the level by its name.
+#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
+#define P2D_WIDE_CLONE "arch=x86-64-v4"
+#define P2D_WIDE_ISA                                                                    \
+  "avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx2,avx,bmi,bmi2,f16c,fma,lzcnt,movbe," \
+  "xsave,popcnt,sse4.2,sse4.1,ssse3,sse3,cx16,sahf"
+#define P2D_KERNEL __attribute__((target_clones(P2D_WIDE_CLONE, "avx2", "default")))
+#define P2D_KERNEL_8 __attribute__((target(P2D_WIDE_ISA)))
+#define P2D_KERNEL_4 __attribute__((target_clones("avx2", "default")))
+#define P2D_EIGHT_LANES 1
+#else
+#define P2D_KERNEL
+#define P2D_KERNEL_4
+#define P2D_EIGHT_LANES 0
+#endif
+
 // --- Fortran-ordered tables ------------------------------------------------------
 
 // BlockConnectivity(i, j), S x S.
@@ -200,8 +246,8 @@ inline std::ptrdiff_t at(int32_t row, int32_t i, int32_t j) {
 
 // --- Blocks that stand alone -------------------------------------------------
 
-// One block's sections (each at the block's first point) for a half step of
-// a block no seam joins to another and no patch closes.  rhs, coupling and
+// One block's sections (each at the block's first point) for a pass of a
+// block no seam joins to another and no patch closes.  rhs, coupling and
 // elimination serve as scratch; the reduced section (ghost map) is not
 // touched.
 struct LoneBlock {
@@ -218,54 +264,63 @@ struct LoneBlock {
   double* rhs;
   double* coupling;
   double* elimination;
-  double* phiold;
   int32_t mx, my;  // at least 3 each
-  // Nonzero when the couplings and diagonals of every own point are those
-  // of one row and one column at free points, and 0 (couplings) and 1
-  // (diagonals) at the others: qa1, qb1 and qc1 as in row line_row at the
-  // same i, qa2, qb2 and qc2 as in column line_column at the same j; and
-  // every column has its electrodes in the rows where the line column has
-  // them, or is all electrodes (see find_coupling_lines).  A pass then
+  // The block's coupling lines (find_coupling_lines), or 0: a pass then
   // reads and shifts those lines only.
   int32_t line_row = 0, line_column = 0;
 };
 
-// Sets k.line_row and k.line_column when the block's couplings and
-// diagonals are those of one row and one column (and the rhs section has
-// room for the rows a pass takes from them); otherwise leaves them 0.
-// Reads the block's sections.
+// Sets k.line_row and k.line_column when the block has coupling lines;
+// otherwise leaves them 0.  Reads the block's sections.
 void find_coupling_lines(LoneBlock& k);
 // Passes of a block with coupling lines shift the diagonals of the line row
 // and column only; this gives every free point its diagonals from them.
 void spread_line_diagonals(const LoneBlock& k);
 
 // The change test of a pass (p2derr over the blocks in order) taken during
-// the sweeps when every block stands alone: the sweep in direction 1 keeps
-// each own point's potential in phiold before changing it, the sweep in
-// direction 2 measures against it as it substitutes; a whole pass in one
-// sweep leaves phi as it was, writes the new potentials to another section
-// and measures against phi itself.  The first block measured starts the
-// measures afresh.
+// the sweeps when every block takes a fused pass: a pass leaves phi as it
+// was, writes the new potentials to another section and measures against
+// phi itself.  The first block measured starts the measures afresh.
 struct PassChange {
-  double* phiold;  // the section
   bool started = false;
   double errmax = 0.0, phimax = 0.0, phimin = 0.0;
 };
 
-// One half step implicit in direction d: the shifts, the right-hand sides,
-// the elimination and the substitution of every line, with the results of
-// p2dbh1, p2ddwn and p2dup bit for bit; with `change`, also its part of the
-// change test.
-void solve_lone_block(const LoneBlock& k, int32_t d, double shift1, double shift2,
-                      PassChange* change);
 // A whole pass: the half step implicit in direction 1 with shifts x1, x2,
 // then the one implicit in direction 2 with y1, y2, with the results of
-// the two solve_lone_block calls bit for bit, in one sweep through the
-// block's sections instead of two.  phi is read and left as it was; the new
+// p2dbh1, p2ddwn and p2dup bit for bit, in one sweep through the block's
+// sections instead of two.  phi is read and left as it was; the new
 // potentials go to the block's own points of `next`, a section laid out as
-// phi whose other points hold what phi's hold.  k.phiold is not used.
+// phi whose other points hold what phi's hold.  With `change`, also its
+// part of the change test.
 void solve_lone_pass(const LoneBlock& k, double* next, double x1, double x2, double y1, double y2,
                      PassChange* change);
+
+// --- The path of a block's pass ------------------------------------------------
+
+// The ways a pass can go through one block, from the most general.  Every
+// path gives every block the same potentials and diagonals, bit for bit.
+enum class Path : int32_t {
+  // The two half steps of p2dbh1, p2ddwn and p2dup, the block's lines
+  // chained across seams and closed across patches.
+  General = 0,
+  // Both half steps in one sweep through a block that stands alone.
+  Fused = 1,
+  // The same, reading the block's coupling lines for its coefficients
+  // (find_coupling_lines).
+  FusedLines = 2,
+};
+// How many blocks of a solve are looked at for coupling lines; the paths
+// of these blocks are kept, for the tests to say which path they ran.
+inline constexpr int32_t kPathBlocks = 16;
+
+// The most special path any block may take (a test sets it lower to send
+// the blocks down another path), and the paths the first blocks of the
+// last solve took.
+struct PathBlock {
+  Path most = Path::FusedLines;
+  Path first[kPathBlocks] = {};
+};
 
 // --- Process-wide state -----------------------------------------------------------
 
@@ -307,6 +362,7 @@ struct SolverState {
   SetupBlock setup;
   IterationBlock slv;
   IterationBlock sl1;
+  PathBlock paths;
 };
 
 SolverState& solver_state();

@@ -51,24 +51,15 @@ std::ptrdiff_t index_in(int32_t d, std::ptrdiff_t off, int32_t row, int32_t p, i
                        : static_cast<std::ptrdiff_t>(p) * row + q);
 }
 
-// The two kernels below carry nearly all of a sweep's arithmetic.  Each
-// call advances n lines by one position, four lines to a vector; the lines
-// of one call are independent, so their divisions overlap.  They are built
-// for AVX-512 (x86-64-v4, twice the vector registers), for AVX2 and for the
-// SSE2 baseline, and the processor picks.
-// Choosing a clone at load time needs the ELF loader's indirect functions;
-// other targets build the baseline alone.
-#if defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))
-#define P2D_VECTOR_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define P2D_VECTOR_KERNEL
-#endif
+// The kernels below carry nearly all of a sweep's arithmetic.  Each call
+// advances n lines by one position, four lines to a vector; the lines of
+// one call are independent, so their divisions overlap.
 
 // Position p of n lines `stride` apart, from position p+1 (`up` further on),
 // for lines no wrap value reaches: C stays 0 (0 - qa 0 / K is +0).
-P2D_VECTOR_KERNEL void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up,
-                                       const double* qa, const double* qb, const double* qc,
-                                       const double* rhs, double* f, double* e, double* c) {
+P2D_KERNEL void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t up,
+                                const double* qa, const double* qb, const double* qc,
+                                const double* rhs, double* f, double* e, double* c) {
   const Quad zero{0.0, 0.0, 0.0, 0.0};
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
@@ -94,25 +85,6 @@ P2D_VECTOR_KERNEL void eliminate_lines(int32_t n, std::ptrdiff_t stride, std::pt
   }
 }
 
-// Positions from..to of four rows `row` apart, from position from (the
-// rows' own four values at each of them), into v[0..3] across the rows.
-inline __attribute__((always_inline)) void load_across(Quad (&v)[4], const double* p,
-                                                       std::ptrdiff_t row) {
-  load(v[0], p);
-  load(v[1], p + row);
-  load(v[2], p + 2 * row);
-  load(v[3], p + 3 * row);
-  transpose(v[0], v[1], v[2], v[3]);
-}
-inline __attribute__((always_inline)) void store_across(double* p, std::ptrdiff_t row,
-                                                        Quad (&v)[4]) {
-  transpose(v[0], v[1], v[2], v[3]);
-  store(p, v[0]);
-  store(p + row, v[1]);
-  store(p + 2 * row, v[2]);
-  store(p + 3 * row, v[3]);
-}
-
 // Lines that are rows (implicit direction 1): the elimination of n rows
 // `row` apart from position l-1 down to 2, for rows no wrap value reaches,
 // pointers at position 0 of the first row.  Each row's recurrence runs
@@ -120,9 +92,9 @@ inline __attribute__((always_inline)) void store_across(double* p, std::ptrdiff_
 // turned across the rows in registers; up to four such groups advance side
 // by side, their divisions overlapping.  Every row sees the operations of
 // eliminate_lines in the same order.
-P2D_VECTOR_KERNEL void eliminate_rows(int32_t n, int32_t l, std::ptrdiff_t row, const double* qa,
-                                      const double* qb, const double* qc, const double* rhs,
-                                      double* f, double* e, double* c) {
+P2D_KERNEL void eliminate_rows(int32_t n, int32_t l, std::ptrdiff_t row, const double* qa,
+                               const double* qb, const double* qc, const double* rhs, double* f,
+                               double* e, double* c) {
   constexpr int kGroups = 4;
   const Quad zero{0.0, 0.0, 0.0, 0.0};
   int32_t k = 0;
@@ -188,9 +160,9 @@ P2D_VECTOR_KERNEL void eliminate_rows(int32_t n, int32_t l, std::ptrdiff_t row, 
 
 // phi at position p of n lines `stride` apart from position p-1 (`down`
 // away); wrap holds each line's wrap value (C at its position 0).
-P2D_VECTOR_KERNEL void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down,
-                                        const double* wrap, const double* c, const double* f,
-                                        const double* e, double* phi) {
+P2D_KERNEL void substitute_lines(int32_t n, std::ptrdiff_t stride, std::ptrdiff_t down,
+                                 const double* wrap, const double* c, const double* f,
+                                 const double* e, double* phi) {
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const std::ptrdiff_t o = k * stride;
@@ -213,8 +185,8 @@ P2D_VECTOR_KERNEL void substitute_lines(int32_t n, std::ptrdiff_t stride, std::p
 // holds each row's wrap value and phi its ghost value).  Turned across the
 // rows as in eliminate_rows; every row sees the operations of
 // substitute_lines in the same order.
-P2D_VECTOR_KERNEL void substitute_rows(int32_t n, int32_t l, std::ptrdiff_t row, const double* c,
-                                       const double* f, const double* e, double* phi) {
+P2D_KERNEL void substitute_rows(int32_t n, int32_t l, std::ptrdiff_t row, const double* c,
+                                const double* f, const double* e, double* phi) {
   constexpr int kGroups = 4;
   int32_t k = 0;
   while (k + 4 <= n) {

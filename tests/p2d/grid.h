@@ -20,6 +20,8 @@
 namespace p2dtest {
 
 constexpr double kInvEps0 = 112940906675.8147;
+// pi, which strict C++ does not give every C library's <cmath>.
+constexpr double kPi = 3.14159265358979323846;
 
 struct Solve {
   // Problem

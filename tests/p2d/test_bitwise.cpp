@@ -11,16 +11,16 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "grid.h"
 #include "lib/p2d/solver.h"
+#include "problems.h"
 
 namespace {
 
-using p2dtest::Domain;
-using p2dtest::Solve;
-using p2dtest::stretched;
-using p2dtest::uniform;
+using namespace p2dtest;
 
 uint64_t digest(const void* data, size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -41,47 +41,6 @@ Digests digests_of(Solve& sv) {
           digest(sv.phi.data(), sizeof(float) * sv.phi.size())};
 }
 
-// A stretched square in 3 x 2 blocks of unequal sizes with a quadratic
-// potential on its boundary and a source inside.
-Domain blocks() {
-  Domain dom;
-  dom.X = stretched(0.0, 1.0, 41, 1.04);
-  dom.Y = stretched(0.0, 0.8, 31, 0.97);
-  dom.isplit = {0, 13, 29, 40};
-  dom.jsplit = {0, 17, 30};
-  dom.exact = [](double x, double y) { return std::sin(3.0 * x) * std::cosh(2.0 * y) + x * y; };
-  dom.lap = [](double x, double y) { return -5.0 * std::sin(3.0 * x) * std::cosh(2.0 * y); };
-  return dom;
-}
-
-// One block with per-cell permittivity, Neumann edges on its left column
-// and top row, 23 x 30 lines.
-Solve neumann_edges() {
-  Domain dom;
-  dom.X = uniform(0.0, 1.1, 23);
-  dom.Y = stretched(0.0, 1.0, 30, 1.02);
-  dom.isplit = {0, 22};
-  dom.jsplit = {0, 29};
-  dom.exact = [](double x, double y) { return x * x - y * y + 0.5 * x * y; };
-  dom.cell_eps = [](double x, double y) { return x > 0.4 && y < 0.6 ? 3.0f : 1.0f; };
-  dom.electrode = [](int gi, int gj) { return gi == 22 || gj == 0; };
-  Solve sv = dom.build();
-  sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
-  sv.add_neumann(2, sv.mx[0] - 1, sv.my[0], -2, 1);
-  return sv;
-}
-
-// A uniform square in one block, 70 x 67 lines, a source inside.
-Solve source_inside() {
-  Domain dom;
-  dom.X = uniform(0.0, 1.0, 70);
-  dom.Y = uniform(0.0, 0.95, 67);
-  dom.isplit = {0, 69};
-  dom.jsplit = {0, 66};
-  dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
-  return dom.build();
-}
-
 struct Case {
   const char* what;
   std::function<Solve()> make;
@@ -91,78 +50,19 @@ struct Case {
 TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
   const Case cases[] = {
       {"uniform permittivity, six blocks",
-       [] {
-         Solve sv = blocks().build();
-         sv.maxit = 60;
-         return sv;
-       },
+       six_blocks_uniform,
        {0, 24, 0xcde41d9c8b7d5d95ull, 0xf4ed2a350fd4b1d2ull}},
       {"per-cell permittivity, six blocks, Neumann top row",
-       [] {
-         Domain dom = blocks();
-         dom.cell_eps = [](double x, double y) { return x + y < 0.9 ? 1.0f : 4.0f; };
-         dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 40 || gj == 0; };
-         Solve sv = dom.build();
-         // The top row of the upper blocks carries a zero normal derivative.
-         for (int b = 4; b <= 6; ++b)
-           sv.add_neumann(1, sv.mx[static_cast<size_t>(b - 1)], sv.my[static_cast<size_t>(b - 1)],
-                          -2, b);
-         sv.maxit = 60;
-         return sv;
-       },
+       six_blocks_cells_neumann_top,
        {0, 54, 0x0b4b280049209ac0ull, 0x0ada185ab1c19af1ull}},
       {"polar annulus in three blocks closed by a patch",
-       [] {
-         Domain dom;
-         dom.system = 3;
-         dom.X = uniform(1.0, 2.0, 13);
-         dom.Y = uniform(0.0, 2.0 * M_PI, 49);
-         dom.isplit = {0, 12};
-         dom.jsplit = {0, 15, 33, 48};
-         dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
-         dom.electrode = [](int gi, int) { return gi == 0 || gi == 12; };
-         Solve sv = dom.build();
-         sv.patches = {1, sv.mx[0], 1, 2, 1, 1, sv.mx[0], sv.my[2], 2, 3};
-         sv.npatch = 1;
-         sv.maxit = 60;
-         return sv;
-       },
+       annulus_three_blocks,
        {0, 30, 0x9abf762206b52441ull, 0x3e8dff2a0415b6a2ull}},
       {"Cartesian strip in two blocks, periodic in x through a patch",
-       [] {
-         Domain dom;
-         dom.X = uniform(0.0, 1.0, 33);
-         dom.Y = stretched(0.0, 0.5, 21, 1.05);
-         dom.isplit = {0, 10, 32};
-         dom.jsplit = {0, 20};
-         dom.exact = [](double x, double y) {
-           return std::cos(2.0 * M_PI * x) * std::cosh(2.0 * M_PI * y);
-         };
-         dom.electrode = [](int, int gj) { return gj == 0 || gj == 20; };
-         Solve sv = dom.build();
-         sv.patches = {1, sv.my[0], 1, 1, 1, 1, sv.my[1], sv.mx[1], 1, 2};
-         sv.npatch = 1;
-         sv.maxit = 60;
-         return sv;
-       },
+       strip_periodic_in_x,
        {0, 10, 0x34169cfc248b7e21ull, 0x61c9917ecc8204f0ull}},
       {"two blocks that no seam joins, each standing alone",
-       [] {
-         Domain dom;
-         dom.X = stretched(0.0, 1.0, 46, 1.02);
-         dom.Y = uniform(0.0, 0.6, 31);
-         dom.isplit = {0, 21, 45};
-         dom.jsplit = {0, 30};
-         dom.exact = [](double x, double y) { return x * x + 2.0 * y - x * y; };
-         dom.lap = [](double, double) { return 2.0; };
-         Solve sv = dom.build();
-         std::fill(sv.conn.begin(), sv.conn.end(), 0);
-         std::fill(sv.seam_start.begin(), sv.seam_start.end(), 0);
-         std::fill(sv.seam_end.begin(), sv.seam_end.end(), 0);
-         sv.tolerance = 1e-6f;
-         sv.maxit = 80;
-         return sv;
-       },
+       two_unjoined_blocks,
        {0, 18, 0x552e902759da69e2ull, 0xf36c20e51e4d31dull}},
   };
   for (const auto& c : cases) {
@@ -181,82 +81,22 @@ TEST(Bitwise, PotentialsOfMultiBlockSolvesAreExact) {
 TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
   const Case cases[] = {
       {"Dirichlet square, stretched, 37 x 27 lines",
-       [] {
-         Domain dom;
-         dom.X = stretched(0.0, 1.0, 37, 1.03);
-         dom.Y = stretched(0.0, 0.7, 27, 0.98);
-         dom.isplit = {0, 36};
-         dom.jsplit = {0, 26};
-         dom.exact = [](double x, double y) { return std::sin(2.0 * x) * std::cosh(y) + x; };
-         dom.lap = [](double x, double y) { return -3.0 * std::sin(2.0 * x) * std::cosh(y); };
-         Solve sv = dom.build();
-         sv.maxit = 40;
-         return sv;
-       },
+       dirichlet_square,
        {0, 24, 0x5ab2393652f0b80bull, 0xa2be4c3d1f6bdb54ull}},
       {"per-cell permittivity, Neumann left column and top row, 23 x 30 lines",
-       [] {
-         Solve sv = neumann_edges();
-         sv.maxit = 60;
-         return sv;
-       },
+       neumann_edges_60,
        {0, 53, 0x9ce43e92bdb65949ull, 0x692e29f3d92566f9ull}},
       {"z-r half plane with the axis free, 26 x 19 lines",
-       [] {
-         Domain dom;
-         dom.system = 2;
-         dom.X = uniform(0.0, 2.0, 26);
-         dom.Y = stretched(0.0, 1.0, 19, 1.04);
-         dom.isplit = {0, 25};
-         dom.jsplit = {0, 18};
-         dom.exact = [](double z, double r) { return z * z - 0.5 * r * r + 1.0; };
-         dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 25 || gj == 18; };
-         Solve sv = dom.build();
-         sv.maxit = 50;
-         return sv;
-       },
+       half_plane_zr,
        {0, 35, 0x2a2b08d4247e2c9aull, 0x7f907f1ca4d07177ull}},
       {"polar annulus in one block closed on itself by a patch",
-       [] {
-         Domain dom;
-         dom.system = 3;
-         dom.X = uniform(1.0, 2.0, 15);
-         dom.Y = uniform(0.0, 2.0 * M_PI, 42);
-         dom.isplit = {0, 14};
-         dom.jsplit = {0, 41};
-         dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
-         dom.electrode = [](int gi, int) { return gi == 0 || gi == 14; };
-         Solve sv = dom.build();
-         sv.patches = {1, sv.mx[0], 1, 2, 1, 1, sv.mx[0], sv.my[0], 2, 1};
-         sv.npatch = 1;
-         sv.maxit = 60;
-         return sv;
-       },
+       annulus_one_block,
        {0, 34, 0xee7529db24b67653ull, 0x17efc752f794fc2dull}},
       {"uniform square, 70 x 67 lines, a source inside",
-       [] {
-         Solve sv = source_inside();
-         sv.maxit = 30;
-         return sv;
-       },
+       source_inside_30,
        {0, 23, 0xec73b29364269febull, 0xd5fca79dd38c78f7ull}},
       {"per-cell permittivity and an electrode inside, 75 x 53 lines",
-       [] {
-         Domain dom;
-         dom.X = stretched(0.0, 1.0, 75, 1.01);
-         dom.Y = uniform(0.0, 0.9, 53);
-         dom.isplit = {0, 74};
-         dom.jsplit = {0, 52};
-         dom.exact = [](double x, double y) { return x * y + 0.3 * x; };
-         dom.cell_eps = [](double x, double y) { return x < 0.45 && y > 0.3 ? 2.5f : 1.0f; };
-         dom.electrode = [](int gi, int gj) {
-           return gi == 0 || gi == 74 || gj == 0 || gj == 52 || (gi >= 40 && gi <= 43 && gj == 20);
-         };
-         Solve sv = dom.build();
-         sv.tolerance = 1e-6f;
-         sv.maxit = 100;
-         return sv;
-       },
+       cells_and_inner_electrode,
        {0, 71, 0x2b5a52ae7fb8ad84ull, 0x7af68ecd591bcf80ull}},
   };
   for (const auto& c : cases) {
@@ -281,7 +121,7 @@ TEST(Bitwise, OldPotentialIsTheStartOfTheLastPass) {
   const std::pair<const char*, std::function<Solve()>> cases[] = {
       {"one block, a source inside", source_inside},
       {"one block, per-cell permittivity and Neumann edges", neumann_edges},
-      {"3 x 2 blocks", [] { return blocks().build(); }},
+      {"3 x 2 blocks", [] { return six_blocks().build(); }},
   };
   auto section = [](Solve& sv, int64_t words) {
     const auto* p = reinterpret_cast<const double*>(sv.work() + words);
@@ -323,15 +163,6 @@ TEST(Bitwise, DiagonalsAfterASolveAreExact) {
     int32_t maxit;
     uint64_t qb1, qb2, qphi;
   };
-  const auto stretched_square = [] {
-    Domain dom;
-    dom.X = stretched(0.0, 1.0, 45, 1.03);
-    dom.Y = stretched(0.0, 0.8, 41, 0.97);
-    dom.isplit = {0, 44};
-    dom.jsplit = {0, 40};
-    dom.exact = [](double x, double y) { return x * x - y * y + x; };
-    return dom.build();
-  };
   const DiagonalCase cases[] = {
       {"uniform square, 3 passes", source_inside, 0.0f, 2, 0x77129c18bdce2c63ull,
        0x237d5130fe88a46bull, 0xf5b541886ca7e5efull},
@@ -356,6 +187,119 @@ TEST(Bitwise, DiagonalsAfterASolveAreExact) {
     EXPECT_EQ(qb2, c.qb2) << c.what << std::hex << " 0x" << qb2;
     const uint64_t qphi = section(sv, p2d::solver_state().driver.qphi);
     EXPECT_EQ(qphi, c.qphi) << c.what << std::hex << " 0x" << qphi;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every path a block's passes can take gives the same bits.  Each problem
+// is solved with every block sent down the general half steps, then with
+// the blocks that stand alone allowed the fused pass, then its coupling
+// lines too; potentials, old potentials, couplings, diagonals, fields, pass
+// count and status must agree byte for byte with the general solve.
+using p2d::Path;
+
+struct Outcome {
+  int32_t status = 0, pass = 0;
+  std::string paths;  // one letter per block: G general, F fused, L fused with lines
+  std::vector<std::vector<unsigned char>> parts;
+};
+constexpr const char* kParts[] = {"qphi", "qphiold", "qa1", "qa2",    "qb1",   "qb2",
+                                  "qc1",  "qc2",     "phi", "field1", "field2"};
+
+// Solves with no block taking a path beyond `most`.
+Outcome solve_with(const std::function<Solve()>& make, Path most) {
+  struct Limit {
+    explicit Limit(Path p) { p2d::solver_state().paths.most = p; }
+    ~Limit() { p2d::solver_state().paths.most = Path::FusedLines; }
+  } limit(most);
+  Solve sv = make();
+  sv.run();
+  const p2d::SolverState& st = p2d::solver_state();
+  Outcome out{sv.status, sv.pass, {}, {}};
+  for (int32_t b = 1; b <= std::min(sv.nb, p2d::kPathBlocks); ++b)
+    out.paths += "GFL"[static_cast<int>(st.paths.first[b - 1])];
+  auto keep = [&](const void* p, size_t bytes) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    out.parts.emplace_back(c, c + bytes);
+  };
+  const size_t points = static_cast<size_t>(sv.n) + 1;
+  for (const int64_t words : {st.driver.qphi, st.driver.qphiold, st.driver.qa1, st.driver.qa2,
+                              st.driver.qb1, st.driver.qb2, st.driver.qc1, st.driver.qc2})
+    keep(sv.work() + words, sizeof(double) * points);
+  for (const auto* v : {&sv.phi, &sv.field1, &sv.field2})
+    keep(v->data(), sizeof(float) * v->size());
+  return out;
+}
+
+TEST(Bitwise, EveryPathABlockCanTakeGivesTheSameBits) {
+  struct PathCase {
+    const char* what;
+    std::function<Solve()> make;
+    const char* paths;  // the paths the first blocks take by themselves
+  };
+  const auto no_tolerance = [](std::function<Solve()> make, int32_t maxit) {
+    return [make, maxit] {
+      Solve sv = make();
+      sv.tolerance = 0.0f;
+      sv.maxit = maxit;
+      return sv;
+    };
+  };
+  const auto converged = [](std::function<Solve()> make) {
+    return [make] {
+      Solve sv = make();
+      sv.tolerance = 1e-6f;
+      sv.maxit = 100;
+      return sv;
+    };
+  };
+  const PathCase cases[] = {
+      {"six blocks", six_blocks_uniform, "GGGGGG"},
+      {"six blocks, per-cell permittivity, Neumann top row", six_blocks_cells_neumann_top,
+       "GGGGGG"},
+      {"annulus in three blocks", annulus_three_blocks, "GGG"},
+      {"strip periodic in x", strip_periodic_in_x, "GG"},
+      {"two blocks no seam joins", two_unjoined_blocks, "LL"},
+      {"Dirichlet square, 37 x 27", dirichlet_square, "L"},
+      {"per-cell permittivity, Neumann edges", neumann_edges_60, "F"},
+      {"z-r half plane", half_plane_zr, "F"},
+      {"annulus closed on itself", annulus_one_block, "G"},
+      {"uniform square, 70 x 67", source_inside_30, "L"},
+      {"per-cell permittivity, electrode inside", cells_and_inner_electrode, "F"},
+      {"uniform square, 6 passes short of the tolerance", no_tolerance(source_inside, 5), "L"},
+      {"uniform square, 2 passes", no_tolerance(source_inside, 1), "L"},
+      {"six blocks, 5 passes short of the tolerance",
+       no_tolerance([] { return six_blocks().build(); }, 4), "GGGGGG"},
+      {"uniform square, converged", converged(source_inside), "L"},
+      {"stretched square, converged", converged(stretched_square), "L"},
+      {"a lone block beside a seamed pair", [] { return lone_beside_seamed_pair(false); }, "GGL"},
+      {"a lone block beside a seamed pair, 5 passes",
+       no_tolerance([] { return lone_beside_seamed_pair(false); }, 4), "GGL"},
+      {"a lone block beside a seamed pair, per-cell permittivity",
+       [] { return lone_beside_seamed_pair(true); }, "GGF"},
+      {"a periodic block beside a lone one", periodic_beside_lone, "GF"},
+      {"twenty blocks standing alone", twenty_lone_blocks, "LLLLLFFFFFFFFFFL"},
+  };
+  for (const auto& c : cases) {
+    const Outcome general = solve_with(c.make, Path::General);
+    ASSERT_EQ(general.paths.find_first_not_of('G'), std::string::npos) << c.what;
+    std::string before = general.paths;
+    for (const Path most : {Path::Fused, Path::FusedLines}) {
+      const Outcome o = solve_with(c.make, most);
+      if (most == Path::FusedLines) {
+        EXPECT_EQ(o.paths, c.paths) << c.what;
+      }
+      if (o.paths == before) continue;  // no block took the newly allowed path
+      before = o.paths;
+      SCOPED_TRACE(std::string(c.what) + ", paths " + o.paths);
+      EXPECT_EQ(o.status, general.status);
+      EXPECT_EQ(o.pass, general.pass);
+      for (size_t k = 0; k < o.parts.size(); ++k)
+        EXPECT_TRUE(o.parts[k] == general.parts[k]) << kParts[k] << " differs";
+    }
   }
 }
 

@@ -240,7 +240,7 @@ double annulus_error(const std::vector<int>& jsplit, int nr, int nt) {
   Domain dom;
   dom.system = 3;
   dom.X = uniform(1.0, 2.0, nr);
-  dom.Y = uniform(0.0, 2.0 * M_PI, nt);
+  dom.Y = uniform(0.0, 2.0 * p2dtest::kPi, nt);
   dom.isplit = {0, nr - 1};
   dom.jsplit = jsplit;
   dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
