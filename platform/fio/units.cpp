@@ -54,6 +54,11 @@ int check_open(int unit, const std::string& path, OpenStatus status, bool& file_
   if (find(unit) != nullptr) return kUnitInUse;
   file_exists = false;
   if (status == OpenStatus::Scratch) return kOpenOk;
+  // The system takes a name up to its first NUL: a name holding one would
+  // reach the file its first bytes name.  No file has such a name.
+  if (path.find('\0') != std::string::npos) {
+    return status == OpenStatus::Old ? kNoSuchFile : kSystemError;
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     file_exists = true;
@@ -85,12 +90,13 @@ int unit_of(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
 }
 
 bool is_regular_file(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 std::string name_of(int unit) {

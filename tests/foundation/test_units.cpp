@@ -61,6 +61,23 @@ TEST_F(Units, OpenStatusRules) {
   EXPECT_EQ(fio::open_text(6, path("u.txt"), fio::OpenStatus::Unknown), fio::kBadUnit);
 }
 
+// A name with a NUL inside names no file, not the file named by the bytes
+// before the NUL.
+TEST_F(Units, ANameHoldingANulNamesNoFile) {
+  const std::string p = path("a.vnf");
+  ASSERT_EQ(fio::open_direct(20, p, fio::OpenStatus::New, false), fio::kOpenOk);
+  fio::close(20);
+  const std::string with_nul = p + std::string(1, '\0') + "tail";
+  EXPECT_FALSE(fio::exists(with_nul));
+  EXPECT_FALSE(fio::is_regular_file(with_nul));
+  EXPECT_EQ(fio::open_direct(20, with_nul, fio::OpenStatus::Old, true), fio::kNoSuchFile);
+  EXPECT_EQ(fio::open_direct(20, with_nul, fio::OpenStatus::Unknown, false), fio::kSystemError);
+  EXPECT_EQ(fio::open_direct(20, with_nul, fio::OpenStatus::Replace, false), fio::kSystemError);
+  EXPECT_EQ(fio::open_text(30, with_nul, fio::OpenStatus::Unknown), fio::kSystemError);
+  EXPECT_FALSE(fio::connected(20));
+  EXPECT_EQ(fs::file_size(p), 0u);
+}
+
 TEST_F(Units, DirectRecordsReadBackAndEndIsNotAnError) {
   const std::string p = path("d.vnf");
   ASSERT_EQ(fio::open_direct(20, p, fio::OpenStatus::New, false), fio::kOpenOk);
