@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,36 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "failing_new.h"
+#include "boundary_sweep.h"
 #include "quarn.h"
 #include "srclib/vnf/idl_frame.h"
 #include "srclib/vnf/vnf_data.h"
 #include "vnf_image.h"
 #include "vnf_signal.h"
 #include "zunda.h"
-
-namespace {
-
-std::vector<std::string>& idl_lines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-}  // namespace
-
-// IDL's message service for this program (the library looks it up in the
-// process): records each line, with the failures paused, since IDL is C
-// and its memory is not the library's.
-extern "C" __attribute__((visibility("default"))) void IDL_Message(int, int action, ...) {
-  failing_new::Pause pause;
-  va_list ap;
-  va_start(ap, action);
-  const char* format = va_arg(ap, const char*);
-  char buf[4096];
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  idl_lines().push_back(buf);
-}
 
 extern "C" {
 #define ENTRY(id, ...) void id##_(int argc, void** argv);
@@ -91,72 +67,9 @@ void vnf_wf1_(const int32_t* ufid, const float* f, const int32_t* lengths, const
 
 namespace {
 
-// What a call shows: its status (0 for a routine without one) and the
-// lines it sent to IDL.
-struct Outcome {
-  int32_t status = 0;
-  std::vector<std::string> lines;
-  bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << "status " << o.status << ", " << o.lines.size() << " lines";
-  for (const std::string& l : o.lines) *os << "\n  " << l;
-}
-
-struct Sweep {
-  const char* name;
-  std::function<int32_t()> call;  // the status, or 0
-  // The statuses a failure may give; 0 for a routine without one, whose
-  // failure may only cost it a line.
-  std::vector<int32_t> failed = {tivlo::kNoMemory};
-  std::function<void()> reset = [] {};  // back to the state before the call
-  bool allocates = true;                // false: it may allocate nothing
-};
-
-// Fails each allocation of the call in turn; gives how many it makes.
-// The very first call of the program fails its first allocation too, so
-// what a routine allocates only once (a table on first use) is tried.
-long sweep(const Sweep& s) {
-  SCOPED_TRACE(s.name);
-  const auto run = [&] {
-    idl_lines().clear();
-    Outcome o;
-    o.status = s.call();
-    failing_new::Pause pause;
-    o.lines = idl_lines();
-    return o;
-  };
-  s.reset();
-  failing_new::fail_at(1);
-  const Outcome first = run();
-  const bool first_failed = failing_new::failed();
-  failing_new::disarm();
-  s.reset();
-  failing_new::fail_at(0);
-  const Outcome clean = run();
-  const auto check = [&](long at, const Outcome& o, bool failed) {
-    SCOPED_TRACE("allocation " + std::to_string(at));
-    if (!(o == clean)) {
-      EXPECT_TRUE(failed) << "different with nothing failed";
-      EXPECT_THAT(s.failed, ::testing::Contains(o.status)) << ::testing::PrintToString(o);
-    }
-    s.reset();
-    EXPECT_EQ(run(), clean) << "the call after the failure";
-  };
-  check(1, first, first_failed);
-  const long total = failing_new::sweep<Outcome>(
-      s.reset, run, [&](long at, const Outcome& o) { check(at, o, failing_new::failed()); });
-  if (s.allocates) {
-    EXPECT_TRUE(first_failed || total > 0) << "the call allocates nothing: nothing was tried";
-  }
-  s.reset();
-  return total;
-}
-
-void sweep_all(const std::vector<Sweep>& sweeps) {
-  for (const Sweep& s : sweeps) sweep(s);
-}
+using boundary::Sweep;
+using boundary::sweep;
+using boundary::sweep_all;
 
 struct EntryCase {
   const char* name;

@@ -4,6 +4,8 @@
 // matching release.
 #include "failing_new.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -42,7 +44,25 @@ Pause::~Pause() {
   --g_paused;
 }
 
+std::vector<std::string>& idl_lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
 }  // namespace failing_new
+
+// IDL's message service for the program (the libraries look it up in the
+// process, so the program exports it).
+extern "C" __attribute__((visibility("default"))) void IDL_Message(int, int action, ...) {
+  failing_new::Pause pause;
+  va_list ap;
+  va_start(ap, action);
+  const char* format = va_arg(ap, const char*);
+  char buf[4096];
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  failing_new::idl_lines().push_back(buf);
+}
 
 void* operator new(std::size_t size) {
   using namespace failing_new;

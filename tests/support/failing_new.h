@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace failing_new {
@@ -21,6 +22,11 @@ void disarm();
 long count();
 // True once the armed allocation has thrown.
 bool failed();
+
+// The lines the program's IDL_Message was given (failing_new.cpp stands in
+// for IDL's message service, with the failures paused, since IDL is C and
+// its memory is not the library's).
+std::vector<std::string>& idl_lines();
 
 // While one lives, allocations neither count nor fail: the host's own
 // (IDL's message service, the interpreter) are not the library's.
