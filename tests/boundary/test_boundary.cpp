@@ -275,4 +275,73 @@ TEST(Boundary, RoutinesWithoutAStatusKeepAFailedAllocationInside) {
   std::remove(made.c_str());
 }
 
+// Entry points that do work, each on a state its reset makes: a new file
+// created, an existing one opened, an open one closed.  A failure gives
+// the allocation-failure status or the file library's own error, and
+// leaves no file open that the next call would find.
+TEST(Boundary, IdlEntryPointsThatOpenAndCloseFiles) {
+  const std::string made = "boundary-entry-" + std::to_string(getpid()) + ".vnf";
+  char name[64];
+  made.copy(name, sizeof name);
+  int32_t name_len = static_cast<int32_t>(made.size()), ufid = 0, status = 0, count = 0, zero = 0;
+  const auto close_all = [] {
+    for (int fid = 1; fid <= 20; ++fid) {
+      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+      if (id != 0) vnf_close_(&id, &closed);
+    }
+  };
+  const auto fresh = [&] {
+    close_all();
+    std::remove(made.c_str());
+  };
+  const auto existing = [&] {
+    fresh();
+    int32_t id = 0, st = 0;
+    vnf_create_(name, &id, &st, made.size());
+    vnf_close_(&id, &st);
+  };
+  const auto open = [&] {
+    existing();
+    int32_t id = 0, st = 0, n = 0;
+    vnf_open_(name, &id, &n, &st, made.size());
+  };
+  const auto results = [&] { return std::vector<double>{double(ufid), double(count)}; };
+
+  sweep_all({
+      {"vnf_slcreate",
+       [&] {
+         status = 0;
+         void* argv[] = {name, &ufid, &status, &name_len};
+         vnf_slcreate_(4, argv);
+         return status;
+       },
+       {tivlo::kNoMemory, 3},
+       fresh,
+       true,
+       results},
+      {"vnf_slopen",
+       [&] {
+         status = 0;
+         void* argv[] = {name, &ufid, &name_len, &count, &status};
+         vnf_slopen_(5, argv);
+         return status;
+       },
+       {tivlo::kNoMemory, 3},
+       existing,
+       true,
+       results},
+      {"vnf_slclose",
+       [&] {
+         status = 0;
+         void* argv[] = {&zero, &status};
+         vnf_slclose_(2, argv);
+         return status;
+       },
+       {tivlo::kNoMemory},
+       open,
+       false},
+  });
+  fresh();
+}
+
 }  // namespace
