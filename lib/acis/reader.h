@@ -91,15 +91,20 @@ constexpr bool well_formed(const SlotMap& m) {
   const int expected = kExpectedCounts[static_cast<int>(m.entry)];
   return m.worker.args == (expected < 0 ? 0 : expected);
 }
+// Every row is sound and names an entry no other row names.
 template <size_t N>
 constexpr bool well_formed(const SlotMap (&maps)[N]) {
-  for (const SlotMap& m : maps)
-    if (!well_formed(m)) return false;
+  for (size_t i = 0; i < N; ++i) {
+    if (!well_formed(maps[i])) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (maps[j].entry == maps[i].entry) return false;
+  }
   return true;
 }
 
 // The whole entry point: the count check with the entry's wrong-count
-// message and status, then the worker of the entry's row of maps.
+// message and status, then the worker of the entry's row of maps (an entry
+// without a row, which no entry point is, gives 1).
 int run_entry(std::span<const SlotMap> maps, Entry entry, int argc, void** argv);
 
 // IDL's external-call string descriptor.
