@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,35 @@ Sweep with_status(const char* name, std::function<void(int32_t*)> call) {
             call(&status);
             return status;
           }};
+}
+
+// The routines with a status that the sweep below calls, by the first
+// word of its case names; the others have no status and allocate nothing
+// (fixed buffers, the caller's storage).
+const std::set<std::string> kWithoutStatus = {"IDL_STRING_2_STR_", "MOVE_VAR_PTR_2_ARRAY_",
+                                              "VAR_PTR_2_ARRAY_",  "VAR_PTR_2_VALUE_",
+                                              "XSTRNCPY_",         "idl_write_",
+                                              "quarn_strtrim_",    "quarn_upcase_"};
+const std::set<std::string> kSwept = {
+    "start_call_idl_",     "end_call_idl_",   "send_command_",      "send_real_var_",
+    "send_int_var_",       "send_str_var_",   "send_byte_array_",   "send_real_array_",
+    "send_integer_array_", "get_real_array_", "get_integer_array_", "get_real_var_",
+    "get_integer_var_",    "get_str_var_",    "idl_main_",          "VAR_PTR_2_IDL_STR_"};
+
+// Every name libquarn exports is swept below or is one that has no status
+// and allocates nothing (VAR_PTR_2_IDL_STR_ is swept inside get_str_var),
+// so a new routine cannot go unswept.
+TEST(QuarnBoundary, EveryExportIsSweptOrAllocatesNothing) {
+  std::ifstream names(QUARN_NAMES);
+  ASSERT_TRUE(names.is_open()) << QUARN_NAMES;
+  std::string name;
+  int n = 0;
+  while (std::getline(names, name)) {
+    if (name.empty() || name[0] == '#') continue;
+    ++n;
+    EXPECT_TRUE(kSwept.count(name) + kWithoutStatus.count(name) == 1) << name;
+  }
+  EXPECT_GT(n, 0);
 }
 
 TEST(QuarnBoundary, EveryRoutineGivesTheAllocationFailureStatus) {
@@ -111,8 +142,24 @@ TEST(QuarnBoundary, EveryRoutineGivesTheAllocationFailureStatus) {
       with_status("get_str_var that does not fit",
                   [&](int32_t* s) { get_str_var_("T", text, &len, s, 1, 2); }),
   };
-  // The routines report through the message unit and set their status
-  // after; some make no allocation of their own on some paths.
+  // The command loop, handing one command back to the host and running
+  // commands until "exit".
+  char command[12];
+  const int32_t zero = 0, host = 1, line = 1, size = 100, stack = 20;
+  const auto loop = [&](const int32_t* mode, int32_t* s) {
+    std::memset(command, '#', sizeof command);
+    idl_main_(mode == &host ? &zero : &line, mode, "", &size, &size, &stack, command, s, 0,
+              sizeof command);
+  };
+  const auto command_text = [&] { return std::vector<double>(command, command + sizeof command); };
+  Sweep host_loop = with_status("idl_main host", [&](int32_t* s) { loop(&host, s); });
+  host_loop.reset = [] { idl_standin::feed_input({"  print, 1 "}); };
+  host_loop.outputs = command_text;
+  Sweep line_loop = with_status("idl_main line", [&](int32_t* s) { loop(&zero, s); });
+  line_loop.reset = [] { idl_standin::feed_input({"a = 5", "exit"}); };
+  line_loop.outputs = command_text;
+  sweeps.push_back(host_loop);
+  sweeps.push_back(line_loop);
   for (Sweep& s : sweeps) s.allocates = false;
   boundary::sweep_all(sweeps);
 
