@@ -5,6 +5,7 @@
 // it gives when nothing fails.  The cases come from entry_points.def: each
 // entry with a count is called with a wrong one, and each entry that does
 // work is called on a registry of one sphere.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -38,6 +39,15 @@ const std::map<std::string, int (*)(int, void**)> kEntryPoints = {
     {"acis_clear", acis_clear},   {"acis_bounding_box", acis_bounding_box},
 };
 
+long file_size(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return -1;
+  std::fseek(f, 0, SEEK_END);
+  const long n = std::ftell(f);
+  std::fclose(f);
+  return n;
+}
+
 // The registry holds one sphere of radius 1 at the origin.
 void one_sphere() {
   f_acis_clear_();
@@ -51,7 +61,7 @@ TEST(DruskBoundary, EveryEntryTableRowHasItsEntryPoint) {
 }
 
 // A wrong count builds the wrong-count message; a failure there costs the
-// message at most, and the entry still gives its wrong-count status.
+// message and gives the entries' failure status 1.
 TEST(DruskBoundary, WrongCountsKeepAFailedAllocationInside) {
   std::vector<Sweep> sweeps;
   for (const EntryRow& e : kEntryRows) {
@@ -89,6 +99,8 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
   int32_t length = sizeof names, needed = 0;
 
   double corners[6] = {};
+  char save_name[] = "boundary-save";
+  const std::string save_file = std::string(save_name) + ".sat";
   int32_t quiet_mode = 3, quiet = 0;
 
   std::vector<Sweep> sweeps = {
@@ -171,6 +183,19 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
        one_sphere,
        true,
        [&] { return std::vector<double>(corners, corners + 6); }},
+      {"acis_write",
+       [&] {
+         void* argv[] = {save_name};
+         return acis_write(1, argv);
+       },
+       {1},
+       [&] {
+         one_sphere();
+         std::remove(save_file.c_str());
+       },
+       true,
+       [&] { return std::vector<double>{double(file_size(save_file))}; }},
+      {"acis_init", [&] { return acis_init(0, nullptr); }, {1}, [] { acis_end_(); }, false},
       {"acis_set_logging",
        [&] {
          void* argv[] = {&quiet_mode, &quiet};
@@ -202,6 +227,7 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
       s.outputs = counted;
   boundary::sweep_all(sweeps);
   f_acis_clear_();
+  std::remove(save_file.c_str());
 }
 
 // acis_slice through the sphere's centre.  A failed allocation inside the
