@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -342,6 +343,78 @@ TEST(Boundary, IdlEntryPointsThatOpenAndCloseFiles) {
        false},
   });
   fresh();
+}
+
+// A dataset written and read through the typed entry points, on a file the
+// reset creates: a failure gives the allocation-failure status or the file
+// library's own error, and a write that says it succeeded reads back
+// whole.
+TEST(Boundary, IdlEntryPointsThatWriteAndReadADataset) {
+  const std::string made = "boundary-dataset-" + std::to_string(getpid()) + ".vnf";
+  char name[64];
+  made.copy(name, sizeof name);
+  int32_t ufid = 0;
+  const auto close_all = [] {
+    for (int fid = 1; fid <= 20; ++fid) {
+      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+      if (id != 0) vnf_close_(&id, &closed);
+    }
+  };
+  const auto created = [&] {
+    close_all();
+    std::remove(made.c_str());
+    int32_t st = 0;
+    vnf_create_(name, &ufid, &st, made.size());
+  };
+
+  int32_t iatype = 2, ier = 0, nint = 3, nflt = 2, narr = 2, len = 64;
+  int32_t ints[3] = {1, -5, 70000};
+  float flts[2] = {1.5f, -2.0f}, arr[2] = {3.0f, 4.0f};
+  char tl[64], cm[64];
+  std::memset(tl, ' ', sizeof tl);
+  std::memset(cm, ' ', sizeof cm);
+  std::memcpy(tl, "ifl", 3);
+  std::memcpy(cm, "list", 4);
+  const auto write = [&] {
+    ier = 0;
+    void* argv[] = {&ufid, &iatype, tl, cm, &nint, &nflt, &narr, ints, flts, arr, &ier, &len};
+    vnf_slwifl_(12, argv);
+    return ier;
+  };
+  // What the file holds: the first dataset read back, or its status.
+  const auto read_back = [&] {
+    int32_t den = 1, cap = 5, rn[3] = {}, ia = 0, unused = 0, rints[5] = {}, fexp[5] = {}, aexp = 0,
+            rier = 0;
+    float rflts[5] = {}, rarr[5] = {};
+    char rtl[64], rcm[64];
+    void* argv[] = {&ufid, &den, &cap,  &cap,  &cap, &cap, &rn[0], &rn[1], &rn[2], &ia,
+                    rtl,   rcm,  rints, rflts, fexp, rarr, &aexp,  &rier,  &unused};
+    vnf_slrifl_(19, argv);
+    failing_new::Pause pause;  // the test's own memory
+    std::vector<double> out = {double(rier), double(rn[0]), double(rn[1]), double(rn[2])};
+    out.insert(out.end(), rints, rints + 5);
+    out.insert(out.end(), rflts, rflts + 5);
+    out.insert(out.end(), rarr, rarr + 5);
+    return out;
+  };
+  const auto written = [&] {
+    created();
+    write();
+  };
+
+  Sweep writing{"vnf_slwifl", write, {tivlo::kNoMemory, 3}, created};
+  writing.outputs = read_back;
+  Sweep reading{"vnf_slrifl",
+                [&] {
+                  const std::vector<double> r = read_back();
+                  return static_cast<int32_t>(r[0]);
+                },
+                {tivlo::kNoMemory, 3},
+                written};
+  reading.outputs = read_back;
+  sweep_all({writing, reading});
+  close_all();
+  std::remove(made.c_str());
 }
 
 }  // namespace
