@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -415,6 +416,22 @@ TEST(Boundary, IdlEntryPointsThatWriteAndReadADataset) {
   sweep_all({writing, reading});
   close_all();
   std::remove(made.c_str());
+}
+
+// A call with thousands of allocations is tried at each of its first 300
+// and then at about 200 more spread to its last, so the sweeps stay short.
+TEST(Boundary, SweepsTryEveryAllocationOfAShortCallAndABoundedNumberOfALongOne) {
+  const std::vector<long> short_call = failing_new::points(250);
+  ASSERT_EQ(short_call.size(), 250u);
+  EXPECT_EQ(short_call.back(), 250);
+  for (long total : {301L, 1000L, 123456L}) {
+    const std::vector<long> at = failing_new::points(total);
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end());
+    EXPECT_EQ(at[299], 300);
+    EXPECT_EQ(at.back(), total);
+    EXPECT_LE(at.size(), 300u + 202u) << total;
+  }
 }
 
 }  // namespace

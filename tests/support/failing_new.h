@@ -47,7 +47,7 @@ inline std::vector<long> points(long total) {
   std::vector<long> at;
   for (long k = 1; k <= std::min(total, kEvery); ++k) at.push_back(k);
   if (total > kEvery) {
-    const long stride = std::max(1L, (total - kEvery) / kSpread);
+    const long stride = std::max(1L, (total - kEvery + kSpread - 1) / kSpread);
     for (long k = kEvery + stride; k < total; k += stride) at.push_back(k);
     at.push_back(total);
   }
