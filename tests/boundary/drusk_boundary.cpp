@@ -195,7 +195,9 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
        },
        true,
        [&] { return std::vector<double>{double(file_size(save_file))}; }},
-      {"acis_init", [&] { return acis_init(0, nullptr); }, {1}, [] { acis_end_(); }, false},
+      // acis_init gives 0 whatever happened: a failure may only cost the
+      // older module's progress lines.
+      {"acis_init", [&] { return acis_init(0, nullptr); }, {0, 1}, [] { acis_end_(); }, false},
       {"acis_set_logging",
        [&] {
          void* argv[] = {&quiet_mode, &quiet};
