@@ -1,5 +1,6 @@
 # Include roots per layer.  Headers are named from the repository folder
-# ("lib/vnf/state.h", "srclib/vnf/idl_frame.h", "platform/fio/format.h"),
+# ("lib/vnf/state.h", "srclib/vnf/idl_frame.h", "platform/fio/format.h",
+# "srclib/frame/entry_frame.h" of the entry frame all three libraries share),
 # and include/'s public headers by their bare names ("vnf_record.h").  A
 # layer's include directories are not the repository folder itself but
 # roots in the build tree that hold links to just the headers the layer may

@@ -27,7 +27,12 @@
    name gives "Nonblank Variable name must be provided" and the routine's
    blank-name status; a name longer than 135 characters gives
    "Variable name longer than 135 characters" and that same status.  Nothing
-   reaches IDL in either case. */
+   reaches IDL in either case.
+
+   A routine with a status whose memory runs out (for a message line, a
+   text or the message unit's file) stops there with status -12, whatever
+   it had set; what it had handed to IDL before stays.  No routine lets a
+   failure out to the host. */
 #ifndef QUARN_H
 #define QUARN_H
 

@@ -15,27 +15,23 @@ double diameter(acis::BODY* body) {
 // Status 0 with the six values stored; 1 when there is no part or the
 // modeller could not give the box (the outputs are then left untouched).
 DRUSK_IDL_ENTRY(acis_bounding_box) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_bounding_box, argc, status)) return status;
-    const acis::outcome block = acis::api_block([&] {
-      acis::ENTITY_LIST bodies;
-      for (tevpart* t = tevpart::reset(); t != nullptr; t = t->stepAndGet())
-        if (t->get_body() != nullptr) bodies.add(t->get_body());
-      acis::SPAposition low, high;
-      if (bodies.count() == 0) {
-        status = 1;
-        return;
-      }
-      if (!handle_outcome(acis::api_get_entity_box(bodies, nullptr, low, high, false))) {
-        status = 1;
-        return;
-      }
-      const double v[6] = {low.x(), low.y(), low.z(), high.x(), high.y(), high.z()};
-      for (int i = 0; i < 6; ++i) *static_cast<double*>(argv[i]) = v[i];
-    });
-    return block.ok() ? status : 1;
-  } catch (...) {
-    return 1;
-  }
+  int status = 0;
+  if (!drusk::check_argc(drusk::Entry::acis_bounding_box, argc, status)) return status;
+  const acis::outcome block = acis::api_block([&] {
+    acis::ENTITY_LIST bodies;
+    for (tevpart* t = tevpart::reset(); t != nullptr; t = t->stepAndGet())
+      if (t->get_body() != nullptr) bodies.add(t->get_body());
+    acis::SPAposition low, high;
+    if (bodies.count() == 0) {
+      status = 1;
+      return;
+    }
+    if (!handle_outcome(acis::api_get_entity_box(bodies, nullptr, low, high, false))) {
+      status = 1;
+      return;
+    }
+    const double v[6] = {low.x(), low.y(), low.z(), high.x(), high.y(), high.z()};
+    for (int i = 0; i < 6; ++i) *frame::arg<double>(argv, i) = v[i];
+  });
+  return block.ok() ? status : 1;
 }

@@ -6,6 +6,7 @@
 #include "lib/acis/builders.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -33,11 +34,14 @@ struct Building {
   bool move(const SPAtransf& t) { return ok && body != nullptr && step(api_apply_transf(body, t)); }
   int32_t finish(const char* name, const char* material) {
     if (!ok || body == nullptr) return 0;
-    auto* part = new Part(name, 0, 0, nullptr);
+    // The part owns the body, and the registry node the part once made: a
+    // failed allocation on the way releases what is held.
+    std::unique_ptr<Part> part(new Part(name, 0, 0, nullptr));
     part->set_body(body);
     body = nullptr;
     part->compute_box();
-    new tevpart(part, material);
+    new tevpart(part.get(), material);
+    part.release();
     return tevpart::count();
   }
 };

@@ -1,6 +1,8 @@
 // Voxelizing, primitive parts, slicing and part boxes: the by-reference
-// workers and their IDL entry points.  Each worker runs its modeller work in
-// one error block; a block ended by a modeller error gives status 1.
+// workers, and the IDL entry points that hand their slots unchanged to a
+// worker (these, saving and clearing), one row each.  Each worker runs its
+// modeller work in one error block; a block ended by a modeller error gives
+// status 1.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +32,6 @@ int build_part(int32_t* count, Build&& build) {
   if (!block.ok()) return 1;
   if (count != nullptr) *count = result;
   return result > 0 ? 0 : 1;
-}
-
-template <class T>
-T& arg(void* argv[], int i) {
-  return *static_cast<T*>(argv[i]);
 }
 
 }  // namespace
@@ -132,7 +129,7 @@ DRUSK_WORKER int f_acis_slice_(const int32_t* part, const double* px, const doub
 
 DRUSK_WORKER double* get_part_box_(const char* name) {
   if (name == nullptr) return nullptr;
-  try {
+  return frame::no_throw_value<double*>(nullptr, [&]() -> double* {
     for (tevpart* t = tevpart::reset(); t != nullptr; t = t->stepAndGet()) {
       if (std::strcmp(t->get_name(), name) != 0) continue;
       const acis::SPAbox b = t->element_box();
@@ -143,80 +140,66 @@ DRUSK_WORKER double* get_part_box_(const char* name) {
       std::memcpy(out, v, sizeof v);
       return out;
     }
-  } catch (...) {
-  }
-  return nullptr;
+    return nullptr;
+  });
+}
+
+int drusk::run_entry(std::span<const SlotMap> maps, Entry entry, int argc, void** argv) {
+  int status = 0;
+  if (!check_argc(entry, argc, status)) return status;
+  for (const SlotMap& m : maps)
+    if (m.entry == entry) return m.worker.call(argv, nullptr);
+  return 1;
+}
+
+namespace {
+
+using drusk::Entry;
+using frame::worker;
+
+constexpr drusk::SlotMap kPassThrough[] = {
+    {Entry::acis_write, worker<&f_acis_write_>()},
+    {Entry::acis_2_qem, worker<&f_acis_2_qem_>()},
+    {Entry::acis_cylinder, worker<&f_acis_cylinder_>()},
+    {Entry::acis_sphere, worker<&f_acis_sphere_>()},
+    {Entry::acis_poly, worker<&f_acis_poly_>()},
+    {Entry::acis_box, worker<&f_acis_box_>()},
+    {Entry::acis_slice, worker<&f_acis_slice_>()},
+    {Entry::acis_clear, worker<&f_acis_clear_>()},
+};
+static_assert(well_formed(kPassThrough));
+
+}  // namespace
+
+DRUSK_IDL_ENTRY(acis_write) {
+  return drusk::run_entry(kPassThrough, Entry::acis_write, argc, argv);
 }
 
 DRUSK_IDL_ENTRY(acis_2_qem) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_2_qem, argc, status)) return status;
-    return f_acis_2_qem_(&arg<int32_t>(argv, 0), &arg<int32_t>(argv, 1), &arg<int32_t>(argv, 2),
-                         &arg<int32_t>(argv, 3), &arg<float>(argv, 4), &arg<float>(argv, 5),
-                         &arg<float>(argv, 6), &arg<float>(argv, 7), &arg<float>(argv, 8),
-                         &arg<float>(argv, 9), &arg<int32_t>(argv, 10), &arg<int32_t>(argv, 11),
-                         &arg<int32_t>(argv, 12), &arg<int32_t>(argv, 13), &arg<int32_t>(argv, 14));
-  } catch (...) {
-    return 1;
-  }
+  return drusk::run_entry(kPassThrough, Entry::acis_2_qem, argc, argv);
 }
 
 DRUSK_IDL_ENTRY(acis_cylinder) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_cylinder, argc, status)) return status;
-    return f_acis_cylinder_(&arg<double>(argv, 0), &arg<char>(argv, 1), &arg<char>(argv, 2),
-                            &arg<int32_t>(argv, 3));
-  } catch (...) {
-    return 1;
-  }
+  return drusk::run_entry(kPassThrough, Entry::acis_cylinder, argc, argv);
 }
 
 DRUSK_IDL_ENTRY(acis_sphere) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_sphere, argc, status)) return status;
-    return f_acis_sphere_(&arg<double>(argv, 0), &arg<char>(argv, 1), &arg<char>(argv, 2),
-                          &arg<int32_t>(argv, 3));
-  } catch (...) {
-    return 1;
-  }
+  return drusk::run_entry(kPassThrough, Entry::acis_sphere, argc, argv);
 }
 
 DRUSK_IDL_ENTRY(acis_poly) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_poly, argc, status)) return status;
-    return f_acis_poly_(&arg<int32_t>(argv, 0), &arg<int32_t>(argv, 1), &arg<double>(argv, 2),
-                        &arg<double>(argv, 3), &arg<double>(argv, 4), &arg<char>(argv, 5),
-                        &arg<char>(argv, 6), &arg<int32_t>(argv, 7));
-  } catch (...) {
-    return 1;
-  }
+  return drusk::run_entry(kPassThrough, Entry::acis_poly, argc, argv);
 }
 
 DRUSK_IDL_ENTRY(acis_box) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_box, argc, status)) return status;
-    return f_acis_box_(&arg<double>(argv, 0), &arg<char>(argv, 1), &arg<char>(argv, 2),
-                       &arg<int32_t>(argv, 3));
-  } catch (...) {
-    return 1;
-  }
+  return drusk::run_entry(kPassThrough, Entry::acis_box, argc, argv);
 }
 
 DRUSK_IDL_ENTRY(acis_slice) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_slice, argc, status)) return status;
-    return f_acis_slice_(&arg<int32_t>(argv, 0), &arg<double>(argv, 1), &arg<double>(argv, 2),
-                         &arg<double>(argv, 3), &arg<double>(argv, 4), &arg<double>(argv, 5),
-                         &arg<double>(argv, 6), &arg<int32_t>(argv, 7), &arg<float>(argv, 8),
-                         &arg<float>(argv, 9), &arg<float>(argv, 10), &arg<int32_t>(argv, 11),
-                         &arg<int32_t>(argv, 12), &arg<int32_t>(argv, 13), &arg<int32_t>(argv, 14));
-  } catch (...) {
-    return 1;
-  }
+  return drusk::run_entry(kPassThrough, Entry::acis_slice, argc, argv);
+}
+
+// Any count, and no count check: the slots are ignored.
+DRUSK_CURRENT_IDL_ENTRY(acis_clear) {
+  return drusk::run_entry(kPassThrough, Entry::acis_clear, argc, argv);
 }

@@ -1,5 +1,5 @@
 // Message routing, logging settings, modeller start and stop, and the
-// entry-point frame of the geometry module.
+// wrong-count check of the geometry module's entry points.
 #include <cstdio>
 #include <exception>
 
@@ -134,7 +134,7 @@ int set_stream(std::unique_ptr<std::ofstream>& stream, const char* name, const c
 }  // namespace
 
 DRUSK_WORKER int f_acis_set_logging_(const int32_t* mode, const void* arg) {
-  try {
+  return frame::no_throw_value(1, [&] {
     DruskState& s = drusk_state();
     switch (mode != nullptr ? *mode : 0) {
       case 1:
@@ -149,9 +149,7 @@ DRUSK_WORKER int f_acis_set_logging_(const int32_t* mode, const void* arg) {
         std::fputs("F_ACIS_SET_LOGGING: illegal mode: \n", stderr);
         return 1;
     }
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 namespace {
@@ -170,10 +168,10 @@ void start_older_module() {
 }  // namespace
 
 DRUSK_WORKER int f_acis_init_(const char* name) {
-  try {
+  frame::no_throw(nullptr, [&] {
     if constexpr (TIVLO_ACIS_OLDER) {
       start_older_module();
-      return 0;
+      return;
     }
     DruskState& s = drusk_state();
     if (name != nullptr && *name != '\0') {
@@ -183,20 +181,18 @@ DRUSK_WORKER int f_acis_init_(const char* name) {
     }
     acis::api_start_modeller(0);
     init_libs();
-  } catch (...) {
-  }
+  });
   return 0;
 }
 
 DRUSK_WORKER int acis_end_(void) {
-  try {
+  frame::no_throw(nullptr, [] {
     drusk_state().dout.reset();
     acis::api_block([] {
       term_libs();
       acis::api_stop_modeller();
     });
-  } catch (...) {
-  }
+  });
   return 0;
 }
 
@@ -209,28 +205,24 @@ TIVLO_API int acis_end(void) {
 DRUSK_IDL_ENTRY(acis_init) {
   const char* name = nullptr;
   if (argc >= 1 && argv != nullptr && argv[0] != nullptr)
-    name = static_cast<const drusk::IdlString*>(argv[0])->s;
+    name = frame::arg<const drusk::IdlString>(argv, 0)->s;
   return f_acis_init_(name);
 }
 
 DRUSK_CURRENT_IDL_ENTRY(acis_set_logging) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_set_logging, argc, status)) return status;
-    const int32_t mode = *static_cast<const int32_t*>(argv[0]);
-    switch (mode) {
-      case 1:
-      case 2: {
-        const auto* text = static_cast<const drusk::IdlString*>(argv[1]);
-        return f_acis_set_logging_(&mode, text != nullptr ? text->s : nullptr);
-      }
-      case 3:
-        return f_acis_set_logging_(&mode, argv[1]);
-      default:
-        ACIS_Reader::Message("ACIS_SET_LOGGING: illegal mode: " + std::to_string(mode), 0);
-        return 1;
+  int status = 0;
+  if (!drusk::check_argc(drusk::Entry::acis_set_logging, argc, status)) return status;
+  const int32_t mode = *frame::arg<const int32_t>(argv, 0);
+  switch (mode) {
+    case 1:
+    case 2: {
+      const auto* text = frame::arg<const drusk::IdlString>(argv, 1);
+      return f_acis_set_logging_(&mode, text != nullptr ? text->s : nullptr);
     }
-  } catch (...) {
-    return 1;
+    case 3:
+      return f_acis_set_logging_(&mode, argv[1]);
+    default:
+      ACIS_Reader::Message("ACIS_SET_LOGGING: illegal mode: " + std::to_string(mode), 0);
+      return 1;
   }
 }

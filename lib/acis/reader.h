@@ -1,6 +1,7 @@
 // The geometry module's common layer: its process-wide state, the message
 // router ACIS_Reader::Message with the log, error and debug streams, the
-// IDL entry-point frame with the wrong-count table, handle_outcome, and the
+// wrong-count table of its IDL entry points and their slot maps over the
+// shared entry frame (srclib/frame/entry_frame.h), handle_outcome, and the
 // modeller's component start and stop.
 #pragma once
 
@@ -8,11 +9,13 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "drusk.h"
 #include "platform/acis/outcome.h"
+#include "srclib/frame/entry_frame.h"
 #include "tivlo_export.h"
 
 class tevpart;
@@ -66,10 +69,46 @@ enum class Entry {
 #undef ENTRY
 };
 
+// The count each entry expects (-1: any), for the compiler.
+inline constexpr int kExpectedCounts[] = {
+#define ENTRY(name, count, text, status) count,
+#include "lib/acis/entry_points.def"
+#undef ENTRY
+};
+
 // True when argc suits the entry.  Otherwise the entry's wrong-count
 // message goes out at error level and status receives its wrong-count
 // status; the caller returns it at once.
 bool check_argc(Entry entry, int argc, int& status);
+
+// An entry point that hands its argv slots unchanged to one worker and
+// returns the worker's status: the entry and its worker.
+struct SlotMap {
+  Entry entry;
+  frame::Worker worker;
+};
+
+// Sound when the worker takes exactly the slots the entry expects; an entry
+// that takes any count hands its worker none.
+constexpr bool well_formed(const SlotMap& m) {
+  const int expected = kExpectedCounts[static_cast<int>(m.entry)];
+  return m.worker.args == (expected < 0 ? 0 : expected);
+}
+// Every row is sound and names an entry no other row names.
+template <size_t N>
+constexpr bool well_formed(const SlotMap (&maps)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (!well_formed(maps[i])) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (maps[j].entry == maps[i].entry) return false;
+  }
+  return true;
+}
+
+// The whole entry point: the count check with the entry's wrong-count
+// message and status, then the worker of the entry's row of maps (an entry
+// without a row, which no entry point is, gives 1).
+int run_entry(std::span<const SlotMap> maps, Entry entry, int argc, void** argv);
 
 // IDL's external-call string descriptor.
 struct IdlString {
@@ -81,6 +120,8 @@ struct IdlString {
 }  // namespace drusk
 
 // IDL's external call: argument count by value, argument addresses, status.
-#define DRUSK_IDL_ENTRY(name) TIVLO_API int name(int argc, void* argv[])
+// The entry runs inside the shared boundary: a failure it lets out (an
+// allocation) gives status 1.
+#define DRUSK_IDL_ENTRY(name) IDL_STATUS_ENTRY(TIVLO_API, name, 1)
 // An entry point the older module does not export (see DRUSK_WORKER).
-#define DRUSK_CURRENT_IDL_ENTRY(name) DRUSK_WORKER int name(int argc, void* argv[])
+#define DRUSK_CURRENT_IDL_ENTRY(name) IDL_STATUS_ENTRY(DRUSK_WORKER, name, 1)

@@ -1,5 +1,6 @@
 // Reading, saving and clearing the registered parts: the by-reference
-// workers and their IDL entry points.
+// workers, and the IDL entry point of reading (saving and clearing are
+// rows of the pass-through table in entries.cpp).
 #include <cstring>
 #include <string>
 
@@ -91,45 +92,24 @@ DRUSK_WORKER int f_acis_clear_(void) {
 }
 
 DRUSK_IDL_ENTRY(acis_read) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_read, argc, status)) return status;
-    auto* count = static_cast<int32_t*>(argv[1]);
-    char** names = nullptr;
-    char** materials = nullptr;
-    status = f_acis_read_(static_cast<const char*>(argv[0]), count, &names, &materials);
-    const int32_t n = *count;
-    if (n > 0) {
-      const int32_t length = *static_cast<const int32_t*>(argv[4]);
-      const int32_t capacity = length > 0 ? length : 0;
-      const int32_t name_total = pack_texts(names, n, static_cast<char*>(argv[2]), capacity);
-      const int32_t material_total =
-          pack_texts(materials, n, static_cast<char*>(argv[3]), capacity);
-      int32_t needed = 0;
-      if (name_total > capacity) needed = name_total;
-      if (material_total > capacity && material_total > needed) needed = material_total;
-      *static_cast<int32_t*>(argv[5]) = needed;
-    }
-    free_parts_list(names, n);
-    free_parts_list(materials, n);
-    return status;
-  } catch (...) {
-    return 1;
+  int status = 0;
+  if (!drusk::check_argc(drusk::Entry::acis_read, argc, status)) return status;
+  int32_t* count = frame::arg<int32_t>(argv, 1);
+  char** names = nullptr;
+  char** materials = nullptr;
+  status = f_acis_read_(frame::arg<const char>(argv, 0), count, &names, &materials);
+  const int32_t n = *count;
+  if (n > 0) {
+    const int32_t length = *frame::arg<const int32_t>(argv, 4);
+    const int32_t capacity = length > 0 ? length : 0;
+    const int32_t name_total = pack_texts(names, n, frame::arg<char>(argv, 2), capacity);
+    const int32_t material_total = pack_texts(materials, n, frame::arg<char>(argv, 3), capacity);
+    int32_t needed = 0;
+    if (name_total > capacity) needed = name_total;
+    if (material_total > capacity && material_total > needed) needed = material_total;
+    *frame::arg<int32_t>(argv, 5) = needed;
   }
-}
-
-DRUSK_IDL_ENTRY(acis_write) {
-  try {
-    int status = 0;
-    if (!drusk::check_argc(drusk::Entry::acis_write, argc, status)) return status;
-    return f_acis_write_(static_cast<const char*>(argv[0]));
-  } catch (...) {
-    return 1;
-  }
-}
-
-DRUSK_CURRENT_IDL_ENTRY(acis_clear) {
-  (void)argc;
-  (void)argv;
-  return f_acis_clear_();
+  free_parts_list(names, n);
+  free_parts_list(materials, n);
+  return status;
 }

@@ -528,6 +528,10 @@ void BODY::save_common() const {
   if (!data_->local.IsNull()) {
     std::ostringstream os;
     BRepTools::Write(data_->local, os, false, false, TopTools_FormatVersion_CURRENT);
+    // A stream that could not grow (memory ran out) stops writing without
+    // a word: its text and checksum would make a sound-looking save of a
+    // cut body.
+    if (!os) sys_error(kWriteFailed);
     text = os.str();
   }
   write_string(text.c_str());

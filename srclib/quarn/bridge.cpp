@@ -9,6 +9,7 @@
 #include "platform/fio/format.h"
 #include "platform/idl/callable/idl_callable.h"
 #include "quarn.h"
+#include "srclib/frame/entry_frame.h"
 #include "srclib/quarn/bridge_state.h"
 #include "srclib/quarn/descriptors.h"
 #include "tivlo_traits.h"
@@ -108,7 +109,7 @@ using quarn::callable_idl;
 using quarn::CallableIdl;
 
 TIVLO_API void start_call_idl_(const int32_t* unit, int32_t* status) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     CallableIdl& b = callable_idl();
     *status = 0;
     b.unit = *unit > 0 ? *unit : 6;
@@ -125,14 +126,16 @@ TIVLO_API void start_call_idl_(const int32_t* unit, int32_t* status) {
     if (TIVLO_BRIDGE_BARE_INIT == 0 && b.state == CallableIdl::kRunning) {
       constexpr std::string_view kWait = "wait, 0";
       constexpr std::string_view kDefine = "defsysv, \"!CALLABLE_IDL\", 1, 1";
+      // A command that could not be handed over (memory ran out) ends the
+      // start with its status.
       send_command_(kWait.data(), status, kWait.size());
-      send_command_(kDefine.data(), status, kDefine.size());
+      if (*status == 0) send_command_(kDefine.data(), status, kDefine.size());
     }
   });
 }
 
 TIVLO_API void end_call_idl_(int32_t* status) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     CallableIdl& b = callable_idl();
     if (b.state == CallableIdl::kRunning) {
       IDL_Cleanup(1);
@@ -149,7 +152,7 @@ TIVLO_API void end_call_idl_(int32_t* status) {
 }
 
 TIVLO_API void send_command_(const char* command, int32_t* status, size_t command_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     if (callable_idl().state != CallableIdl::kRunning) {
       quarn::message_line(quarn::kNotRunning);
       *status = -1;
@@ -180,7 +183,7 @@ TIVLO_API void send_command_(const char* command, int32_t* status, size_t comman
 
 TIVLO_API void send_real_var_(const char* name, const float* value, int32_t* status,
                               size_t name_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::NameBuffer buf;
     if (!quarn::take_name(name, name_len, quarn::NameCase::Upper, quarn::kScalarBlankName, status,
                           buf))
@@ -194,7 +197,7 @@ TIVLO_API void send_real_var_(const char* name, const float* value, int32_t* sta
 
 TIVLO_API void send_int_var_(const char* name, const int32_t* value, int32_t* status,
                              size_t name_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::NameBuffer buf;
     if (!quarn::take_name(name, name_len, quarn::NameCase::Upper, quarn::kScalarBlankName, status,
                           buf))
@@ -208,7 +211,7 @@ TIVLO_API void send_int_var_(const char* name, const int32_t* value, int32_t* st
 
 TIVLO_API void send_str_var_(const char* name, const char* text, int32_t* status, size_t name_len,
                              size_t text_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::NameBuffer buf;
     if (!quarn::take_name(name, name_len, quarn::NameCase::Upper, quarn::kScalarBlankName, status,
                           buf))
@@ -230,26 +233,29 @@ TIVLO_API void send_str_var_(const char* name, const char* text, int32_t* status
 
 TIVLO_API void send_byte_array_(const char* name, void* array, const int32_t* ndim,
                                 const int32_t* dims, int32_t* status, size_t name_len) {
-  quarn::guarded(
-      [&] { quarn::send_array(name, name_len, array, ndim, dims, IDL_TYP_BYTE, status); });
+  frame::no_throw(status, frame::kNoMemory, [&] {
+    quarn::send_array(name, name_len, array, ndim, dims, IDL_TYP_BYTE, status);
+  });
 }
 
 TIVLO_API void send_real_array_(const char* name, float* array, const int32_t* ndim,
                                 const int32_t* dims, int32_t* status, size_t name_len) {
-  quarn::guarded(
-      [&] { quarn::send_array(name, name_len, array, ndim, dims, IDL_TYP_FLOAT, status); });
+  frame::no_throw(status, frame::kNoMemory, [&] {
+    quarn::send_array(name, name_len, array, ndim, dims, IDL_TYP_FLOAT, status);
+  });
 }
 
 TIVLO_API void send_integer_array_(const char* name, int32_t* array, const int32_t* ndim,
                                    const int32_t* dims, int32_t* status, size_t name_len) {
-  quarn::guarded(
-      [&] { quarn::send_array(name, name_len, array, ndim, dims, IDL_TYP_LONG, status); });
+  frame::no_throw(status, frame::kNoMemory, [&] {
+    quarn::send_array(name, name_len, array, ndim, dims, IDL_TYP_LONG, status);
+  });
 }
 
 TIVLO_API void get_real_array_(const char* name, float* array, int32_t* ndim, int32_t* dims,
                                const int32_t* capacity, int32_t* nelts, int32_t* status,
                                size_t name_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::get_array(name, name_len, array, ndim, dims, *capacity, nelts, status, IDL_TYP_FLOAT,
                      {"%GET_REAL_ARRAY: Float array not returned",
                       "%GET_REAL_ARRAY: Complete array not returned:"});
@@ -259,7 +265,7 @@ TIVLO_API void get_real_array_(const char* name, float* array, int32_t* ndim, in
 TIVLO_API void get_integer_array_(const char* name, int32_t* array, int32_t* ndim, int32_t* dims,
                                   const int32_t* capacity, int32_t* nelts, int32_t* status,
                                   size_t name_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::get_array(name, name_len, array, ndim, dims, *capacity, nelts, status, IDL_TYP_LONG,
                      {"%GET_INTEGER_ARRAY: Integer array not returned",
                       "%GET_INTEGER_ARRAY: Complete array not returned:"});
@@ -268,7 +274,7 @@ TIVLO_API void get_integer_array_(const char* name, int32_t* array, int32_t* ndi
 
 TIVLO_API void get_real_var_(const char* name, float* value, int32_t* nelts, int32_t* status,
                              size_t name_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::get_var(name, name_len, value, nelts, status, IDL_TYP_FLOAT,
                    {"%GET_REAL_VAR: Float variable not returned",
                     "%GET_REAL_VAR: Complete array not returned:"});
@@ -277,7 +283,7 @@ TIVLO_API void get_real_var_(const char* name, float* value, int32_t* nelts, int
 
 TIVLO_API void get_integer_var_(const char* name, int32_t* value, int32_t* nelts, int32_t* status,
                                 size_t name_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::get_var(name, name_len, value, nelts, status, IDL_TYP_LONG,
                    {"%GET_INTEGER_VAR: Integer variable not returned",
                     "%GET_INTEGER_VAR: Complete array not returned:"});
@@ -286,7 +292,7 @@ TIVLO_API void get_integer_var_(const char* name, int32_t* value, int32_t* nelts
 
 TIVLO_API void get_str_var_(const char* name, char* text, int32_t* length, int32_t* status,
                             size_t name_len, size_t text_len) {
-  quarn::guarded([&] {
+  frame::no_throw(status, frame::kNoMemory, [&] {
     quarn::NameBuffer buf;
     if (!quarn::take_name(name, name_len, quarn::NameCase::AsGiven, quarn::kGetterBlankName, status,
                           buf))

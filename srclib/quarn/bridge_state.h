@@ -71,13 +71,4 @@ bool take_name(const char* name, size_t name_len, NameCase name_case, int32_t bl
 inline constexpr std::string_view kNotRunning = "Use START_CALL_IDL before sending commands";
 inline constexpr std::string_view kBlankName = "Nonblank Variable name must be provided";
 
-// Runs f and swallows any exception: nothing may leave an exported routine.
-template <typename F>
-void guarded(F&& f) noexcept {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 }  // namespace quarn

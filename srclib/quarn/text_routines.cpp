@@ -8,6 +8,7 @@
 #include "platform/fio/units.h"
 #include "platform/idl/callable/idl_callable.h"
 #include "quarn.h"
+#include "srclib/frame/entry_frame.h"
 #include "srclib/quarn/bridge_state.h"
 
 TIVLO_API void idl_write_(const char* text, const int32_t* code, size_t text_len) {
@@ -46,7 +47,10 @@ TIVLO_API void quarn_upcase_(char* text, int32_t* n, size_t text_len) {
 TIVLO_API void MY_IDL_PRINTIT(int flags, char* text, int length) {
   constexpr int kEndLine = 4;
   const size_t n = text == nullptr || length < 0 ? 0 : static_cast<size_t>(length);
-  fio::write_text(fio::kStdOut, std::string_view(text, n), (flags & kEndLine) != 0);
+  // Connecting unit 6 on first use may allocate: a failure loses the text.
+  frame::no_throw(nullptr, [&] {
+    fio::write_text(fio::kStdOut, std::string_view(text, n), (flags & kEndLine) != 0);
+  });
 }
 #endif
 

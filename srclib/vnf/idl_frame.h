@@ -1,7 +1,10 @@
 // The frame every IDL entry point of libtivlo stands in: the argument-count
 // check with its wrong-count lines, the conversions between IDL byte arrays
 // and fixed-length strings, the message channel idl_write, and the shared
-// string scratch of the typed dataset entry points.
+// string scratch of the typed dataset entry points.  The exception boundary,
+// IDL_ENTRY and the argument vector's slots are the frame all three
+// libraries share (srclib/frame/entry_frame.h); libtivlo's code names them
+// from here, in its own namespace.
 //
 // An entry point is written as
 //
@@ -20,9 +23,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "srclib/frame/entry_frame.h"
 #include "tivlo_export.h"
 
 namespace tivlo {
+
+using frame::arg;
+using frame::kNoMemory;
+using frame::no_throw;
 
 enum class Entry {
 #define ENTRY(id, line, width, channel, ...) id,
@@ -54,12 +62,6 @@ constexpr bool accepts(Entry entry, int argc) {
   for (int i = 0; i < c.n; ++i)
     if (c.counts[static_cast<size_t>(i)] == argc) return true;
   return false;
-}
-
-// IDL's argument k as a T*.
-template <typename T>
-T* arg(void* const* argv, int k) {
-  return static_cast<T*>(argv[k]);
 }
 
 // One message line to IDL: code 1 for a first line (IDL's prefix), code 0 for
@@ -99,42 +101,4 @@ struct ReadWriteStr {
 };
 ReadWriteStr& read_write_str();
 
-// Status of a call whose memory ran out (for a message line, a name or a
-// table) before it had set a status of its own.
-inline constexpr int32_t kNoMemory = -12;
-
-// The exception boundary of every exported routine: runs body and lets
-// nothing it throws out.  Only allocations throw here, so a failure before
-// the routine set *status (still 0) shows as kNoMemory; a status already set
-// stays.  status may be null for a routine without one.
-template <typename Body>
-void no_throw(int32_t* status, Body&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-    if (status != nullptr && *status == 0) *status = kNoMemory;
-  }
-}
-
-// The boundary of a routine whose allocation failure has a status of its
-// own: a failure sets *status to failed, whatever it held.
-template <typename Body>
-void no_throw(int32_t* status, int32_t failed, Body&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-    *status = failed;
-  }
-}
-
 }  // namespace tivlo
-
-// IDL's external call: argument count by value, array of argument addresses.
-// The body after the macro is the entry point's own; the exported routine
-// runs it inside the boundary.
-#define IDL_ENTRY(name)                                                  \
-  static void name##_body(int argc, void** argv);                        \
-  TIVLO_API void name##_(int argc, void** argv) {                        \
-    tivlo::no_throw(nullptr, [argc, argv] { name##_body(argc, argv); }); \
-  }                                                                      \
-  static void name##_body([[maybe_unused]] int argc, [[maybe_unused]] void** argv)

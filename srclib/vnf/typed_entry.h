@@ -13,8 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
-#include <utility>
 
 #include "srclib/vnf/idl_frame.h"
 
@@ -52,44 +50,13 @@ struct TextSlot {
   int8_t capacity = -1;
 };
 
-// Type-erased worker: the pointer arguments come from `args` in order, the
-// hidden character lengths from `lengths` in order.
-using Invoker = void (*)(void* const* args, const size_t* lengths);
+// The worker of a row: a by-reference routine called with the argv slots
+// (texts replaced by the scratch's) and the texts' fixed lengths
+// (srclib/frame/entry_frame.h).
+using frame::worker;
+using frame::Worker;
 // The most argv slots any entry point has (zunda_sl: 45).
 inline constexpr int kMaxSlots = 48;
-
-struct Worker {
-  Invoker call = nullptr;
-  int args = 0;  // number of pointer arguments (argv slots 0..args-1)
-};
-
-template <auto F>
-struct WorkerCall;
-
-template <typename... Ts, void (*F)(Ts...)>
-struct WorkerCall<F> {
-  static constexpr int kPointers = (0 + ... + (std::is_pointer_v<Ts> ? 1 : 0));
-
-  template <typename T, size_t I>
-  static T pick(void* const* args, const size_t* lengths) {
-    if constexpr (std::is_pointer_v<T>)
-      return static_cast<T>(args[I]);
-    else
-      return lengths[I - kPointers];
-  }
-
-  static void call(void* const* args, const size_t* lengths) {
-    [&]<size_t... I>(std::index_sequence<I...>) {
-      F(pick<Ts, I>(args, lengths)...);
-    }
-    (std::make_index_sequence<sizeof...(Ts)>{});
-  }
-};
-
-template <auto F>
-constexpr Worker worker() {
-  return Worker{&WorkerCall<F>::call, WorkerCall<F>::kPointers};
-}
 
 // Writers convert their texts before the call; readers copy theirs back
 // after it, whatever the worker's status.

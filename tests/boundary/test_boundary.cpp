@@ -1,49 +1,30 @@
-// The exception boundary of the exported routines: an allocation that throws
-// inside one gives the allocation-failure status where the routine has a
-// status, and never leaves the routine.  This program replaces the global
-// operator new so that a test can make the next allocation throw.
+// The exception boundary of libtivlo's exported routines: every allocation
+// a call makes is failed in turn (failing_new.h).  Each failure gives the
+// allocation-failure status or the routine's own failure where the routine
+// has a status (or the call ends as if nothing had failed), never leaves the
+// routine, leaks nothing (the sanitizer build checks at exit), and leaves
+// the library usable: the same call right after gives what it gives when
+// nothing fails.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <new>
 #include <string>
+#include <vector>
 
+#include "boundary_sweep.h"
 #include "quarn.h"
 #include "srclib/vnf/idl_frame.h"
 #include "srclib/vnf/vnf_data.h"
 #include "vnf_image.h"
 #include "vnf_signal.h"
 #include "zunda.h"
-
-namespace {
-
-bool g_fail_next = false;
-bool g_failed = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_fail_next) {
-    g_fail_next = false;
-    g_failed = true;
-    throw std::bad_alloc();
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is the
-// matching release here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 extern "C" {
 #define ENTRY(id, ...) void id##_(int argc, void** argv);
@@ -88,21 +69,9 @@ void vnf_wf1_(const int32_t* ufid, const float* f, const int32_t* lengths, const
 
 namespace {
 
-// Runs call with the next allocation made to throw; false when anything
-// left the call.
-template <typename Call>
-bool survives_failed_allocation(Call&& call) {
-  g_failed = false;
-  g_fail_next = true;
-  try {
-    call();
-  } catch (...) {
-    g_fail_next = false;
-    return false;
-  }
-  g_fail_next = false;
-  return true;
-}
+using boundary::Sweep;
+using boundary::sweep;
+using boundary::sweep_all;
 
 struct EntryCase {
   const char* name;
@@ -116,20 +85,26 @@ constexpr EntryCase kEntries[] = {
 };
 
 // A wrong argument count makes every IDL entry point build its wrong-count
-// line first; with that allocation failing the entry still returns to IDL.
+// line; with each of its allocations failing the entry still returns to
+// IDL, and the next call shows the whole line.
 TEST(Boundary, EveryIdlEntryPointKeepsAFailedAllocationInside) {
+  std::vector<Sweep> sweeps;
   for (const EntryCase& e : kEntries) {
-    SCOPED_TRACE(e.name);
-    void* argv[1] = {nullptr};
-    EXPECT_TRUE(survives_failed_allocation([&] { e.entry(-1, argv); }));
-    EXPECT_TRUE(g_failed);
+    sweeps.push_back({e.name,
+                      [e] {
+                        void* argv[1] = {nullptr};
+                        e.entry(-1, argv);
+                        return 0;
+                      },
+                      {0}});
   }
+  sweep_all(sweeps);
 }
 
 // The by-reference routines with a status: with no file open each builds a
-// message line before it has set a status, so the failure shows as the
+// message line before it has set a status, so a failure shows as the
 // allocation-failure status (vnf_rsig's own failure status is that of a
-// file it could not read).
+// file it could not read).  vnf_create makes and opens its file.
 TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
   char name[300];
   std::string("no-such-file-at-all.vnf").copy(name, sizeof name);
@@ -147,38 +122,48 @@ TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
   }
   float values[2];
   int32_t two = 2;
-
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    int32_t failed = tivlo::kNoMemory;
+  // Closes and removes what vnf_create made: a create that fails after its
+  // open keeps the file open under the id it gave back.
+  const auto remove_created = [&] {
+    for (int fid = 1; fid <= 20; ++fid) {
+      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+      if (id != 0) vnf_close_(&id, &closed);
+    }
+    ufid = 0;
+    std::remove("no-such-file-at-all.vnf");
   };
-  const Case cases[] = {
-      {"vnf_open", [&] { vnf_open_(name, &ufid, &count, &status, 23); }},
-      {"vnf_set_fil", [&] { vnf_set_fil_(&one, &status); }},
-      {"vnf_rsig", [&] { vnf_rsig_(signal, values, &two, &status, signal_name.size()); }, -4},
-      {"vnf_create", [&] { vnf_create_(name, &ufid, &status, 23); }},
-      {"vnf_close", [&] { vnf_close_(&one, &status); }},
-      {"vnf_set", [&] { vnf_set_(&one, &status); }},
-      {"vnf_rifl",
-       [&] {
+  const auto with_status = [&](std::function<void()> call) {
+    return [&status, call] {
+      status = 0;
+      call();
+      return status;
+    };
+  };
+
+  sweep_all({
+      {"vnf_open", with_status([&] { vnf_open_(name, &ufid, &count, &status, 23); })},
+      {"vnf_set_fil", with_status([&] { vnf_set_fil_(&one, &status); })},
+      {"vnf_rsig",
+       with_status([&] { vnf_rsig_(signal, values, &two, &status, signal_name.size()); }),
+       {-4}},
+      // A failure inside the file library's open shows as its error 3.
+      {"vnf_create",
+       with_status([&] { vnf_create_(name, &ufid, &status, 23); }),
+       {tivlo::kNoMemory, 3},
+       remove_created},
+      {"vnf_close", with_status([&] { vnf_close_(&one, &status); })},
+      {"vnf_set", with_status([&] { vnf_set_(&one, &status); })},
+      {"vnf_rifl", with_status([&] {
          vnf_rifl_(&one, &den, &one, &one, &one, &one, &nint, &nflt, &narr, &iatype, tlabel,
                    comment, &ints, &flts, &fexp, &arr, &arr_exp, &status, sizeof tlabel,
                    sizeof comment);
-       }},
-      {"vnf_wf1",
-       [&] {
+       })},
+      {"vnf_wf1", with_status([&] {
          vnf_wf1_(&one, &x, &one, &one, tlabel, comment, labels[0], labels[1], &zero, &zero,
                   &iatype, &status, sizeof tlabel, sizeof comment, 64, 64);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    status = 0;
-    EXPECT_TRUE(survives_failed_allocation(c.call));
-    EXPECT_TRUE(g_failed);
-    EXPECT_EQ(status, c.failed);
-  }
+       })},
+  });
+  remove_created();
   std::remove(signal_name.c_str());
 }
 
@@ -186,50 +171,66 @@ TEST(Boundary, ByReferenceRoutinesGiveTheAllocationFailureStatus) {
 // a name (a warning, a refusal) before anything else.
 TEST(Boundary, RoutinesWithoutAStatusKeepAFailedAllocationInsideWithNoFileOpen) {
   int32_t twenty = 20, refused = -1, one = 1, four = 4, zero = 0, big = 9999, status = 0;
-  char text[8] = {}, bytes[16] = {}, texts[2][8] = {};
+  // char2byt writes as far as its reduced length (5120), byt2char reads
+  // up to its 2048-byte buffer.
+  char text[8] = {}, bytes[5120] = {}, texts[2][8] = {};
   float image[4] = {}, grid[2] = {0, 1}, range[2] = {0, 1}, blend[2] = {};
   double c[1] = {};
   int32_t words[64] = {};
   void* zunda_args[45];
   for (void*& a : zunda_args) a = words;  // nnode 0: refused with a line
-
-  struct Case {
-    const char* name;
-    std::function<void()> call;
+  const auto none = [](std::function<void()> call) {
+    return [call] {
+      call();
+      return 0;
+    };
   };
-  const Case cases[] = {
-      {"vnf_get_ufid", [&] { vnf_get_ufid_(&twenty, &refused); }},
-      {"print_offset", [&] { print_offset_("UF3 ", &one, &one, 4); }},
-      {"byt2char", [&] { byt2char_(bytes, &big, text, sizeof text); }},
-      {"char2byt", [&] { char2byt_(bytes, &big, text, sizeof text); }},
-      {"bytarr2char", [&] { bytarr2char_(bytes, &four, &four, texts[0], &one, 8); }},
-      {"chararr2byt", [&] { chararr2byt_(bytes, &one, &one, texts[0], 8); }},
-      {"zunda", [&] { zunda_sl_(45, zunda_args); }},
+  // vnf_get_ufid gives the free slot 20 an id (and writes it over the
+  // refused one); it names no open file.
+  const auto free_slot = [&] {
+    tivlo::vnf_data().ufid[20] = 0;
+    refused = -1;
+  };
+
+  std::vector<Sweep> sweeps = {
+      {"vnf_get_ufid", none([&] { vnf_get_ufid_(&twenty, &refused); }), {}, free_slot},
+      {"print_offset", none([&] { print_offset_("UF3 ", &one, &one, 4); })},
+      {"byt2char", none([&] { byt2char_(bytes, &big, text, sizeof text); })},
+      {"char2byt", none([&] {
+         int32_t length = big;
+         char2byt_(bytes, &length, text, sizeof text);
+       })},
+      {"bytarr2char", none([&] {
+         int32_t count = four;
+         bytarr2char_(bytes, &count, &four, texts[0], &one, 8);
+       })},
+      {"chararr2byt", none([&] { chararr2byt_(bytes, &one, &one, texts[0], 8); })},
+      {"zunda", none([&] { zunda_sl_(45, zunda_args); })},
       // A flag already set: the write's no-file line is built before
       // anything else (with the flag clear it is sent as it stands).
-      {"unfold_regrid",
-       [&] {
+      {"unfold_regrid", none([&] {
          int32_t flagged = 7;
          unfold_regrid_(image, grid, grid, &one, &one, &one, &one, range, range, range, &zero,
                         &zero, c, &zero, c, &zero, c, &zero, &one, blend, text, text, text, text,
                         text, text, &flagged, 8, 8, 8, 8, 8, 8);
-       }},
-      {"idl_main",
-       [&] { idl_main_(&zero, &zero, "", &zero, &zero, &zero, text, &status, 0, sizeof text); }},
+       })},
+      {"idl_main", none([&] {
+         idl_main_(&zero, &zero, "", &zero, &zero, &zero, text, &status, 0, sizeof text);
+       })},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(survives_failed_allocation(c.call));
-    EXPECT_TRUE(g_failed);
-  }
-  // vnf_get_ufid gave the free slot 20 an id; it names no open file.
-  tivlo::vnf_data().ufid[20] = 0;
+  for (Sweep& s : sweeps) s.failed = {0};
+  sweep_all(sweeps);
+  free_slot();
 }
 
 // vnf_init_ is called like an entry point but checks no count.
 TEST(Boundary, InitKeepsAFailedAllocationInside) {
-  EXPECT_TRUE(survives_failed_allocation([] { vnf_init_(0, nullptr); }));
-  EXPECT_TRUE(g_failed);
+  sweep({"vnf_init",
+         [] {
+           vnf_init_(0, nullptr);
+           return 0;
+         },
+         {0}});
 }
 
 // The routines without a status keep the failure inside too.  With a file
@@ -244,29 +245,196 @@ TEST(Boundary, RoutinesWithoutAStatusKeepAFailedAllocationInside) {
   int32_t current = 0, ufids[20] = {}, count = 0, names_length = 0, loud = 0, one = 1, hits[4],
           hit_count = 0, max_hits = 4;
   char names[20 * 256];
-  EXPECT_TRUE(survives_failed_allocation(
-      [&] { vnf_show_(&current, ufids, names, &count, &names_length, &loud, sizeof names); }));
-  EXPECT_TRUE(g_failed);
-  EXPECT_TRUE(survives_failed_allocation(
-      [&] { get_dset_(&ufid, &one, "x", &hit_count, hits, &max_hits, 1); }));
-
-  // vnf_read_ on the new file: whatever line it builds first, a failure
-  // there leaves the call and, before a status was set, shows as -12.
+  // vnf_read_ on the new file: whatever it allocates first, a failure there
+  // ends the call and, before a status was set, shows as -12.
   char search[1] = {' '}, tlabel[256], comment[2048], labels[12][64];
   int32_t den = 1, zero = 0, iatype = 0, type = 0, spare = 0, nblk = 0, sizes[8] = {}, ndim = 0,
           natt = 0, nvert = 0, read_status = 0;
-  EXPECT_TRUE(survives_failed_allocation([&] {
-    vnf_read_(&ufid, &den, &zero, search, tlabel, comment, labels[0], labels[1], labels[2],
-              labels[3], labels[4], labels[5], labels[6], labels[7], labels[8], labels[9],
-              labels[10], labels[11], &iatype, &type, &spare, &nblk, sizes, &ndim, &natt, &nvert,
-              &read_status, 1, sizeof tlabel, sizeof comment, 64, 64, 64, 64, 64, 64, 64, 64, 64,
-              64, 64, 64);
-  }));
-  if (g_failed) {
-    EXPECT_NE(read_status, 0);
-  }
+  sweep_all({
+      {"vnf_show",
+       [&] {
+         vnf_show_(&current, ufids, names, &count, &names_length, &loud, sizeof names);
+         return 0;
+       },
+       {0}},
+      {"get_dset",
+       [&] {
+         get_dset_(&ufid, &one, "x", &hit_count, hits, &max_hits, 1);
+         return 0;
+       },
+       {0},
+       [] {},
+       false},
+      {"vnf_read",
+       [&] {
+         read_status = 0;
+         vnf_read_(&ufid, &den, &zero, search, tlabel, comment, labels[0], labels[1], labels[2],
+                   labels[3], labels[4], labels[5], labels[6], labels[7], labels[8], labels[9],
+                   labels[10], labels[11], &iatype, &type, &spare, &nblk, sizes, &ndim, &natt,
+                   &nvert, &read_status, 1, sizeof tlabel, sizeof comment, 64, 64, 64, 64, 64, 64,
+                   64, 64, 64, 64, 64, 64);
+         return read_status;
+       }},
+  });
   vnf_close_(&ufid, &status);
   std::remove(made.c_str());
+}
+
+// Entry points that do work, each on a state its reset makes: a new file
+// created, an existing one opened, an open one closed.  A failure gives
+// the allocation-failure status or the file library's own error, and
+// leaves no file open that the next call would find.
+TEST(Boundary, IdlEntryPointsThatOpenAndCloseFiles) {
+  const std::string made = "boundary-entry-" + std::to_string(getpid()) + ".vnf";
+  char name[64];
+  made.copy(name, sizeof name);
+  int32_t name_len = static_cast<int32_t>(made.size()), ufid = 0, status = 0, count = 0, zero = 0;
+  const auto close_all = [] {
+    for (int fid = 1; fid <= 20; ++fid) {
+      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+      if (id != 0) vnf_close_(&id, &closed);
+    }
+  };
+  const auto fresh = [&] {
+    close_all();
+    std::remove(made.c_str());
+  };
+  const auto existing = [&] {
+    fresh();
+    int32_t id = 0, st = 0;
+    vnf_create_(name, &id, &st, made.size());
+    vnf_close_(&id, &st);
+  };
+  const auto open = [&] {
+    existing();
+    int32_t id = 0, st = 0, n = 0;
+    vnf_open_(name, &id, &n, &st, made.size());
+  };
+  const auto results = [&] { return std::vector<double>{double(ufid), double(count)}; };
+
+  sweep_all({
+      {"vnf_slcreate",
+       [&] {
+         status = 0;
+         void* argv[] = {name, &ufid, &status, &name_len};
+         vnf_slcreate_(4, argv);
+         return status;
+       },
+       {tivlo::kNoMemory, 3},
+       fresh,
+       true,
+       results},
+      {"vnf_slopen",
+       [&] {
+         status = 0;
+         void* argv[] = {name, &ufid, &name_len, &count, &status};
+         vnf_slopen_(5, argv);
+         return status;
+       },
+       {tivlo::kNoMemory, 3},
+       existing,
+       true,
+       results},
+      {"vnf_slclose",
+       [&] {
+         status = 0;
+         void* argv[] = {&zero, &status};
+         vnf_slclose_(2, argv);
+         return status;
+       },
+       {tivlo::kNoMemory},
+       open,
+       false},
+  });
+  fresh();
+}
+
+// A dataset written and read through the typed entry points, on a file the
+// reset creates: a failure gives the allocation-failure status or the file
+// library's own error, and a write that says it succeeded reads back
+// whole.
+TEST(Boundary, IdlEntryPointsThatWriteAndReadADataset) {
+  const std::string made = "boundary-dataset-" + std::to_string(getpid()) + ".vnf";
+  char name[64];
+  made.copy(name, sizeof name);
+  int32_t ufid = 0;
+  const auto close_all = [] {
+    for (int fid = 1; fid <= 20; ++fid) {
+      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+      if (id != 0) vnf_close_(&id, &closed);
+    }
+  };
+  const auto created = [&] {
+    close_all();
+    std::remove(made.c_str());
+    int32_t st = 0;
+    vnf_create_(name, &ufid, &st, made.size());
+  };
+
+  int32_t iatype = 2, ier = 0, nint = 3, nflt = 2, narr = 2, len = 64;
+  int32_t ints[3] = {1, -5, 70000};
+  float flts[2] = {1.5f, -2.0f}, arr[2] = {3.0f, 4.0f};
+  char tl[64], cm[64];
+  std::memset(tl, ' ', sizeof tl);
+  std::memset(cm, ' ', sizeof cm);
+  std::memcpy(tl, "ifl", 3);
+  std::memcpy(cm, "list", 4);
+  const auto write = [&] {
+    ier = 0;
+    void* argv[] = {&ufid, &iatype, tl, cm, &nint, &nflt, &narr, ints, flts, arr, &ier, &len};
+    vnf_slwifl_(12, argv);
+    return ier;
+  };
+  // What the file holds: the first dataset read back, or its status.
+  const auto read_back = [&] {
+    int32_t den = 1, cap = 5, rn[3] = {}, ia = 0, unused = 0, rints[5] = {}, fexp[5] = {}, aexp = 0,
+            rier = 0;
+    float rflts[5] = {}, rarr[5] = {};
+    char rtl[64], rcm[64];
+    void* argv[] = {&ufid, &den, &cap,  &cap,  &cap, &cap, &rn[0], &rn[1], &rn[2], &ia,
+                    rtl,   rcm,  rints, rflts, fexp, rarr, &aexp,  &rier,  &unused};
+    vnf_slrifl_(19, argv);
+    failing_new::Pause pause;  // the test's own memory
+    std::vector<double> out = {double(rier), double(rn[0]), double(rn[1]), double(rn[2])};
+    out.insert(out.end(), rints, rints + 5);
+    out.insert(out.end(), rflts, rflts + 5);
+    out.insert(out.end(), rarr, rarr + 5);
+    return out;
+  };
+  const auto written = [&] {
+    created();
+    write();
+  };
+
+  Sweep writing{"vnf_slwifl", write, {tivlo::kNoMemory, 3}, created};
+  writing.outputs = read_back;
+  Sweep reading{"vnf_slrifl",
+                [&] {
+                  const std::vector<double> r = read_back();
+                  return static_cast<int32_t>(r[0]);
+                },
+                {tivlo::kNoMemory, 3},
+                written};
+  reading.outputs = read_back;
+  sweep_all({writing, reading});
+  close_all();
+  std::remove(made.c_str());
+}
+
+// A call with thousands of allocations is tried at each of its first 300
+// and then at about 200 more spread to its last, so the sweeps stay short.
+TEST(Boundary, SweepsTryEveryAllocationOfAShortCallAndABoundedNumberOfALongOne) {
+  const std::vector<long> short_call = failing_new::points(250);
+  ASSERT_EQ(short_call.size(), 250u);
+  EXPECT_EQ(short_call.back(), 250);
+  for (long total : {301L, 1000L, 123456L}) {
+    const std::vector<long> at = failing_new::points(total);
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end());
+    EXPECT_EQ(at[299], 300);
+    EXPECT_EQ(at.back(), total);
+    EXPECT_LE(at.size(), 300u + 202u) << total;
+  }
 }
 
 }  // namespace
