@@ -334,8 +334,8 @@ IDL_ENTRY(vnf_slprecision) {
 }
 
 IDL_ENTRY(vnf_slsvrb) {
-  tivlo::no_throw(nullptr, [&] {
-    if (!tivlo::check_argc(tivlo::Entry::vnf_slsvrb, argc)) return;
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slsvrb, argc)) return;
+  tivlo::no_throw(tivlo::arg<int32_t>(argv, 5), tivlo::kNoMemory, [&] {
     const std::string name = tivlo::idl_name_text(argv[3], tivlo::arg<int32_t>(argv, 4));
     vnf_svrb_(tivlo::arg<int32_t>(argv, 0), tivlo::arg<int32_t>(argv, 1),
               tivlo::arg<int32_t>(argv, 2), name.data(), tivlo::arg<int32_t>(argv, 5), name.size());
@@ -347,8 +347,8 @@ IDL_ENTRY(vnf_slcopy) {
 }
 
 IDL_ENTRY(vnf_slrepair) {
-  tivlo::no_throw(nullptr, [&] {
-    if (!tivlo::check_argc(tivlo::Entry::vnf_slrepair, argc)) return;
+  if (!tivlo::check_argc(tivlo::Entry::vnf_slrepair, argc)) return;
+  tivlo::no_throw(tivlo::arg<int32_t>(argv, 3), tivlo::kNoMemory, [&] {
     const std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 1));
     // A refused name goes down as no name at all, which names no file: the
     // file library refuses it as it refuses any name of no file (its

@@ -541,16 +541,24 @@ TIVLO_API void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* 
 IDL_ENTRY(vnf_slopen) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slopen, argc)) return;
   auto* length = tivlo::arg<int32_t>(argv, 2);
-  std::string text = tivlo::idl_name_text(argv[0], length);
-  vnf_open_(text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 3),
-            tivlo::arg<int32_t>(argv, 4), text.size());
-  tivlo::char2byt(argv[0], length, text.data(), text.size());
+  auto* status = tivlo::arg<int32_t>(argv, 4);
+  // The name's copy is the entry's own allocation: the worker's boundary
+  // does not cover it.
+  tivlo::no_throw(status, tivlo::kNoMemory, [&] {
+    std::string text = tivlo::idl_name_text(argv[0], length);
+    vnf_open_(text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 3), status,
+              text.size());
+    tivlo::char2byt(argv[0], length, text.data(), text.size());
+  });
 }
 
 IDL_ENTRY(vnf_slcreate) {
   if (!tivlo::check_argc(tivlo::Entry::vnf_slcreate, argc)) return;
-  std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 3));
-  vnf_create_(text.data(), tivlo::arg<int32_t>(argv, 1), tivlo::arg<int32_t>(argv, 2), text.size());
+  auto* status = tivlo::arg<int32_t>(argv, 2);
+  tivlo::no_throw(status, tivlo::kNoMemory, [&] {
+    std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 3));
+    vnf_create_(text.data(), tivlo::arg<int32_t>(argv, 1), status, text.size());
+  });
 }
 
 // vnf_slclose and vnf_slset hand their two variables to the worker unchanged.
