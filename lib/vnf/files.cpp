@@ -234,7 +234,21 @@ std::optional<Frame> frame_at(int32_t fid, int32_t at, int64_t limit) {
 bool whole_dataset_in(int32_t fid, int32_t from, int32_t to) {
   if (from >= to) return false;
   const std::optional<Frame> f = frame_at(fid, from, to);
-  return f && f->length != kNoLength && int64_t{f->address} + f->length <= to;
+  if (!f || f->length == kNoLength || int64_t{f->address} + f->length > to) return false;
+  // It must also be a dataset the scan would keep: a header that reads,
+  // within its own length.  (A repair that stopped at one that does not
+  // leaves it behind the last listed dataset.)
+  int32_t ier = 0, address = 0, type = 0, iatype = 0, version = 0, length = 0, rfu_count = 0;
+  int32_t tchars = 0, tlost = 0, cchars = 0, clost = 0;
+  Label tlabel;
+  Comment comment;
+  vnusek_(&fid, &from, &ier);
+  if (ier != 0) return false;
+  vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu_count, tlabel.data(), &tchars,
+          &tlost, comment.data(), &cchars, &clost, &ier, tlabel.size(), comment.size());
+  if (ier != 0) return false;
+  const int32_t body = vnutel_(&fid, &ier);
+  return ier == 0 && int64_t{body} <= int64_t{address} + length;
 }
 
 // Writes an entry's length into its dataset when the dataset's first length
@@ -299,9 +313,13 @@ std::optional<Frame> frame_of(int32_t fid, const ListedEntry& e, int32_t marker,
 // before the next is one the directory lost.  Anything else is damage (a
 // changed directory address, entry or frame), and the datasets are scanned;
 // the entries whose frames agree are left in *landmarks for that scan.
+// *old_marker is the end-of-data marker before the directory when the
+// directory datasets were read whole behind it (the words from there on
+// hold no data), else -1.
 DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
-                             Landmarks* landmarks, int32_t* ier) {
+                             Landmarks* landmarks, int32_t* old_marker, int32_t* ier) {
   landmarks->clear();
+  *old_marker = -1;
   vnusek_(&fid, &dir_address, ier);
   if (*ier != 0) return DirectoryRead::kFallBack;
   std::vector<ListedEntry> entries;
@@ -341,6 +359,9 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
   landmarks->erase(std::unique(landmarks->begin(), landmarks->end()), landmarks->end());
   *ier = 0;
   if (!whole) return DirectoryRead::kFallBack;
+  int32_t marker_word = 0;
+  if (words_below(fid, marker, 1, dir_address, &marker_word) && marker_word == kEndOfDataMarker)
+    *old_marker = marker;
 
   int32_t end = kFirstDatasetAddress;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -666,7 +687,9 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
     vnf::Landmarks landmarks;
     if (has_directory) {
       bool repaired = false;
-      switch (vnf::read_directory(fid, dir_address, false, &repaired, &landmarks, ier)) {
+      int32_t old_marker = -1;
+      switch (
+          vnf::read_directory(fid, dir_address, false, &repaired, &landmarks, &old_marker, ier)) {
         case vnf::DirectoryRead::kDone:
           directory_read = true;
           break;
@@ -782,9 +805,10 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
   int32_t outcome = 0;
   bool directory_read = false;
   vnf::Landmarks landmarks;
+  int32_t old_marker = -1;
   if (has_directory) {
     bool repaired = false;
-    if (vnf::read_directory(fid, dir_address, true, &repaired, &landmarks, ier) ==
+    if (vnf::read_directory(fid, dir_address, true, &repaired, &landmarks, &old_marker, ier) ==
         vnf::DirectoryRead::kDone) {
       directory_read = true;
       outcome = repaired ? -1 : 0;
@@ -811,9 +835,13 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
       case vnf::ScanStop::kFraming:
         // The new directory goes behind every word that may still hold
         // data: datasets past the place the scan stopped are not listed,
-        // but they are not written over either.
+        // but they are not written over either.  That is the old directory's
+        // place when one was read whole (it and what follows it are no
+        // data, and left in place they would read as datasets the new one
+        // lost), else behind the file's last word that is not -2.
         outcome = -2;
-        b.eod_address[fid] = std::max(vnf::end_of_entries(fid), vnf::start_of_final_fill(fid));
+        b.eod_address[fid] = std::max(vnf::end_of_entries(fid),
+                                      old_marker >= 0 ? old_marker : vnf::start_of_final_fill(fid));
         break;
     }
     b.dir_flag[fid] = vnf::kTrue;

@@ -390,6 +390,39 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
   EXPECT_EQ(close_file(fid), 0);
 }
 
+// A dataset rewritten longer over the start of the next one (the caller's
+// doing): the close lists both, the repair's scan stops at the other's
+// remains and keeps the first.  The old directory and what follows it hold
+// no data, and the repair writes its directory in the old one's place: left
+// behind the new end of data, its datasets would read as datasets that the
+// new directory lost once an append ends where they begin.
+TEST(DamagedDirectory, RepairThatStopsShortWritesItsDirectoryWhereTheOldOneWas) {
+  const std::string path = temp_path("overrun.vnf");
+  make_file(path, 2, 30);
+  int32_t ier = 0, count = 0;
+  int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
+  const int32_t one = 1;
+  vnsdsp_(&fid, &one, &ier);
+  ASSERT_EQ(append(fid, 1, "", "dataset 1", values_for(1, 40)), 0);
+  ASSERT_EQ(close_file(fid), 0);
+  const int32_t dir = header_directory_address(path);
+
+  EXPECT_EQ(repair(path, &count), -2);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(header_directory_address(path), dir);
+  expect_taken_as_is(path, 1);
+  fid = open_file(path, vnf::kReadWrite, &ier, &count);
+  EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 40));
+  int32_t end = 2;
+  vnsdsp_(&fid, &end, &ier);
+  ASSERT_EQ(append(fid, 2, "", "dataset 2", values_for(2, 5)), 0);
+  ASSERT_EQ(close_file(fid), 0);
+  fid = open_file(path, vnf::kRead, &ier, &count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(read_values(fid, 2, &ier), values_for(2, 5));
+  EXPECT_EQ(close_file(fid), 0);
+}
+
 // ---- vnusio: a write that fails half-way --------------------------------------
 
 // Runs body with files limited to `bytes`.
