@@ -411,8 +411,11 @@ int32_t landmark_after(const Landmarks& landmarks, int64_t after) {
 // failure (left in *ier).  Where the walk meets words it cannot frame, or a
 // length that runs over a listed dataset, it goes on at the next landmark (a
 // dataset the damaged directory still describes), so that no dataset a
-// valid entry describes is given up.
-ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t* ier) {
+// valid entry describes is given up.  With `marker` (the end-of-data marker
+// before an old directory read whole, or -1) the data end there: a length
+// that runs past it is damaged, and the walk goes on at the marker rather
+// than take the old directory's datasets for data.
+ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker, int32_t* ier) {
   int32_t next = kFirstDatasetAddress;
   // The record layer reads a short last record with zeros after its data;
   // a dataset that runs into them runs past the end of the file.
@@ -454,6 +457,7 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t* ier) 
     // over datasets already seen, without end.
     const int32_t body = vnutel_(&fid, ier);
     if (*ier != 0) return {ScanStop::kUnreadable, next};
+    if (marker >= 0 && address >= marker) return {ScanStop::kEndOfData, next};
     if (address < next || int64_t{length} < int64_t{body} - address) {
       if (beyond >= 0) {
         next = beyond;
@@ -471,6 +475,7 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t* ier) 
     // listed there is kept.
     const int32_t inside = landmark_after(landmarks, address);
     if (inside >= 0 && inside < next) next = inside;
+    if (marker >= 0 && next > marker) next = marker;
   }
 }
 
@@ -685,9 +690,9 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
   if (existing) {
     bool directory_read = false;
     vnf::Landmarks landmarks;
+    int32_t old_marker = -1;
     if (has_directory) {
       bool repaired = false;
-      int32_t old_marker = -1;
       switch (
           vnf::read_directory(fid, dir_address, false, &repaired, &landmarks, &old_marker, ier)) {
         case vnf::DirectoryRead::kDone:
@@ -702,7 +707,7 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
       }
     }
     if (!directory_read) {
-      const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, ier);
+      const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, old_marker, ier);
       if (scan.stop != vnf::ScanStop::kEndOfData) return vnf::abandon(fid, unit), 0;
       *ier = 0;
       b.eod_address[fid] = scan.end;
@@ -818,7 +823,7 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
     *ier = 0;
   }
   if (!directory_read) {
-    const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, ier);
+    const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, old_marker, ier);
     *ier = 0;
     switch (scan.stop) {
       case vnf::ScanStop::kEndOfData:
