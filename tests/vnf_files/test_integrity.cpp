@@ -333,49 +333,56 @@ TEST(DamagedDirectory, NoSingleBitFlipLetsAnAppendChangeADataset) {
 // the old directory, so that the directory's datasets are not taken for
 // data: the other datasets read as they were written, and nothing else.
 TEST(DamagedDirectory, FlippedDatasetLengthNeverReadsTheDirectoryAsData) {
-  const std::string good = temp_path("lengths-good.vnf");
-  std::filesystem::remove(good);
-  int32_t ier = 0, count = 0;
-  int32_t fid = open_file(good, vnf::kWrite, &ier);
-  for (int k = 1; k <= 4; ++k)
-    ASSERT_EQ(append(fid, k, "", "dataset " + std::to_string(k), values_for(k, 10 + k)), 0);
-  ASSERT_EQ(close_file(fid), 0);
-  fid = open_file(good, vnf::kRead, &ier, &count);
-  std::vector<int32_t> addresses;
-  for (int32_t d = 1; d <= 4; ++d) addresses.push_back(entry(fid, d).address);
-  close_file(fid);
-  const std::vector<unsigned char> bytes = disk_bytes(good);
-  const std::string path = temp_path("lengths.vnf");
+  // Both parities of length for the last dataset: one of them grows by a
+  // flip of bit 0 to end right at the first directory dataset.
   int opened = 0;
-  for (int32_t k = 1; k <= 4; ++k) {
-    for (size_t word = 1; word <= 3; ++word) {
-      for (int bit = 0; bit < 15; ++bit) {
-        SCOPED_TRACE("dataset " + std::to_string(k) + " word " + std::to_string(word) + " bit " +
-                     std::to_string(bit));
-        std::vector<unsigned char> damaged = bytes;
-        const size_t at = 2 * (static_cast<size_t>(addresses[static_cast<size_t>(k - 1)]) + word);
-        damaged[at + (bit < 8 ? 1 : 0)] ^= static_cast<unsigned char>(1 << (bit % 8));
-        std::filesystem::remove(path);
-        write_bytes(path, damaged);
-        ier = 0;
-        fid = open_file(path, vnf::kRead, &ier, &count);
-        if (fid <= 0) continue;  // the damaged length leads nowhere
-        ++opened;
-        // The scan keeps the damaged dataset, or steps over it when its
-        // length cannot be read; the others keep their order.
-        ASSERT_TRUE(count == 4 || count == 3) << count;
-        int32_t d = 1;
-        for (int32_t written = 1; written <= 4; ++written) {
-          if (written == k) {
-            if (count == 4) ++d;
-            continue;
-          }
-          EXPECT_EQ(read_values(fid, d, &ier), values_for(written, 10 + written)) << "DEN " << d;
-          EXPECT_EQ(ier, 0);
+  for (const int extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    const std::string good = temp_path("lengths-good.vnf");
+    std::filesystem::remove(good);
+    int32_t ier = 0, count = 0;
+    int32_t fid = open_file(good, vnf::kWrite, &ier);
+    for (int k = 1; k <= 4; ++k)
+      ASSERT_EQ(append(fid, k, "", "dataset " + std::to_string(k), values_for(k, 10 + k + extra)),
+                0);
+    ASSERT_EQ(close_file(fid), 0);
+    fid = open_file(good, vnf::kRead, &ier, &count);
+    std::vector<int32_t> addresses;
+    for (int32_t d = 1; d <= 4; ++d) addresses.push_back(entry(fid, d).address);
+    close_file(fid);
+    const std::vector<unsigned char> bytes = disk_bytes(good);
+    const std::string path = temp_path("lengths.vnf");
+    for (int32_t k = 1; k <= 4; ++k) {
+      for (size_t word = 1; word <= 3; ++word) {
+        for (int bit = 0; bit < 15; ++bit) {
+          SCOPED_TRACE("dataset " + std::to_string(k) + " word " + std::to_string(word) + " bit " +
+                       std::to_string(bit));
+          std::vector<unsigned char> damaged = bytes;
+          const size_t at = 2 * (static_cast<size_t>(addresses[static_cast<size_t>(k - 1)]) + word);
+          damaged[at + (bit < 8 ? 1 : 0)] ^= static_cast<unsigned char>(1 << (bit % 8));
+          std::filesystem::remove(path);
+          write_bytes(path, damaged);
           ier = 0;
-          ++d;
+          fid = open_file(path, vnf::kRead, &ier, &count);
+          if (fid <= 0) continue;  // the damaged length leads nowhere
+          ++opened;
+          // The scan keeps the damaged dataset, or steps over it when its
+          // length cannot be read; the others keep their order.
+          ASSERT_TRUE(count == 4 || count == 3) << count;
+          int32_t d = 1;
+          for (int32_t written = 1; written <= 4; ++written) {
+            if (written == k) {
+              if (count == 4) ++d;
+              continue;
+            }
+            EXPECT_EQ(read_values(fid, d, &ier), values_for(written, 10 + written + extra))
+                << "DEN " << d;
+            EXPECT_EQ(ier, 0);
+            ier = 0;
+            ++d;
+          }
+          EXPECT_EQ(close_file(fid), 0);
         }
-        EXPECT_EQ(close_file(fid), 0);
       }
     }
   }
