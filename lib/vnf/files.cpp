@@ -170,6 +170,16 @@ struct Frame {
 // within the file, so that the reads cannot fail).
 bool words_below(int32_t fid, int32_t at, int32_t n, int64_t limit, int32_t* out) {
   if (at < 0 || int64_t{at} + n > limit) return false;
+  // Most frames lie in the record the buffer holds (READ and READ/WRITE: record
+  // *record number*): taken from there, the open of a file of many small
+  // datasets costs little more than reading its directory.
+  const VnBufm& b = vnbufm();
+  const int64_t first = (int64_t{b.record[fid]} - 1) * kRecordWords;
+  if (b.access[fid] != kWrite && !flag(b.at_eof[fid]) && at >= first &&
+      int64_t{at} + n <= first + kRecordWords) {
+    std::copy_n(b.buffer[fid].begin() + (at - first), n, out);
+    return true;
+  }
   int32_t ier = 0;
   vnusek_(&fid, &at, &ier);
   if (ier == 0) vnusio_(&fid, &kOpRead, &n, out, &ier);
