@@ -195,9 +195,10 @@ void put_entry(const int32_t* fid, const int32_t* type, const int32_t* iatype,
   vnf::free_entry_texts(*e);
   if (changes_file && d <= count && b.access[f] == vnf::kReadWrite) {
     // A dataset rewritten in place: the directory on disk no longer matches.
-    // The header keeps its directory address: an entry whose dataset changed
-    // no longer agrees with its frame, and a file that is not closed is
-    // scanned for that, with the other entries as landmarks.
+    // The header keeps its directory address: should the file not be
+    // closed, the old entry no longer agrees with the new dataset's frame
+    // (unless both have the same type and length, when it reads the new one
+    // right), and the open scans, with the other entries as landmarks.
     b.dir_flag[f] = vnf::kTrue;
   }
 
