@@ -322,6 +322,9 @@ TEST(DamagedDirectory, NoSingleBitFlipLetsAnAppendChangeADataset) {
     }
   }
   EXPECT_EQ(flips, 16 * static_cast<int>(flipped_words.size()));
+  RecordProperty("flips", flips);
+  RecordProperty("scanned", scanned);
+  RecordProperty("refused", refused);
   EXPECT_GT(scanned, 0);
   EXPECT_GT(refused, 0);
 }
