@@ -477,15 +477,24 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
       report("VNRDFW", 1, fid, "File Framing Error");
       return {ScanStop::kFraming, address};
     }
+    // A length that runs over a listed dataset or past the end of data is
+    // damaged: the dataset is taken as ending there, so that the one listed
+    // there is kept and an append goes after it, not past the file's end.
+    int64_t end = int64_t{address} + length;
+    const int32_t inside = landmark_after(landmarks, address);
+    if (inside >= 0 && inside < end) end = inside;
+    if (marker >= 0 && end > marker) end = marker;
+    if (end < int64_t{address} + length) {
+      if (end < body) {  // not even its header fits: no dataset
+        next = static_cast<int32_t>(end);
+        continue;
+      }
+      length = static_cast<int32_t>(end - address);
+    }
     add_found_entry(fid, type, iatype, length, address, tlabel.data(), comment.data(), ier,
                     tlabel.size(), comment.size());
     if (*ier != 0) return {ScanStop::kPutFailed, address};
     next = clamp_address(int64_t{address} + length);
-    // A length that runs over a listed dataset is damaged: the dataset
-    // listed there is kept.
-    const int32_t inside = landmark_after(landmarks, address);
-    if (inside >= 0 && inside < next) next = inside;
-    if (marker >= 0 && next > marker) next = marker;
   }
 }
 

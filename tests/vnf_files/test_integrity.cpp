@@ -139,7 +139,7 @@ TEST(OpenDirectory, SkipMarkerBeforeADatasetIsSound) {
     for (int k = 1; k <= 5; ++k) {
       if (k == 5) {
         std::vector<int32_t> words = marker;
-        if (words[3] == 40) words.resize(40, 7);  // a skip over words of no dataset
+        if (words.size() > 3 && words[3] == 40) words.resize(40, 7);  // over words of no dataset
         const int32_t op = 1, n = static_cast<int32_t>(words.size());
         vnusio_(&fid, &op, &n, words.data(), &ier);
       }
@@ -334,7 +334,8 @@ TEST(DamagedDirectory, NoSingleBitFlipLetsAnAppendChangeADataset) {
 // length (or steps over the dataset to the next one listed when the length
 // cannot be read), but it never reads past the end-of-data marker before
 // the old directory, so that the directory's datasets are not taken for
-// data: the other datasets read as they were written, and nothing else.
+// data: the other datasets read as they were written, and nothing else; and
+// a dataset appended to it reads back.
 TEST(DamagedDirectory, FlippedDatasetLengthNeverReadsTheDirectoryAsData) {
   // Both parities of length for the last dataset: one of them grows by a
   // flip of bit 0 to end right at the first directory dataset.
@@ -384,6 +385,22 @@ TEST(DamagedDirectory, FlippedDatasetLengthNeverReadsTheDirectoryAsData) {
             ier = 0;
             ++d;
           }
+          EXPECT_EQ(close_file(fid), 0);
+
+          // A dataset appended to the damaged file goes after the others
+          // (a length past the end of data is taken as ending there) and
+          // reads back.
+          fid = open_file(path, vnf::kReadWrite, &ier, &count);
+          ASSERT_GT(fid, 0);
+          int32_t end = count + 1;
+          vnsdsp_(&fid, &end, &ier);
+          ASSERT_EQ(ier, 0);
+          ASSERT_EQ(append(fid, 5, "", "dataset 5", values_for(5, 7)), 0);
+          ASSERT_EQ(close_file(fid), 0);
+          fid = open_file(path, vnf::kRead, &ier, &count);
+          ASSERT_GT(fid, 0);
+          EXPECT_EQ(read_values(fid, count, &ier), values_for(5, 7));
+          EXPECT_EQ(ier, 0);
           EXPECT_EQ(close_file(fid), 0);
         }
       }
