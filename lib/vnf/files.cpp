@@ -186,8 +186,9 @@ bool words_below(int32_t fid, int32_t at, int32_t n, int64_t limit, int32_t* out
   return ier == 0;
 }
 
-// A long integer (Part of the number encodings: three 15-bit words, the
-// first with the sign as 16384), or nothing when the words hold none.
+// A long integer as vnui2l decodes it (three 15-bit words, the first with
+// the sign as 16384), or nothing when the words hold none; quietly, since
+// the words may be leftovers.
 std::optional<int32_t> decode_long(const int32_t* w) {
   for (int i = 0; i < 3; ++i)
     if (w[i] < 0 || w[i] > 32767) return std::nullopt;

@@ -110,7 +110,7 @@ std::string pad(const std::string& s, size_t n) {
 
 // ---- Datasets ------------------------------------------------------------
 
-struct DatasetSpec {
+struct DatasetPlan {
   int type = 6;  // 1..8
   int size = 1;  // how many values, where the type lets it vary
   int seed = 0;  // the values
@@ -123,7 +123,7 @@ float value(int seed, int i) {
 
 // Writes the dataset at the file's current position with the library's
 // writer of its type; the error flag.
-int32_t write_dataset(int32_t fid, const DatasetSpec& s) {
+int32_t write_dataset(int32_t fid, const DatasetPlan& s) {
   int32_t ier = 0;
   const int32_t precision = s.full ? vnf::kPrecFull : vnf::kPrecReduced;
   vnsfpr_(&fid, &precision, &ier);
@@ -208,7 +208,7 @@ int32_t decode_long(const int32_t* w) {
 }
 
 // The words of the dataset, written alone into a file of its own.
-Words image_of(const DatasetSpec& s) {
+Words image_of(const DatasetPlan& s) {
   const std::string path = path_of(9);
   std::remove(path.c_str());
   int32_t ier = 0, status = vnf::kWrite, count = 0;
@@ -381,8 +381,8 @@ class Program {
 };
 
 // Three bytes: the type (1..8) and the precision, the size, the values.
-DatasetSpec spec_from(Program& in) {
-  DatasetSpec s;
+DatasetPlan plan_from(Program& in) {
+  DatasetPlan s;
   const int t = in.byte();
   s.type = 1 + t % 8;
   s.full = (t / 8) % 2 == 1;
@@ -422,7 +422,7 @@ void create(int k, Via via) {
 // rewritten over the ones behind it, their entries are stale until the file
 // is closed, and writing where they point would write over the data (the
 // caller's doing, not the library's).
-void append(int k, const DatasetSpec& s) {
+void append(int k, const DatasetPlan& s) {
   Model& m = models[static_cast<size_t>(k)];
   if (!m.open || m.mode == vnf::kRead || !m.exact) return;
   int32_t ier = 0;
@@ -437,7 +437,7 @@ void append(int k, const DatasetSpec& s) {
   m.dens.push_back(image);
 }
 
-void replace(int k, int which, const DatasetSpec& s) {
+void replace(int k, int which, const DatasetPlan& s) {
   Model& m = models[static_cast<size_t>(k)];
   const int32_t count = m.open ? count_of(m.fid) : 0;
   if (!m.open || m.mode != vnf::kReadWrite || count < 1 || !m.exact) return;
@@ -610,14 +610,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         create(k, op == 1 ? Via::kIdl : Via::kLibrary);
         break;
       case 2: {
-        const DatasetSpec s = spec_from(in);
+        const DatasetPlan s = plan_from(in);
         open_for_writing(k);
         append(k, s);
         break;
       }
       case 3: {
         const int which = in.byte();
-        const DatasetSpec s = spec_from(in);
+        const DatasetPlan s = plan_from(in);
         open_for_writing(k);
         if (m.open && m.mode == vnf::kWrite) {
           close_if_open(k);
