@@ -324,9 +324,9 @@ std::optional<Frame> frame_of(int32_t fid, const ListedEntry& e, int32_t marker,
 // before the next is one the directory lost.  Anything else is damage (a
 // changed directory address, entry or frame), and the datasets are scanned;
 // the entries whose frames agree are left in *landmarks for that scan.
-// *old_marker is the end-of-data marker before the directory when the
-// directory datasets were read whole behind it (the words from there on
-// hold no data), else -1.
+// *old_marker is the end-of-data marker before the directory when
+// directory datasets were read whole behind it (the words from there on hold
+// no data), else -1.
 DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
                              Landmarks* landmarks, int32_t* old_marker, int32_t* ier) {
   landmarks->clear();
@@ -370,8 +370,12 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
   landmarks->erase(std::unique(landmarks->begin(), landmarks->end()), landmarks->end());
   *ier = 0;
   if (!whole) return DirectoryRead::kFallBack;
+  // A directory address changed on disk may point at end-of-data fill,
+  // which reads as an empty directory: only one that lists something, behind
+  // an end-of-data marker, tells where the data end.
   int32_t marker_word = 0;
-  if (words_below(fid, marker, 1, dir_address, &marker_word) && marker_word == kEndOfDataMarker)
+  if (!entries.empty() && words_below(fid, marker, 1, dir_address, &marker_word) &&
+      marker_word == kEndOfDataMarker)
     *old_marker = marker;
 
   int32_t end = kFirstDatasetAddress;
@@ -434,7 +438,11 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
   for (;;) {
     // Each step goes forward: to a landmark past `next`, or past a dataset
     // that starts at or after it.
-    const int32_t beyond = landmark_after(landmarks, next);
+    // Behind the last landmark, the end-of-data marker before the old
+    // directory is one too: words before it that hold no dataset are
+    // leftovers, as they are to the directory check.
+    int32_t beyond = landmark_after(landmarks, next);
+    if (beyond < 0 && marker > next) beyond = marker;
     if (beyond >= 0 && next < file_end) {
       const std::optional<Frame> f = frame_at(fid, next, file_end);
       if (!f || f->length == kNoLength) {
@@ -860,13 +868,10 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
       case vnf::ScanStop::kFraming:
         // The new directory goes behind every word that may still hold
         // data: datasets past the place the scan stopped are not listed,
-        // but they are not written over either.  That is the old directory's
-        // place when one was read whole (it and what follows it are no
-        // data, and left in place they would read as datasets the new one
-        // lost), else behind the file's last word that is not -2.
+        // but they are not written over either.  (Where an old directory was
+        // read whole the scan went on to the marker before it.)
         outcome = -2;
-        b.eod_address[fid] = std::max(vnf::end_of_entries(fid),
-                                      old_marker >= 0 ? old_marker : vnf::start_of_final_fill(fid));
+        b.eod_address[fid] = std::max(vnf::end_of_entries(fid), vnf::start_of_final_fill(fid));
         break;
     }
     b.dir_flag[fid] = vnf::kTrue;

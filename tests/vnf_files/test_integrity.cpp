@@ -473,13 +473,45 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
   EXPECT_EQ(close_file(fid), 0);
 }
 
+// The same with the leftovers behind the last dataset (DEN 3 rewritten
+// shorter) and the first entry damaged: past the last dataset an entry
+// describes, the scan steps over the leftovers to the end-of-data marker
+// before the directory, which it read whole.
+TEST(DamagedDirectory, ScanStepsOverLeftoversToTheEndOfData) {
+  const std::string path = temp_path("tail-leftovers.vnf");
+  make_file(path, 3);
+  int32_t ier = 0, count = 0;
+  int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
+  vnsdsp_(&fid, &count, &ier);
+  ASSERT_EQ(append(fid, 3, "", "dataset 3", values_for(3, 2)), 0);
+  ASSERT_EQ(close_file(fid), 0);
+  const std::vector<int32_t> w = disk_words(path);
+  const size_t dir = static_cast<size_t>(header_directory_address(path));
+  const size_t comment_at = dir + 17 + 1 + static_cast<size_t>(w[dir + 17]);
+  const size_t type_at = comment_at + 1 + static_cast<size_t>(w[comment_at]);
+  ASSERT_EQ(w[type_at], 1);
+  patch_word(path, type_at, 7);
+  for (const int32_t status : {vnf::kRead, vnf::kReadWrite}) {
+    fid = open_file(path, status, &ier, &count);
+    ASSERT_GT(fid, 0) << status;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 10));
+    EXPECT_EQ(read_values(fid, 2, &ier), values_for(2, 10));
+    EXPECT_EQ(read_values(fid, 3, &ier), values_for(3, 2));
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(close_file(fid), 0);
+  }
+  // The READ/WRITE close wrote a directory that fits: the file is sound.
+  expect_taken_as_is(path, 3);
+}
+
 // A dataset rewritten longer over the start of the next one (the caller's
-// doing): the close lists both, the repair's scan stops at the other's
-// remains and keeps the first.  The old directory and what follows it hold
-// no data, and the repair writes its directory in the old one's place: left
-// behind the new end of data, its datasets would read as datasets that the
-// new directory lost once an append ends where they begin.
-TEST(DamagedDirectory, RepairThatStopsShortWritesItsDirectoryWhereTheOldOneWas) {
+// doing): the close lists both, and the repair's scan keeps the first and
+// steps over the other's remains to the end-of-data marker before the old
+// directory.  The repair writes its directory in the old one's place: left
+// behind the new end of data, the old directory's datasets would read as
+// datasets that the new directory lost once an append ends where they begin.
+TEST(DamagedDirectory, RepairStepsOverRemainsToTheOldEndOfData) {
   const std::string path = temp_path("overrun.vnf");
   make_file(path, 2, 30);
   int32_t ier = 0, count = 0;
@@ -490,7 +522,7 @@ TEST(DamagedDirectory, RepairThatStopsShortWritesItsDirectoryWhereTheOldOneWas) 
   ASSERT_EQ(close_file(fid), 0);
   const int32_t dir = header_directory_address(path);
 
-  EXPECT_EQ(repair(path, &count), -2);
+  EXPECT_EQ(repair(path, &count), -1);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(header_directory_address(path), dir);
   expect_taken_as_is(path, 1);
