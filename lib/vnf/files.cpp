@@ -235,6 +235,21 @@ std::optional<Frame> frame_at(int32_t fid, int32_t at, int64_t limit) {
   if (head[0] == kUnsetWord && head[1] == kUnsetWord && head[2] == kUnsetWord) return f;
   const std::optional<int32_t> length = decode_long(head.data());
   if (!length || *length < kSmallestDataset) return std::nullopt;
+  // The header must lie within the dataset: 17 words, then TLABEL and
+  // COMMENT, each a word count and that many words.  A damaged count would
+  // make a reader take its strings from the words after the dataset.
+  const int64_t end = int64_t{framing} + *length;
+  int32_t label_words = 0, comment_words = 0;
+  const int64_t label_at = int64_t{framing} + 17;
+  if (!words_below(fid, static_cast<int32_t>(label_at), 1, std::min(end, limit), &label_words) ||
+      label_words < 0)
+    return std::nullopt;
+  const int64_t comment_at = label_at + 1 + label_words;
+  if (comment_at >= end ||
+      !words_below(fid, static_cast<int32_t>(comment_at), 1, std::min(end, limit),
+                   &comment_words) ||
+      comment_words < 0 || comment_at + 1 + comment_words > end)
+    return std::nullopt;
   f.length = *length;
   return f;
 }

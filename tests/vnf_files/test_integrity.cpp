@@ -409,6 +409,29 @@ TEST(DamagedDirectory, FlippedDatasetLengthNeverReadsTheDirectoryAsData) {
   EXPECT_GT(opened, 0);
 }
 
+// A damaged string count in a dataset's header (its TLABEL's word count
+// raised past the dataset's end) would make a reader take the label and
+// what follows from the next dataset: the entry no longer describes a
+// dataset, the scan steps over it, and the others read as written.
+TEST(DamagedDirectory, HeaderRunningPastItsDatasetIsNoDataset) {
+  const std::string path = temp_path("long-label.vnf");
+  make_file(path, 3, 40);
+  int32_t ier = 0, count = 0;
+  int32_t fid = open_file(path, vnf::kRead, &ier, &count);
+  const Entry second = entry(fid, 2);
+  close_file(fid);
+  patch_word(path, static_cast<size_t>(second.address) + 17, 130);
+  for (const int32_t status : {vnf::kRead, vnf::kReadWrite}) {
+    fid = open_file(path, status, &ier, &count);
+    ASSERT_GT(fid, 0) << status;
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 40));
+    EXPECT_EQ(read_values(fid, 2, &ier), values_for(3, 40));
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(close_file(fid), 0);
+  }
+}
+
 // A directory that is damage (one entry's type changed) over a file with
 // leftovers (DEN 2 rewritten shorter): the scan steps over the leftovers to
 // the next dataset an entry still describes, so that the open and the
