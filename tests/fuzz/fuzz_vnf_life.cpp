@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -246,10 +247,14 @@ struct Model {
   // No bit of it was ever flipped.  A flipped frame stays in the file: a
   // file closed whole may still have to be scanned at every open.
   bool pristine = true;
-  // Every dataset ever written into the file, and the words damaged since
-  // the model was last taken from the file.
+  // Every dataset ever written into the file, every word ever flipped, and
+  // the first word a cut ever removed.  Damage stays in the file: a frame
+  // the scan stepped over may come back with a later scan (after the
+  // header's directory address is damaged, say), and one cut short claims
+  // words that the library wrote afterwards.
   std::set<Words> written;
   std::set<int64_t> damaged_words;
+  int64_t cut_from = std::numeric_limits<int64_t>::max();
 };
 
 std::array<Model, kFiles> models;
@@ -299,16 +304,17 @@ void check_open_file(Model& m) {
     int64_t address = 0;
     Image image = read_den(m.fid, d, &address);
     if (image && m.written.count(*image) == 0) {
-      // Not a dataset written here: it must hold a damaged word.
+      // Not a dataset written here: it must hold a damaged word, or reach
+      // past a cut.
+      const int64_t end = address + static_cast<int64_t>(image->size());
       const auto it = m.damaged_words.lower_bound(address);
-      REQUIRE(it != m.damaged_words.end() && *it < address + static_cast<int64_t>(image->size()));
+      REQUIRE((it != m.damaged_words.end() && *it < end) || end > m.cut_from);
       m.written.insert(*image);
     }
     found.push_back(std::move(image));
   }
   m.dens = std::move(found);
   m.exact = true;
-  m.damaged_words.clear();
 }
 
 bool open_file(int k, int32_t status, Via via) {
@@ -550,6 +556,7 @@ void damage(int k, Program& in, bool cut) {
       bytes.size();
   if (cut) {
     bytes.resize(place);
+    m.cut_from = std::min<int64_t>(m.cut_from, static_cast<int64_t>(place / 2));
   } else {
     const size_t at = place;
     bytes[at] ^= static_cast<unsigned char>(1u << (in.byte() % 8));
