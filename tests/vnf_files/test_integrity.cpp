@@ -616,7 +616,7 @@ TEST(FailedWrite, FileOpensWithTheDatasetsWrittenWhole) {
   with_file_size_limit(1 << 20, [&] { EXPECT_EQ(write_list(fid, big, "too big"), 2); });
   ASSERT_EQ(write_list(fid, ints_for(2, 3), "after"), 0);
   EXPECT_EQ(vnf::vnbufm().dataset_count[fid], 2);
-  close_file(fid);  // the unit remembers the failed write: the close says so
+  EXPECT_EQ(close_file(fid), 1);  // VNMCLS: the unit remembers the failed write
   expect_lists(path, {ints_for(1, 3), ints_for(2, 3)});
   int32_t count = -1;
   EXPECT_EQ(repair(path, &count), 0);
