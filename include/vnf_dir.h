@@ -30,7 +30,11 @@
    label are stored without trailing blanks; a blank label stores the name of
    the dataset type ("Unknown" for types outside 0..9).  Storing over an
    existing entry releases its old strings; in a READ/WRITE file that also
-   marks the directory to be written at close.
+   marks the directory to be written at close.  Adding an entry to a
+   READ/WRITE file marks it too, and the first time since the open voids the
+   header's directory address (words 1..3 become -3, -3, -3 through vnuwbk_,
+   whose errors pass through), as growing past the end of data does: an
+   append below the end of data is listed all the same.
    Errors: 1 "Illegal file ID (FID)", 2 "File NOT open", 3 "Error retrieving
    string from NAME SERVER" (a string could not be stored), and VNDABK's.
    On failure the dataset count and the current DEN are unchanged and the

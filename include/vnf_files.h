@@ -22,13 +22,19 @@
    checked and its in-memory directory built from the directory datasets, or
    by scanning the datasets when the header holds no directory address or the
    directory cannot be read as a whole (a READ/WRITE file rebuilt by a scan
-   gets a fresh directory at close).  A directory is read as a whole when the
-   datasets it lists follow one another from word 16 without a gap and it
-   lies past them: right behind the end-of-data marker after the last one, or
-   behind words that hold no further dataset (such as a dataset left without
-   a length by a writer that failed).  A scan
-   stops at the file's real end: a dataset running past it fails the scan
-   with VNUSEK's error 5 "Attempt to position file beyond EOF".  *status 1 creates a new file
+   gets a fresh directory at close; a READ file is never written).  The
+   directory is taken when every entry fits the data: its dataset lies at or
+   after word 16 and the end of the dataset listed before it, ends by the
+   end-of-data marker before the directory, and has a frame (after any skip
+   markers) whose own type and length are the entry's.  Words between the
+   listed datasets may be leftovers (the tail of a dataset rewritten in place
+   by a shorter one, a dataset left without a length by a writer that
+   failed, words written without a frame, a skip marker), but a whole dataset
+   starting right where a listed one ends is one the directory lost, and the
+   file is scanned.  A scan of such a file goes on past words it cannot frame
+   at the next dataset an entry still describes.  A scan stops at the file's
+   real end: a dataset running past it fails the scan with VNUSEK's error 5
+   "Attempt to position file beyond EOF".  *status 1 creates a new file
    (WRITE).  The file is made the current entry of the open-file list, positioned at its first
    dataset with DEN 1 current; *count gets the number of datasets.
    A file created with *status 1 stays in WRITE mode until vnurwd_ runs: the
@@ -56,8 +62,8 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
                           size_t name_len);
 
 /* vnucls: closes file *fid, or every open file when *fid is 0.  When the
-   directory must be written (a new file, a READ/WRITE file that grew or had
-   an entry replaced, or one rebuilt by a scan) it writes -2 at the end of the
+   directory must be written (a new file, a READ/WRITE file that grew, gained
+   an entry or had one replaced, or one rebuilt by a scan) it writes -2 at the end of the
    data, one directory dataset per entry, -2 to the end of that record, and
    the directory address into header words 1..3; otherwise it only writes
    back a modified buffer.  Then it closes the unit and frees the directory.
@@ -79,8 +85,10 @@ TIVLO_API void vnurwd_(const int32_t* fid, int32_t* ier);
 
 /* vnurep: repairs the named file and closes it again.  Lengths missing from
    datasets are written from the directory; a missing or broken directory is
-   rebuilt by a scan, which gives up the data from the first unreadable
-   dataset on.  Errors met while repairing are recorded but not shown (the
+   rebuilt by a scan (the same as vnuopn_'s), which gives up the data from
+   the first dataset it can neither read nor step over on.  Data it gives up
+   is not written over: the new directory goes where an old directory read
+   whole was, else behind the file's last word that is not -2.  Errors met while repairing are recorded but not shown (the
    verbose unit is off meanwhile and restored on return).  *count gets the
    number of datasets kept.  Outcome in *ier:
       0 the directory was read and every dataset had its length

@@ -72,7 +72,9 @@ TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier);
    4 "Attempt to Read Past End-Of-File" (read at an end-of-file position),
    5 "EOF Encountered While Trying to Read Data" (the file ends before
    *count words; the at-EOF flag is set),
-   6 "Attempt to Write to File Open in READONLY Mode". */
+   6 "Attempt to Write to File Open in READONLY Mode"; and VNMIO's.  After a
+   failed record write the record number is that of the record whose write
+   failed, however the whole records were written in runs. */
 TIVLO_API void vnusio_(const int32_t* fid, const int32_t* op, const int32_t* count, int32_t* words,
                        int32_t* ier);
 

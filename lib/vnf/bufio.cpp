@@ -81,15 +81,8 @@ void after_read_write_write(int fid, int32_t* ier) {
   b.dirty[fid] = b.buffer_offset[fid] > 0 ? kTrue : kFalse;
   const int64_t address = current_address(b, fid);
   if (address <= b.eod_address[fid]) return;
-  if (!flag(b.dir_flag[fid])) {
-    // Void the header's directory address: a file that is not closed
-    // after growing is scanned when it is next opened.
-    b.dir_flag[fid] = kTrue;
-    static constexpr int32_t kUnset[3] = {-3, -3, -3};
-    const int32_t f = fid, first = 1, count = 3;
-    vnuwbk_(&f, &first, &count, kUnset, ier);
-    if (*ier != 0) return;
-  }
+  mark_directory_changed(fid, ier);
+  if (*ier != 0) return;
   b.eod_address[fid] = static_cast<int32_t>(address);
   const int32_t offset = b.buffer_offset[fid];
   if (b.buffer[fid][static_cast<size_t>(offset)] != kEndOfData) {
@@ -99,6 +92,18 @@ void after_read_write_write(int fid, int32_t* ier) {
 }
 
 }  // namespace
+
+void mark_directory_changed(int fid, int32_t* ier) {
+  auto& b = vnbufm();
+  if (b.access[fid] != kReadWrite || flag(b.dir_flag[fid])) return;
+  // Void the header's directory address: a file that is not closed after
+  // the change is scanned when it is next opened, not read by a directory
+  // that no longer fits it.
+  b.dir_flag[fid] = kTrue;
+  static constexpr int32_t kUnset[3] = {-3, -3, -3};
+  const int32_t f = fid, first = 1, count = 3;
+  vnuwbk_(&f, &first, &count, kUnset, ier);
+}
 
 void WordSource::disk(std::span<DiskWord> dst) {
   std::array<int32_t, kRecordWords> piece;
@@ -148,9 +153,15 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
       const auto words = run.first(static_cast<size_t>(n) * kRecordWords);
       source.disk(words);
       const int first = b.record[fid] + 1;
-      const bool ok = write_disk_records(unit, first, n, words, ier);
+      const int written = write_disk_records(unit, first, n, words, ier);
+      if (written < n) {
+        // The record number stops at the record whose write failed, as it
+        // does when records are written one by one: where the runs are cut
+        // changes neither the position nor what later writes produce.
+        b.record[fid] += written + 1;
+        return;
+      }
       b.record[fid] += n;
-      if (!ok) return;
       whole -= n;
     }
     if (mode == kReadWrite) {

@@ -43,6 +43,14 @@ class WordSink {
 void write_words(int fid, int64_t count, WordSource& source, int32_t* ier);
 void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier);
 
+// A READ/WRITE file's directory on disk no longer fits its data (the data
+// grew past the end of data, or an entry was added or replaced): the
+// directory flag is set, so that the close writes a new one, and the first
+// time since the open the header's directory address (words 1..3) is voided
+// with -3, -3, -3 (vnuwbk; its failure is left in *ier).  Nothing happens in
+// any other mode.
+void mark_directory_changed(int fid, int32_t* ier);
+
 // The same for words held in an array.
 void write_words(int fid, std::span<const int32_t> words, int32_t* ier);
 void read_words(int fid, std::span<int32_t> words, int32_t* ier);

@@ -17,6 +17,7 @@
 #include <limits>
 #include <string_view>
 
+#include "lib/vnf/bufio.h"
 #include "lib/vnf/dirblk.h"
 #include "lib/vnf/state.h"
 #include "nserver.h"
@@ -145,9 +146,16 @@ void drop_last_entry(int fid) {
 
 using vnf::Call;
 
-TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* iatype,
-                       const int32_t* length, const int32_t* address, const char* tlabel,
-                       const char* comment, int32_t* ier, size_t tlabel_len, size_t comment_len) {
+namespace vnf {
+namespace {
+
+// vndput.  A dataset a writer adds or rewrites (changes_file) makes the
+// directory on disk stale; one the open or the repair finds in the file is
+// already there.
+void put_entry(const int32_t* fid, const int32_t* type, const int32_t* iatype,
+               const int32_t* length, const int32_t* address, const char* tlabel,
+               const char* comment, int32_t* ier, size_t tlabel_len, size_t comment_len,
+               bool changes_file) {
   Call call("VNDPUT", ier);
   if (call.blocked()) return;
   const int32_t f = *fid;
@@ -161,6 +169,14 @@ TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* i
   // else rather than address a block before the first.
   if (d < 1 || d == std::numeric_limits<int32_t>::max())
     return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
+  if (changes_file && d > count) {
+    // An appended dataset may lie below the end of data (behind the leftover
+    // tail of a dataset rewritten shorter, or over raw words), where its
+    // writing did not grow the file: adding its entry marks the directory
+    // as growth does, so that the close writes one that lists it.
+    mark_directory_changed(f, ier);
+    if (*ier != 0) return;
+  }
   const int32_t block = vnf::block_of(d);
   // A block is allocated when the first DEN it holds is stored.  A block that
   // already exists is reused: an earlier store into it may have failed after
@@ -177,8 +193,12 @@ TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* i
   // Old strings go: those of the entry being replaced, and any left by a
   // store that failed before.
   vnf::free_entry_texts(*e);
-  if (d <= count && b.access[f] == vnf::kReadWrite) {
+  if (changes_file && d <= count && b.access[f] == vnf::kReadWrite) {
     // A dataset rewritten in place: the directory on disk no longer matches.
+    // The header keeps its directory address: should the file not be
+    // closed, the old entry no longer agrees with the new dataset's frame
+    // (unless both have the same type and length, when it reads the new one
+    // right), and the open scans, with the other entries as landmarks.
     b.dir_flag[f] = vnf::kTrue;
   }
 
@@ -192,6 +212,24 @@ TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* i
   }
   b.dataset_count[f] = std::max(count, d);
   b.current_den[f] = d + 1;
+}
+
+}  // namespace
+
+void add_found_entry(int32_t fid, int32_t type, int32_t iatype, int32_t length, int32_t address,
+                     const char* tlabel, const char* comment, int32_t* ier, size_t tlabel_len,
+                     size_t comment_len) {
+  put_entry(&fid, &type, &iatype, &length, &address, tlabel, comment, ier, tlabel_len, comment_len,
+            false);
+}
+
+}  // namespace vnf
+
+TIVLO_API void vndput_(const int32_t* fid, const int32_t* type, const int32_t* iatype,
+                       const int32_t* length, const int32_t* address, const char* tlabel,
+                       const char* comment, int32_t* ier, size_t tlabel_len, size_t comment_len) {
+  vnf::put_entry(fid, type, iatype, length, address, tlabel, comment, ier, tlabel_len, comment_len,
+                 true);
 }
 
 TIVLO_API void vndget_(const int32_t* fid, const int32_t* den, int32_t* type, int32_t* iatype,

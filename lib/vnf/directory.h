@@ -92,6 +92,13 @@ enum class ReleaseResult { kOk, kStringNotFreed, kBlockNotFreed };
 // kBlockNotFreed has been reported by VNDFBK, through *ier when it was 0.
 ReleaseResult release_directory(int fid, int32_t* ier);
 
+// vndput for a dataset the open, the scan or the repair finds in the file:
+// the entry is stored at the current DEN as vndput stores it, but the
+// directory on disk is not marked stale (the dataset is already there).
+void add_found_entry(int32_t fid, int32_t type, int32_t iatype, int32_t length, int32_t address,
+                     const char* tlabel, const char* comment, int32_t* ier, size_t tlabel_len,
+                     size_t comment_len);
+
 // Drops the file's last entry: frees its strings and lowers the dataset
 // count by one.
 void drop_last_entry(int fid);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -147,6 +148,135 @@ void append_to_open_list(int32_t fid, bool make_current) {
 
 enum class DirectoryRead { kDone, kFallBack, kPutFailed };
 
+// ---- Frames on disk -----------------------------------------------------------
+//
+// The open and the repair look at a dataset's frame without reading its
+// header through vnrhed: what they look at may be leftovers (the tail of a
+// dataset rewritten in place by a shorter one, a failed writer's dataset,
+// raw words), and finding so is no error to report.
+
+// The smallest dataset: 17 header words and two empty strings.
+constexpr int32_t kSmallestDataset = 19;
+// The length of a frame whose length words are still -3, -3, -3.
+constexpr int32_t kNoLength = -1;
+
+struct Frame {
+  int32_t address = 0;  // its framing word
+  int32_t length = 0;   // its own length, or kNoLength
+  int32_t type = 0;
+};
+
+// Reads the n words at `at` when they all lie below limit (which lies
+// within the file, so that the reads cannot fail).
+bool words_below(int32_t fid, int32_t at, int32_t n, int64_t limit, int32_t* out) {
+  if (at < 0 || int64_t{at} + n > limit) return false;
+  // Most frames lie in the record the buffer holds (READ and READ/WRITE: record
+  // *record number*): taken from there, the open of a file of many small
+  // datasets costs little more than reading its directory.
+  const VnBufm& b = vnbufm();
+  const int64_t first = (int64_t{b.record[fid]} - 1) * kRecordWords;
+  if (b.access[fid] != kWrite && !flag(b.at_eof[fid]) && at >= first &&
+      int64_t{at} + n <= first + kRecordWords) {
+    std::copy_n(b.buffer[fid].begin() + (at - first), n, out);
+    return true;
+  }
+  int32_t ier = 0;
+  vnusek_(&fid, &at, &ier);
+  if (ier == 0) vnusio_(&fid, &kOpRead, &n, out, &ier);
+  return ier == 0;
+}
+
+// A long integer as vnui2l decodes it (three 15-bit words, the first with
+// the sign as 16384), or nothing when the words hold none; quietly, since
+// the words may be leftovers.
+std::optional<int32_t> decode_long(const int32_t* w) {
+  for (int i = 0; i < 3; ++i)
+    if (w[i] < 0 || w[i] > 32767) return std::nullopt;
+  int64_t w0 = w[0];
+  const bool negative = w0 >= 16384;
+  if (negative) w0 -= 16384;
+  int64_t v = (w0 * 32768 + w[1]) * 32768 + w[2];
+  if (negative) v = -v;
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+// The dataset frame that starts at `at`, after a skip marker as vnrdfw
+// follows it, with its framing word and length words below limit.  Nothing
+// when the words there are no frame: leftovers, an end-of-data marker, a
+// skip that does not lead forward to a framing word.
+std::optional<Frame> frame_at(int32_t fid, int32_t at, int64_t limit) {
+  std::array<int32_t, 4> w{};
+  if (!words_below(fid, at, 1, limit, w.data())) return std::nullopt;
+  int32_t framing = at;
+  if (w[0] == kSkipMarker) {
+    if (!words_below(fid, at + 1, 3, limit, w.data() + 1)) return std::nullopt;
+    if (w[1] >= 0) {
+      const std::optional<int32_t> distance = decode_long(w.data() + 1);
+      if (!distance || *distance <= 0 || int64_t{at} + *distance >= limit) return std::nullopt;
+      framing = at + *distance;
+      if (!words_below(fid, framing, 1, limit, w.data())) return std::nullopt;
+    } else {
+      int i = 0;
+      while (i < 3 && w[static_cast<size_t>(1 + i)] != kFramingWord) {
+        if (w[static_cast<size_t>(1 + i)] == kEndOfDataMarker) return std::nullopt;
+        ++i;
+      }
+      if (i == 3) return std::nullopt;
+      framing = at + 1 + i;
+      w[0] = kFramingWord;
+    }
+  }
+  if (w[0] != kFramingWord) return std::nullopt;
+  std::array<int32_t, 4> head{};  // length (3 words), type
+  if (!words_below(fid, framing + 1, 4, limit, head.data())) return std::nullopt;
+  Frame f{framing, kNoLength, head[3]};
+  if (head[0] == kUnsetWord && head[1] == kUnsetWord && head[2] == kUnsetWord) return f;
+  const std::optional<int32_t> length = decode_long(head.data());
+  if (!length || *length < kSmallestDataset) return std::nullopt;
+  // The header must lie within the dataset: 17 words, then TLABEL and
+  // COMMENT, each a word count and that many words.  A damaged count would
+  // make a reader take its strings from the words after the dataset.
+  const int64_t end = int64_t{framing} + *length;
+  int32_t label_words = 0, comment_words = 0;
+  const int64_t label_at = int64_t{framing} + 17;
+  if (!words_below(fid, static_cast<int32_t>(label_at), 1, std::min(end, limit), &label_words) ||
+      label_words < 0)
+    return std::nullopt;
+  const int64_t comment_at = label_at + 1 + label_words;
+  if (comment_at >= end ||
+      !words_below(fid, static_cast<int32_t>(comment_at), 1, std::min(end, limit),
+                   &comment_words) ||
+      comment_words < 0 || comment_at + 1 + comment_words > end)
+    return std::nullopt;
+  f.length = *length;
+  return f;
+}
+
+// Whether the words [from, to) begin with a whole dataset: a frame with a
+// length at `from` that ends by `to`.  Such a dataset between listed ones
+// is one the directory lost.  Anything else there is leftovers.
+bool whole_dataset_in(int32_t fid, int32_t from, int32_t to) {
+  if (from >= to) return false;
+  const std::optional<Frame> f = frame_at(fid, from, to);
+  if (!f || f->length == kNoLength || int64_t{f->address} + f->length > to) return false;
+  // It must also be a dataset the scan would keep: a header that reads,
+  // within its own length.  (A repair that stopped at one that does not
+  // leaves it behind the last listed dataset.)
+  int32_t ier = 0, address = 0, type = 0, iatype = 0, version = 0, length = 0, rfu_count = 0;
+  int32_t tchars = 0, tlost = 0, cchars = 0, clost = 0;
+  Label tlabel;
+  Comment comment;
+  vnusek_(&fid, &from, &ier);
+  if (ier != 0) return false;
+  vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu_count, tlabel.data(), &tchars,
+          &tlost, comment.data(), &cchars, &clost, &ier, tlabel.size(), comment.size());
+  if (ier != 0) return false;
+  const int32_t body = vnutel_(&fid, &ier);
+  return ier == 0 && int64_t{body} <= int64_t{address} + length;
+}
+
 // Writes an entry's length into its dataset when the dataset's first length
 // word is still -3.  False on any failure.
 bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired, int32_t* ier) {
@@ -169,47 +299,57 @@ bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired,
   return true;
 }
 
-// Whether a dataset the directory does not list starts at address: a framing
-// word with a length, or a skip marker that may lead to one.  What else can
-// lie between the listed datasets and the directory is no dataset: one that
-// a failed writer left without a length (-3 where the length belongs),
-// words written without a dataset frame, the tail of a longer dataset that
-// was rewritten in place.  A word that cannot be read counts as a dataset.
-bool unlisted_dataset_at(int32_t fid, int32_t address) {
-  int32_t ier = 0;
-  std::array<int32_t, 4> words{};
-  const int32_t four = 4;
-  vnusek_(&fid, &address, &ier);
-  if (ier == 0) vnusio_(&fid, &kOpRead, &four, words.data(), &ier);
-  if (ier != 0) return true;
-  if (words[0] == kSkipMarker) return true;
-  const auto encoded = [](int32_t w) { return w >= 0 && w <= 32767; };
-  return words[0] == kFramingWord && encoded(words[1]) && encoded(words[2]) && encoded(words[3]);
-}
-
 struct ListedEntry {
   int32_t type = 0, iatype = 0, length = 0, address = 0;
   Label tlabel;
   Comment comment;
 };
 
+// Addresses of the datasets the directory lists whose frames agree with
+// their entries, in file order: where a scan of a damaged file may go on
+// when it meets words it cannot frame.
+using Landmarks = std::vector<int32_t>;
+
+// The frame an entry describes, when there is one whose own type and length
+// are the entry's and that ends by the end-of-data marker.  The repair also
+// takes a frame whose length was never back-filled: it gets the entry's.
+std::optional<Frame> frame_of(int32_t fid, const ListedEntry& e, int32_t marker, bool repair) {
+  if (e.address < kFirstDatasetAddress || e.address >= marker || e.length < kSmallestDataset)
+    return std::nullopt;
+  const std::optional<Frame> f = frame_at(fid, e.address, marker);
+  if (!f || f->type != e.type) return std::nullopt;
+  if (f->length != e.length && !(repair && f->length == kNoLength)) return std::nullopt;
+  if (int64_t{f->address} + e.length > marker) return std::nullopt;
+  return f;
+}
+
 // Reads the directory datasets from dir_address to the end-of-data marker
-// into the in-memory directory.  With repair set, a dataset whose length was
-// never back-filled (-3 in its first length word) gets the entry's length.
+// and, when they fit the data, enters them in the in-memory directory.  With
+// repair set, a dataset whose length was never back-filled (-3 in its first
+// length word) gets the entry's length.
 //
-// A directory is taken only as a whole.  The datasets it lists follow one
-// another from word 16 without a gap, and the directory lies past them: at
-// the end of the last one, behind its end-of-data marker, or behind words
-// that hold no further dataset.  A directory address changed on disk breaks
-// that (it points into the end-of-data fill, at the marker, at a later
-// directory dataset), and the datasets are then scanned instead of being
-// hidden behind a short or empty directory.
+// The directory is taken by what each entry says, not by where the entries
+// lie.  Each listed dataset lies at or after the end of the one before (word
+// 16 for the first) and ends by the end-of-data marker (directory address
+// - 1), and its frame's own type and length are the entry's.  The words
+// between one dataset's end and the next listed one (or the marker) may be
+// leftovers: the tail of a dataset rewritten in place by a shorter one, a
+// failed writer's dataset without a length, words written without a frame,
+// a skip marker.  But a whole dataset that starts right at that end and fits
+// before the next is one the directory lost.  Anything else is damage (a
+// changed directory address, entry or frame), and the datasets are scanned;
+// the entries whose frames agree are left in *landmarks for that scan.
+// *old_marker is the end-of-data marker before the directory when
+// directory datasets were read whole behind it (the words from there on hold
+// no data), else -1.
 DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
-                             int32_t* ier) {
+                             Landmarks* landmarks, int32_t* old_marker, int32_t* ier) {
+  landmarks->clear();
+  *old_marker = -1;
   vnusek_(&fid, &dir_address, ier);
   if (*ier != 0) return DirectoryRead::kFallBack;
   std::vector<ListedEntry> entries;
-  int64_t end_of_data = kFirstDatasetAddress;
+  bool whole = true;
   int32_t position = dir_address;
   for (;;) {
     ListedEntry e;
@@ -219,26 +359,59 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
       *ier = 0;
       break;
     }
-    if (*ier != 0) return DirectoryRead::kFallBack;
+    if (*ier != 0) {
+      whole = false;
+      break;
+    }
     // A skip marker may point backwards; a directory that does not move on
     // would be read round and round.
     const int32_t after = vnutel_(&fid, ier);
-    if (*ier != 0 || after <= position) return DirectoryRead::kFallBack;
+    if (*ier != 0 || after <= position) {
+      whole = false;
+      break;
+    }
     position = after;
-    if (e.address != end_of_data || e.length < 1) return DirectoryRead::kFallBack;
-    end_of_data += e.length;
     entries.push_back(e);
   }
-  const int64_t marker = int64_t{dir_address} - 1;
-  if (end_of_data > marker) return DirectoryRead::kFallBack;
-  if (end_of_data < marker && unlisted_dataset_at(fid, static_cast<int32_t>(end_of_data)))
-    return DirectoryRead::kFallBack;
 
-  for (ListedEntry& e : entries) {
+  const int32_t marker = dir_address - 1;
+  std::vector<std::optional<Frame>> frames;
+  for (const ListedEntry& e : entries) {
+    frames.push_back(frame_of(fid, e, marker, repair));
+    if (frames.back() && frames.back()->length != kNoLength)
+      landmarks->push_back(frames.back()->address);
+  }
+  std::sort(landmarks->begin(), landmarks->end());
+  landmarks->erase(std::unique(landmarks->begin(), landmarks->end()), landmarks->end());
+  *ier = 0;
+  if (!whole) return DirectoryRead::kFallBack;
+  // A directory address changed on disk may point at end-of-data fill,
+  // which reads as an empty directory: only one that lists something, behind
+  // an end-of-data marker, tells where the data end.
+  int32_t marker_word = 0;
+  if (!entries.empty() && words_below(fid, marker, 1, dir_address, &marker_word) &&
+      marker_word == kEndOfDataMarker)
+    *old_marker = marker;
+
+  int32_t end = kFirstDatasetAddress;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ListedEntry& e = entries[i];
+    if (!frames[i] || e.address < end || whole_dataset_in(fid, end, e.address))
+      return DirectoryRead::kFallBack;
+    end = frames[i]->address + e.length;
+  }
+  if (whole_dataset_in(fid, end, marker)) return DirectoryRead::kFallBack;
+
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ListedEntry& e = entries[i];
+    // An entry that reaches its dataset through a skip marker is kept with
+    // the dataset's own address, so that the next dataset is appended at
+    // its end.
+    e.address = frames[i]->address;
     if (repair && !repair_length(fid, e.address, e.length, repaired, ier))
       return DirectoryRead::kFallBack;
-    vndput_(&fid, &e.type, &e.iatype, &e.length, &e.address, e.tlabel.data(), e.comment.data(), ier,
-            e.tlabel.size(), e.comment.size());
+    add_found_entry(fid, e.type, e.iatype, e.length, e.address, e.tlabel.data(), e.comment.data(),
+                    ier, e.tlabel.size(), e.comment.size());
     if (*ier != 0) return repair ? DirectoryRead::kFallBack : DirectoryRead::kPutFailed;
   }
   return DirectoryRead::kDone;
@@ -257,17 +430,41 @@ struct ScanResult {
   int32_t end;  // where the scan stopped: the end-of-data marker's address
 };
 
+// The first landmark after `after`, or -1.
+int32_t landmark_after(const Landmarks& landmarks, int64_t after) {
+  const auto it = std::upper_bound(landmarks.begin(), landmarks.end(), after);
+  return it == landmarks.end() ? -1 : *it;
+}
+
 // Walks the datasets from word 16, each at the end of the one before, adding
 // one entry per dataset header, until the end-of-data marker or the first
-// failure (left in *ier).
-ScanResult scan_datasets(int32_t fid, int32_t* ier) {
-  int32_t address = kFirstDatasetAddress;
-  int32_t length = 0;
+// failure (left in *ier).  Where the walk meets words it cannot frame, or a
+// length that runs over a listed dataset, it goes on at the next landmark (a
+// dataset the damaged directory still describes), so that no dataset a
+// valid entry describes is given up.  With `marker` (the end-of-data marker
+// before an old directory read whole, or -1) the data end there: a length
+// that runs past it is damaged, and the walk goes on at the marker rather
+// than take the old directory's datasets for data.
+ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker, int32_t* ier) {
+  int32_t next = kFirstDatasetAddress;
   // The record layer reads a short last record with zeros after its data;
   // a dataset that runs into them runs past the end of the file.
   const int64_t file_end = file_words(vnbufm().unit[fid]);
   for (;;) {
-    const int32_t next = clamp_address(int64_t{address} + length);
+    // Each step goes forward: to a landmark past `next`, or past a dataset
+    // that starts at or after it.
+    // Behind the last landmark, the end-of-data marker before the old
+    // directory is one too: words before it that hold no dataset are
+    // leftovers, as they are to the directory check.
+    int32_t beyond = landmark_after(landmarks, next);
+    if (beyond < 0 && marker > next) beyond = marker;
+    if (beyond >= 0 && next < file_end) {
+      const std::optional<Frame> f = frame_at(fid, next, file_end);
+      if (!f || f->length == kNoLength) {
+        next = beyond;
+        continue;
+      }
+    }
     if (next > file_end) {
       *ier = 5;
       report("VNUSEK", 5, fid, "Attempt to position file beyond EOF");
@@ -275,28 +472,53 @@ ScanResult scan_datasets(int32_t fid, int32_t* ier) {
     }
     vnusek_(&fid, &next, ier);
     if (*ier != 0) return {ScanStop::kPositionFailed, next};
-    int32_t type = 0, iatype = 0, version = 0, rfu_count = 0;
+    int32_t address = 0, length = 0, type = 0, iatype = 0, version = 0, rfu_count = 0;
     int32_t tchars = 0, tlost = 0, cchars = 0, clost = 0;
     Label tlabel;
     Comment comment;
     vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu_count, tlabel.data(), &tchars,
             &tlost, comment.data(), &cchars, &clost, ier, tlabel.size(), comment.size());
     if (*ier == -1) return {ScanStop::kEndOfData, next};
-    if (*ier != 0) return {ScanStop::kUnreadable, next};
+    if (*ier != 0) {
+      if (beyond < 0) return {ScanStop::kUnreadable, next};
+      *ier = 0;
+      next = beyond;
+      continue;
+    }
     // Each dataset must lie after the place the walk reached (a skip marker
     // may point backwards) and at least hold its own header (a length of 0
     // or below would stay put or step back); otherwise the walk would go
     // over datasets already seen, without end.
     const int32_t body = vnutel_(&fid, ier);
     if (*ier != 0) return {ScanStop::kUnreadable, next};
+    if (marker >= 0 && address >= marker) return {ScanStop::kEndOfData, next};
     if (address < next || int64_t{length} < int64_t{body} - address) {
+      if (beyond >= 0) {
+        next = beyond;
+        continue;
+      }
       *ier = 1;
       report("VNRDFW", 1, fid, "File Framing Error");
       return {ScanStop::kFraming, address};
     }
-    vndput_(&fid, &type, &iatype, &length, &address, tlabel.data(), comment.data(), ier,
-            tlabel.size(), comment.size());
+    // A length that runs over a listed dataset or past the end of data is
+    // damaged: the dataset is taken as ending there, so that the one listed
+    // there is kept and an append goes after it, not past the file's end.
+    int64_t end = int64_t{address} + length;
+    const int32_t inside = landmark_after(landmarks, address);
+    if (inside >= 0 && inside < end) end = inside;
+    if (marker >= 0 && end > marker) end = marker;
+    if (end < int64_t{address} + length) {
+      if (end < body) {  // not even its header fits: no dataset
+        next = static_cast<int32_t>(end);
+        continue;
+      }
+      length = static_cast<int32_t>(end - address);
+    }
+    add_found_entry(fid, type, iatype, length, address, tlabel.data(), comment.data(), ier,
+                    tlabel.size(), comment.size());
     if (*ier != 0) return {ScanStop::kPutFailed, address};
+    next = clamp_address(int64_t{address} + length);
   }
 }
 
@@ -307,6 +529,25 @@ int32_t end_of_entries(int32_t fid) {
   const DirEntry* e = directory_entry(fid, count);
   if (e == nullptr) return kFirstDatasetAddress;
   return clamp_address(int64_t{e->address} + e->length);
+}
+
+// Where the file's final run of end-of-data markers begins (the words
+// after the last word that is not -2); the file's end when it ends in data.
+int32_t start_of_final_fill(int32_t fid) {
+  const int64_t file_end = file_words(vnbufm().unit[fid]);
+  std::array<int32_t, kRecordWords> words{};
+  int64_t end = std::min<int64_t>(file_end, std::numeric_limits<int32_t>::max());
+  while (end > kFirstDatasetAddress) {
+    const int64_t from = std::max<int64_t>(kFirstDatasetAddress, end - kRecordWords);
+    const auto n = static_cast<int32_t>(end - from);
+    if (!words_below(fid, static_cast<int32_t>(from), n, file_end, words.data()))
+      return static_cast<int32_t>(end);
+    for (int32_t i = n - 1; i >= 0; --i)
+      if (words[static_cast<size_t>(i)] != kEndOfDataMarker)
+        return static_cast<int32_t>(from + i + 1);
+    end = from;
+  }
+  return kFirstDatasetAddress;
 }
 
 // Verbose output is switched off while a file is repaired and put back on
@@ -491,9 +732,12 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
 
   if (existing) {
     bool directory_read = false;
+    vnf::Landmarks landmarks;
+    int32_t old_marker = -1;
     if (has_directory) {
       bool repaired = false;
-      switch (vnf::read_directory(fid, dir_address, false, &repaired, ier)) {
+      switch (
+          vnf::read_directory(fid, dir_address, false, &repaired, &landmarks, &old_marker, ier)) {
         case vnf::DirectoryRead::kDone:
           directory_read = true;
           break;
@@ -506,7 +750,7 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
       }
     }
     if (!directory_read) {
-      const vnf::ScanResult scan = vnf::scan_datasets(fid, ier);
+      const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, old_marker, ier);
       if (scan.stop != vnf::ScanStop::kEndOfData) return vnf::abandon(fid, unit), 0;
       *ier = 0;
       b.eod_address[fid] = scan.end;
@@ -608,9 +852,12 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
 
   int32_t outcome = 0;
   bool directory_read = false;
+  vnf::Landmarks landmarks;
+  int32_t old_marker = -1;
   if (has_directory) {
     bool repaired = false;
-    if (vnf::read_directory(fid, dir_address, true, &repaired, ier) == vnf::DirectoryRead::kDone) {
+    if (vnf::read_directory(fid, dir_address, true, &repaired, &landmarks, &old_marker, ier) ==
+        vnf::DirectoryRead::kDone) {
       directory_read = true;
       outcome = repaired ? -1 : 0;
     } else {
@@ -619,7 +866,7 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
     *ier = 0;
   }
   if (!directory_read) {
-    const vnf::ScanResult scan = vnf::scan_datasets(fid, ier);
+    const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, old_marker, ier);
     *ier = 0;
     switch (scan.stop) {
       case vnf::ScanStop::kEndOfData:
@@ -634,8 +881,12 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
         [[fallthrough]];
       case vnf::ScanStop::kUnreadable:
       case vnf::ScanStop::kFraming:
+        // The new directory goes behind every word that may still hold
+        // data: datasets past the place the scan stopped are not listed,
+        // but they are not written over either.  (Where an old directory was
+        // read whole the scan went on to the marker before it.)
         outcome = -2;
-        b.eod_address[fid] = vnf::end_of_entries(fid);
+        b.eod_address[fid] = std::max(vnf::end_of_entries(fid), vnf::start_of_final_fill(fid));
         break;
     }
     b.dir_flag[fid] = vnf::kTrue;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -146,12 +147,21 @@ int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int3
   return static_cast<int>(got);
 }
 
-bool write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier) {
+int write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier) {
   Call call("VNMIO ", ier);
-  if (call.blocked()) return false;
-  const bool ok = fio::write_records(unit, first, n, disk.data());
-  if (!ok) call.fail(2, unit, "I/O Error on Write");
-  return ok;
+  if (call.blocked()) return 0;
+  if (fio::write_records(unit, first, n, disk.data())) return n;
+  // The run failed somewhere: write it again one record at a time, so that
+  // the record whose write fails is known whatever the run's length.  The
+  // records before it go out again with the same words.
+  int written = 0;
+  while (written < n &&
+         fio::write_records(unit, first + written, 1, disk.data() + size_t(written) * kRecordWords))
+    ++written;
+  // A record that went out only on the second try still leaves the unit
+  // marked as failed; the failure is the run's.
+  call.fail(2, unit, "I/O Error on Write");
+  return std::min(written, n - 1);
 }
 
 }  // namespace vnf

@@ -47,10 +47,11 @@ std::span<DiskWord> large_page_words(std::span<DiskWord> room, size_t words);
 // Runs of whole records in their disk form (n * 2048 words in disk).
 // read_disk_records returns how many of the n records exist (the others lie
 // beyond the end of the file; no flag is set for them), or -1 after a read
-// error (vnmio error 1).  write_disk_records returns false after a write
-// error (vnmio error 2).
+// error (vnmio error 1).  write_disk_records returns how many records were
+// written before the first that could not be (n when all were; fewer after
+// a write error, vnmio error 2).
 
 int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int32_t* ier);
-bool write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier);
+int write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier);
 
 }  // namespace vnf

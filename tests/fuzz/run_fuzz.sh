@@ -1,10 +1,12 @@
 #!/bin/sh
-# Builds the VNF open fuzz target and the IDL read path target with clang
-# straight from the library's sources, writes a seed corpus with the
-# library's own writers, and fuzzes the first for the given number of
-# seconds (default 60) and the second for the seconds of IDL_FUZZ_SECONDS
-# (default 50).  Any crash, hang, leak or sanitizer report makes the script
-# fail.
+# Builds the VNF open fuzz target, the IDL read path target and the file
+# life target (sequences of operations on a few files, checked against a
+# model) with clang straight from the library's sources, writes a seed
+# corpus with the library's own writers, and fuzzes the first for the given
+# number of seconds (default 60), the second for the seconds of
+# IDL_FUZZ_SECONDS (default 50) and the third for those of LIFE_FUZZ_SECONDS
+# (default 40).  Any crash, hang, leak, sanitizer report or model check that
+# fails makes the script fail.
 #
 #   tests/fuzz/run_fuzz.sh [seconds]
 #
@@ -14,6 +16,7 @@ set -eu
 
 seconds=${1:-60}
 idl_seconds=${IDL_FUZZ_SECONDS:-50}
+life_seconds=${LIFE_FUZZ_SECONDS:-40}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
@@ -73,6 +76,10 @@ $cxx $flags -fsanitize=fuzzer "$root/tests/fuzz/fuzz_vnf_open.cpp" "$out/libvnf_
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_idl_read.cpp" \
   "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_idl_read"
+# The file life target drives the IDL layer's open, close and repair too.
+# shellcheck disable=SC2086
+$cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_vnf_life.cpp" \
+  "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_vnf_life"
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer-no-link "$root/tests/fuzz/make_seeds.cpp" "$out/libvnf_fuzz.a" \
   -ldl -o "$out/make_seeds"
@@ -98,3 +105,25 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_idl_read -max_total_time="$idl_seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 corpus_idl seeds
+
+# The file life target's inputs are programs of operations, not files (the
+# byte code is in fuzz_vnf_life.cpp).  Its seeds are a few programs of the
+# kind that find faults: a dataset rewritten shorter in place, an append
+# behind leftover words, a flipped bit in a directory followed by an append,
+# a copy between files, a cut file repaired and appended to.
+mkdir -p corpus_life seeds_life
+seed() { for h in $2; do printf "\\$(printf "%03o" "0x$h")"; done >"seeds_life/$1"; }
+seed shorter "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 04 00
+  03 00 01 05 00 09 04 00 08 00"
+seed behind "00 00 02 00 05 02 01 02 00 05 ff 02 04 00 03 00 01 05 02 07 04 00 02 00 05 03 08
+  04 00"
+seed flip "00 00 02 00 05 00 01 02 00 05 01 02 02 00 05 02 03 02 00 05 03 04 02 00 05 04 05
+  02 00 05 05 06 02 00 05 06 07 02 00 05 07 08 04 00 0b 00 2a 10 03 06 00 02 00 05 08 09 04 00"
+seed copy "01 00 02 00 0d 05 01 02 00 09 ff 02 02 00 01 03 03 04 00 00 01 02 01 0e 04 04 05 00
+  0a 00 01 00 00 01 04 00 04 01"
+seed cut "00 00 02 00 05 09 01 02 00 02 ff 02 02 00 03 09 03 04 00 0c 00 c0 00 08 00 06 00 02
+  00 05 03 04 04 00"
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 corpus_life seeds_life

@@ -72,11 +72,15 @@ TEST(DirectoryStore, FilesAreTheSameWithEitherStore) {
   EXPECT_EQ(close_file(fid), 0);
 }
 
+// A slot marked open by hand, its directory already to be written (an entry
+// added to a READ/WRITE file whose directory flag is clear voids the header
+// of the file on disk, and there is none here).
 void mark_open(int32_t fid) {
   auto& b = vnf::vnbufm();
   b.access[fid] = vnf::kReadWrite;
   b.current_den[fid] = 1;
   b.dataset_count[fid] = 0;
+  b.dir_flag[fid] = vnf::kTrue;
 }
 
 int32_t put(int32_t fid, int32_t k) {

@@ -1,0 +1,673 @@
+// libFuzzer target: the life of up to three VNF files, checked step by step
+// against a model of what each file must hold.
+//
+// The input is a program of operations: create a file (by the file library
+// in WRITE mode, or by the IDL layer, which leaves it READ/WRITE), append a
+// dataset of any type in either precision, rewrite DEN d in place by a
+// longer or shorter dataset, copy datasets from one open file to another,
+// close, reopen (file library READ or READ/WRITE, or the IDL layer), repair
+// (file library or IDL layer), flip one bit of a closed file or cut it
+// short.  The model keeps, for each DEN, the words of the dataset last
+// written there: datasets hold no absolute address, so those words are the
+// same in any file (each is taken from a file of its own, written the same
+// way).  What is checked:
+//
+//  - every dataset read with status 0 holds the words last written at its
+//    DEN, and a file the library closed with status 0 that no one damaged
+//    since reopens with every dataset and its directory taken as it is (a
+//    READ/WRITE open does not scan it; a repair changes nothing);
+//  - a damaged file is refused, or read as the scan finds it: each dataset
+//    it gives is one written to that file, or one that holds a damaged word;
+//    what it gives is the model from then on;
+//  - a file opened for reading is never written;
+//  - every write, close and copy of an undamaged file succeeds, and nothing
+//    stays open between inputs.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/vnf/state.h"
+#include "platform/fio/fstring.h"
+#include "platform/fio/units.h"
+#include "srclib/vnf/file_table.h"
+#include "vnf_dir.h"
+#include "vnf_files.h"
+#include "vnf_grids.h"
+#include "vnf_lists.h"
+#include "vnf_record.h"
+#include "vnf_state.h"
+
+extern "C" {
+void vnf_slopen_(int argc, void** argv);
+void vnf_slcreate_(int argc, void** argv);
+void vnf_slclose_(int argc, void** argv);
+void vnf_slrepair_(int argc, void** argv);
+void vnf_end_(int argc, void** argv);
+}
+
+// The IDL message service: each line is formatted as IDL would, then dropped.
+extern "C" __attribute__((visibility("default"))) void IDL_Message(int, int, const char* format,
+                                                                   ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+}
+
+namespace {
+
+// A check that failed: the input is a fault.
+#define REQUIRE(c)                                                                     \
+  do {                                                                                 \
+    if (!(c)) {                                                                        \
+      std::fprintf(stderr, "%s:%d: model check failed: %s\n", __FILE__, __LINE__, #c); \
+      std::abort();                                                                    \
+    }                                                                                  \
+  } while (0)
+
+using Words = std::vector<int32_t>;
+// What a DEN must read: the dataset's words, or nothing (its read fails).
+using Image = std::optional<Words>;
+
+constexpr int kFiles = 3;
+constexpr int kMaxSteps = 48;
+
+std::string path_of(int k) {
+  return "/tmp/fuzz_vnf_life_" + std::to_string(::getpid()) + "_" + std::to_string(k) + ".vnf";
+}
+
+std::vector<unsigned char> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  // A new file rather than a truncated one: some file systems write a
+  // truncated file out at once.
+  std::remove(path.c_str());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string pad(const std::string& s, size_t n) {
+  return fstr::padded(s, n);
+}
+
+// ---- Datasets ------------------------------------------------------------
+
+struct DatasetPlan {
+  int type = 6;  // 1..8
+  int size = 1;  // how many values, where the type lets it vary
+  int seed = 0;  // the values
+  bool full = false;
+};
+
+float value(int seed, int i) {
+  return static_cast<float>((seed * 37 + i * 11) % 2001 - 1000) / 8.0f;
+}
+
+// Writes the dataset at the file's current position with the library's
+// writer of its type; the error flag.
+int32_t write_dataset(int32_t fid, const DatasetPlan& s) {
+  int32_t ier = 0;
+  const int32_t precision = s.full ? vnf::kPrecFull : vnf::kPrecReduced;
+  vnsfpr_(&fid, &precision, &ier);
+  if (ier != 0) return ier;
+  const std::string tl = pad("life", 16), cm = pad("dataset " + std::to_string(s.seed), 64);
+  int32_t iatype = s.seed % 100, one = 1, lo = 1, sp[5] = {1, 2, 3, 4, 5};
+  const int n = std::clamp(s.size, 1, 400);
+  std::vector<float> d(static_cast<size_t>(3 * n + 12));
+  for (size_t i = 0; i < d.size(); ++i) d[i] = value(s.seed, static_cast<int>(i));
+  switch (s.type) {
+    case 1: {
+      float x0 = 1, dx = 0.5f, y0 = 0, dy = 1, z0 = -1, dz = 2;
+      int32_t ioff = 1, h1 = 2, h2 = 3, h3 = 2, il[3] = {1, 2, 1}, jl[3] = {1, 3, 1},
+              kl[3] = {1, 2, 1};
+      const std::string xl = pad("X", 16);
+      vnwuf3_(&fid, &iatype, tl.data(), cm.data(), &one, sp, &x0, &dx, &y0, &dy, &z0, &dz,
+              xl.data(), xl.data(), xl.data(), xl.data(), &ioff, &lo, &h1, &h2, &h3, il, jl, kl,
+              d.data(), &ier, 16, 64, 16, 16, 16, 16);
+      break;
+    }
+    case 2: {
+      float x0 = 2, dx = 0.5f;
+      int32_t ioff = 1, h = n, il[3] = {1, n, 1};
+      const std::string xl = pad("time", 16);
+      vnwuf1_(&fid, &iatype, tl.data(), cm.data(), &one, sp, &x0, &dx, xl.data(), xl.data(), &ioff,
+              &lo, &h, il, d.data(), &ier, 16, 64, 16, 16);
+      break;
+    }
+    case 3:
+    case 4: {
+      float xc[2] = {0, 3}, yc[2] = {0, 4}, zc[1] = {7};
+      int32_t off = 1, h1 = 2, h2 = 2, h3 = 1, il[3] = {1, 2, 1}, kl[3] = {1, 1, 1};
+      const std::string lab = pad("L", 16);
+      if (s.type == 3)
+        vnwnf3_(&fid, &iatype, tl.data(), cm.data(), &one, sp, xc, yc, zc, lab.data(), lab.data(),
+                lab.data(), lab.data(), &off, &off, &off, &off, &lo, &h1, &h2, &h3, il, il, kl,
+                d.data(), &ier, 16, 64, 16, 16, 16, 16);
+      else
+        vnwnv3_(&fid, &iatype, tl.data(), cm.data(), &one, sp, xc, yc, zc, lab.data(), lab.data(),
+                lab.data(), lab.data(), &off, &off, &off, &off, &lo, &h1, &h2, &h3, il, il, kl,
+                d.data(), d.data() + 4, d.data() + 8, &ier, 16, 64, 16, 16, 16, 16);
+      break;
+    }
+    case 5: {
+      int32_t ndim = 2, natt = 1, nvert = n, ld = n;
+      const std::string cl = pad("x", 16) + pad("y", 16), al = pad("temp", 16);
+      vnwvtx_(&fid, &iatype, tl.data(), cm.data(), &ndim, &natt, &nvert, sp, cl.data(), al.data(),
+              &ld, d.data(), d.data() + 2 * n, &ier, 16, 64, 16, 16);
+      break;
+    }
+    case 6: {
+      int32_t nint = n, nflt = n % 5, narr = n % 3 == 0 ? 0 : n;
+      std::vector<int32_t> ints(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) ints[static_cast<size_t>(i)] = (s.seed * 13 + i) % 30000;
+      vnwifl_(&fid, &iatype, tl.data(), cm.data(), &nint, &nflt, &narr, ints.data(), d.data(),
+              d.data() + 8, &ier, 16, 64);
+      break;
+    }
+    case 7: {
+      int32_t m = 2, nn = 1, dims[2] = {2, 3}, ld = 6, nsp = 0, spv[1] = {};
+      const std::string ax = pad("u", 16) + pad("v", 16), at = pad("w", 16);
+      vnwngd_(&fid, &iatype, tl.data(), cm.data(), &m, &nn, dims, &ld, &nsp, spv, ax.data(),
+              at.data(), d.data(), d.data() + 5, &ier, 16, 64, 16, 16);
+      break;
+    }
+    default: {
+      float xc[2] = {0, 1}, yc[3] = {2, 3, 4}, zc[1] = {5};
+      int32_t ld = 2, nsp = 2, spv[2] = {42, 43}, off = 1, h1 = 2, h2 = 3, h3 = 1,
+              il[3] = {1, 2, 1}, jl[3] = {1, 3, 1}, kl[3] = {1, 1, 1};
+      const std::string lab = pad("G", 16);
+      vnwng3_(&fid, &iatype, tl.data(), cm.data(), &one, &ld, &nsp, spv, xc, yc, zc, lab.data(),
+              lab.data(), lab.data(), lab.data(), &off, &off, &off, &lo, &h1, &h2, &h3, il, jl, kl,
+              &ier, 16, 64, 16, 16, 16, 16);
+      break;
+    }
+  }
+  return ier;
+}
+
+int32_t decode_long(const int32_t* w) {
+  return (w[0] * 32768 + w[1]) * 32768 + w[2];
+}
+
+// The words of the dataset, written alone into a file of its own.
+Words image_of(const DatasetPlan& s) {
+  const std::string path = path_of(9);
+  std::remove(path.c_str());
+  int32_t ier = 0, status = vnf::kWrite, count = 0;
+  const int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
+  REQUIRE(fid > 0);
+  REQUIRE(write_dataset(fid, s) == 0);
+  vnucls_(&fid, &ier);
+  REQUIRE(ier == 0);
+  const std::vector<unsigned char> bytes = bytes_of(path);
+  std::vector<int32_t> w(bytes.size() / 2);
+  for (size_t i = 0; i < w.size(); ++i)
+    w[i] = static_cast<int16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  std::remove(path.c_str());
+  REQUIRE(w.size() > 20 && w[16] == -1);
+  const int32_t length = decode_long(&w[17]);
+  REQUIRE(length > 0 && 16 + static_cast<size_t>(length) <= w.size());
+  return Words(w.begin() + 16, w.begin() + 16 + length);
+}
+
+// ---- The model -------------------------------------------------------------
+
+enum class Via { kLibrary, kIdl };
+
+struct Model {
+  bool exists = false;
+  bool open = false;
+  Via via = Via::kLibrary;
+  int32_t fid = 0, ufid = 0, mode = vnf::kRead;
+  std::vector<unsigned char> bytes_at_open;  // of a file opened for reading
+  // What each DEN holds; exact when the model is known to be the file's.
+  std::vector<Image> dens;
+  bool exact = true;
+  // Closed by the library with status 0 (or repaired), not damaged since.
+  bool sound = false;
+  // No bit of it was ever flipped.  A flipped frame stays in the file: a
+  // file closed whole may still have to be scanned at every open.
+  bool pristine = true;
+  // Every dataset ever written into the file, every word ever flipped, and
+  // the first word a cut ever removed.  Damage stays in the file: a frame
+  // the scan stepped over may come back with a later scan (after the
+  // header's directory address is damaged, say), and one cut short claims
+  // words that the library wrote afterwards.
+  std::set<Words> written;
+  std::set<int64_t> damaged_words;
+  int64_t cut_from = std::numeric_limits<int64_t>::max();
+};
+
+std::array<Model, kFiles> models;
+
+void reset_models() {
+  for (int k = 0; k < kFiles; ++k) {
+    models[static_cast<size_t>(k)] = Model{};
+    std::remove(path_of(k).c_str());
+  }
+}
+
+// Reads DEN d of an open file: its entry's words when the header reads.
+Image read_den(int32_t fid, int32_t d, int64_t* address_out = nullptr) {
+  int32_t ier = 0, type = 0, iatype = 0, length = 0, address = 0;
+  char tl[16], cm[64];
+  vndget_(&fid, &d, &type, &iatype, &length, &address, tl, cm, &ier, 16, 64);
+  REQUIRE(ier == 0);
+  if (address_out != nullptr) *address_out = address;
+  vnsdsp_(&fid, &d, &ier);
+  if (ier != 0) return std::nullopt;
+  int32_t a = 0, t = 0, ia = 0, version = 0, l = 0, rfu = 0, tc = 0, tlost = 0, cc = 0, clost = 0;
+  vnrhed_(&fid, &a, &t, &ia, &version, &l, &rfu, tl, &tc, &tlost, cm, &cc, &clost, &ier, 16, 64);
+  if (ier != 0 || length < 1 || length > (1 << 22)) return std::nullopt;
+  vnsdsp_(&fid, &d, &ier);
+  Words w(static_cast<size_t>(length));
+  const int32_t op = 0;
+  vnusio_(&fid, &op, &length, w.data(), &ier);
+  if (ier != 0) return std::nullopt;
+  return w;
+}
+
+int32_t count_of(int32_t fid) {
+  return vnf::vnbufm().dataset_count[fid];
+}
+
+// Checks an open file against its model; a model that is not exact is
+// checked for damage only and then taken from the file.
+void check_open_file(Model& m) {
+  const int32_t count = count_of(m.fid);
+  if (m.exact) {
+    REQUIRE(count == static_cast<int32_t>(m.dens.size()));
+    for (int32_t d = 1; d <= count; ++d) REQUIRE(read_den(m.fid, d) == m.dens[d - 1]);
+    return;
+  }
+  std::vector<Image> found;
+  for (int32_t d = 1; d <= count; ++d) {
+    int64_t address = 0;
+    Image image = read_den(m.fid, d, &address);
+    if (image && m.written.count(*image) == 0) {
+      // Not a dataset written here: it must hold a damaged word, or reach
+      // past a cut.
+      const int64_t end = address + static_cast<int64_t>(image->size());
+      const auto it = m.damaged_words.lower_bound(address);
+      REQUIRE((it != m.damaged_words.end() && *it < end) || end > m.cut_from);
+      m.written.insert(*image);
+    }
+    found.push_back(std::move(image));
+  }
+  m.dens = std::move(found);
+  m.exact = true;
+}
+
+bool open_file(int k, int32_t status, Via via) {
+  Model& m = models[static_cast<size_t>(k)];
+  const std::string path = path_of(k);
+  if (status == vnf::kRead) m.bytes_at_open = bytes_of(path);
+  int32_t ier = 0, count = 0;
+  if (via == Via::kIdl) {
+    std::string name = path;
+    int32_t ufid = 0, length = static_cast<int32_t>(name.size()), st = -1;
+    void* argv[5] = {name.data(), &ufid, &length, &count, &st};
+    vnf_slopen_(5, argv);
+    m.ufid = st == 0 ? ufid : 0;
+    m.fid = st == 0 ? tivlo::fid_of_ufid(ufid) : 0;
+    status = vnf::kReadWrite;
+  } else {
+    m.fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
+  }
+  if (m.fid <= 0) {
+    // Only a damaged file may be refused.
+    REQUIRE(!m.sound && !m.exact);
+    return false;
+  }
+  m.open = true;
+  m.via = via;
+  m.mode = status;
+  // A sound file is taken as it is: its directory is read, not rebuilt.
+  if (m.sound && m.pristine) REQUIRE(!vnf::flag(vnf::vnbufm().dir_flag[m.fid]));
+  check_open_file(m);
+  return true;
+}
+
+void close_file(int k) {
+  Model& m = models[static_cast<size_t>(k)];
+  int32_t status = 0;
+  if (m.via == Via::kIdl) {
+    void* argv[2] = {&m.ufid, &status};
+    vnf_slclose_(2, argv);
+  } else {
+    vnucls_(&m.fid, &status);
+  }
+  REQUIRE(status == 0);
+  m.open = false;
+  if (m.mode == vnf::kRead) {
+    REQUIRE(bytes_of(path_of(k)) == m.bytes_at_open);  // never written
+  } else {
+    m.sound = m.exact;
+  }
+}
+
+// Opens a closed file for reading, checks it and closes it again.
+void check_closed_file(int k) {
+  if (open_file(k, vnf::kRead, Via::kLibrary)) close_file(k);
+}
+
+// ---- Operations ----------------------------------------------------------------
+
+// The program's bytes, read from the front; 0 once they run out.
+class Program {
+ public:
+  Program(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool done() const { return at_ >= size_; }
+  int byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int word() { return byte() * 256 + byte(); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// Three bytes: the type (1..8) and the precision, the size, the values.
+DatasetPlan plan_from(Program& in) {
+  DatasetPlan s;
+  const int t = in.byte();
+  s.type = 1 + t % 8;
+  s.full = (t / 8) % 2 == 1;
+  const int n = in.byte();
+  s.size = n < 192 ? 1 + n % 64 : 1 + (n % 64) * 7;
+  s.seed = in.byte();
+  return s;
+}
+
+void create(int k, Via via) {
+  Model& m = models[static_cast<size_t>(k)];
+  if (m.open) return;
+  const std::string path = path_of(k);
+  std::remove(path.c_str());
+  m = Model{};
+  m.exists = true;
+  if (via == Via::kIdl) {
+    std::string name = path;
+    int32_t ufid = 0, st = -1, length = static_cast<int32_t>(name.size());
+    void* argv[4] = {name.data(), &ufid, &st, &length};
+    vnf_slcreate_(4, argv);
+    REQUIRE(st == 0);
+    m.ufid = ufid;
+    m.fid = tivlo::fid_of_ufid(ufid);
+    m.mode = vnf::kReadWrite;
+  } else {
+    int32_t ier = 0, status = vnf::kWrite, count = 0;
+    m.fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
+    m.mode = vnf::kWrite;
+  }
+  REQUIRE(m.fid > 0);
+  m.open = true;
+  m.via = via;
+}
+
+// Writes go only to files whose model is exact: after a dataset was
+// rewritten over the ones behind it, their entries are stale until the file
+// is closed, and writing where they point would write over the data (the
+// caller's doing, not the library's).
+void append(int k, const DatasetPlan& s) {
+  Model& m = models[static_cast<size_t>(k)];
+  if (!m.open || m.mode == vnf::kRead || !m.exact) return;
+  int32_t ier = 0;
+  if (m.mode == vnf::kReadWrite) {
+    int32_t end = count_of(m.fid) + 1;
+    vnsdsp_(&m.fid, &end, &ier);
+    REQUIRE(ier == 0);
+  }
+  const Words image = image_of(s);
+  REQUIRE(write_dataset(m.fid, s) == 0);
+  m.written.insert(image);
+  m.dens.push_back(image);
+}
+
+void replace(int k, int which, const DatasetPlan& s) {
+  Model& m = models[static_cast<size_t>(k)];
+  const int32_t count = m.open ? count_of(m.fid) : 0;
+  if (!m.open || m.mode != vnf::kReadWrite || count < 1 || !m.exact) return;
+  const int32_t d = 1 + which % count;
+  int32_t ier = 0, type = 0, iatype = 0, length = 0, address = 0, next = 0;
+  char tl[16], cm[64];
+  vndget_(&m.fid, &d, &type, &iatype, &length, &address, tl, cm, &ier, 16, 64);
+  int64_t room = int64_t{1} << 40;
+  if (d < count) {
+    const int32_t after = d + 1;
+    vndget_(&m.fid, &after, &type, &iatype, &length, &next, tl, cm, &ier, 16, 64);
+    room = int64_t{next} - address;
+  }
+  REQUIRE(ier == 0);
+  const Words image = image_of(s);
+  vnsdsp_(&m.fid, &d, &ier);
+  REQUIRE(ier == 0);
+  REQUIRE(write_dataset(m.fid, s) == 0);
+  m.written.insert(image);
+  if (static_cast<int64_t>(image.size()) > room) {
+    // Written over the datasets after it: what they hold is the scan's to
+    // find once the file is closed.
+    m.exact = false;
+  } else if (m.exact) {
+    m.dens[static_cast<size_t>(d - 1)] = image;
+  }
+}
+
+void copy(int from, int to, int first, int last, int stride) {
+  Model& a = models[static_cast<size_t>(from)];
+  Model& b = models[static_cast<size_t>(to)];
+  if (from == to || !a.open || !b.open || a.mode == vnf::kWrite || b.mode == vnf::kRead ||
+      !a.exact || !b.exact)
+    return;
+  const int32_t count = count_of(a.fid);
+  if (count < 1) return;
+  int32_t ier = 0;
+  if (b.mode == vnf::kReadWrite) {
+    int32_t end = count_of(b.fid) + 1;
+    vnsdsp_(&b.fid, &end, &ier);
+    REQUIRE(ier == 0);
+  }
+  const int32_t f = 1 + first % count, l = last % (count + 1), s = 1 + stride % 3;
+  // Unreadable datasets are copied word for word as well; the copy holds
+  // what their entries describe.
+  std::vector<Image> copied;
+  for (int32_t d = f; d <= (l == 0 ? count : l); d += s) {
+    Image image = read_den(a.fid, d);
+    REQUIRE(image == a.dens[static_cast<size_t>(d - 1)]);
+    copied.push_back(image);
+  }
+  bool all_readable = true;
+  for (const Image& i : copied) all_readable = all_readable && i.has_value();
+  if (!all_readable) return;  // an unreadable entry's words are not known here
+  vnucpy_(&a.fid, &b.fid, &f, &l, &s, &ier);
+  REQUIRE(ier == 0);
+  for (const Image& i : copied) {
+    b.written.insert(*i);
+    b.dens.push_back(i);
+  }
+}
+
+void repair(int k, Via via) {
+  Model& m = models[static_cast<size_t>(k)];
+  if (m.open || !m.exists) return;
+  const std::string path = path_of(k);
+  const std::vector<unsigned char> before = bytes_of(path);
+  int32_t outcome = 0, count = -1;
+  if (via == Via::kIdl) {
+    std::string name = path;
+    int32_t length = static_cast<int32_t>(name.size());
+    void* argv[4] = {name.data(), &length, &count, &outcome};
+    vnf_slrepair_(4, argv);
+  } else {
+    vnurep_(path.data(), &outcome, &count, path.size());
+  }
+  if (m.sound && m.pristine) {
+    // Nothing to repair in a file the library closed.
+    REQUIRE(outcome == 0);
+    REQUIRE(count == static_cast<int32_t>(m.dens.size()));
+    REQUIRE(bytes_of(path) == before);
+    return;
+  }
+  if (outcome > 0) {
+    m.exact = false;
+    return;
+  }
+  // The repaired file opens with what the repair kept.
+  m.exact = false;
+  m.sound = false;
+  REQUIRE(open_file(k, vnf::kRead, Via::kLibrary));
+  REQUIRE(count_of(m.fid) == count);
+  close_file(k);
+  m.sound = true;
+}
+
+void damage(int k, Program& in, bool cut) {
+  Model& m = models[static_cast<size_t>(k)];
+  if (m.open || !m.exists) return;
+  const std::string path = path_of(k);
+  std::vector<unsigned char> bytes = bytes_of(path);
+  if (bytes.empty()) return;
+  // A place in the file: the high byte picks one of 256 slices, the low
+  // byte a place in it (or in the first 256 bytes, where the header and
+  // small files' data lie, when the high byte is 0).
+  const int hi = in.byte(), lo = in.byte();
+  const size_t place =
+      (hi == 0 ? static_cast<size_t>(lo)
+               : bytes.size() * static_cast<size_t>(hi) / 256 + static_cast<size_t>(lo)) %
+      bytes.size();
+  if (cut) {
+    bytes.resize(place);
+    m.cut_from = std::min<int64_t>(m.cut_from, static_cast<int64_t>(place / 2));
+  } else {
+    const size_t at = place;
+    bytes[at] ^= static_cast<unsigned char>(1u << (in.byte() % 8));
+    m.damaged_words.insert(static_cast<int64_t>(at / 2));
+    m.pristine = false;
+  }
+  put_bytes(path, bytes);
+  m.exact = false;
+  m.sound = false;
+}
+
+void check_nothing_left() {
+  int32_t ier = 0;
+  REQUIRE(vngnof_(&ier) == 0);
+  for (int fid = 1; fid <= vnf::kMaxFiles; ++fid)
+    REQUIRE(vnf::vnbufm().access[fid] == vnf::kClosed);
+  for (int unit = vnf::kFirstUnit; unit <= vnf::kLastUnit; ++unit) REQUIRE(!fio::connected(unit));
+}
+
+// Makes sure the file exists and is open for writing: operations that need
+// it so do that first, so that most steps of a program do something.
+void open_for_writing(int k) {
+  Model& m = models[static_cast<size_t>(k)];
+  if (!m.exists) create(k, Via::kLibrary);
+  if (!m.open) open_file(k, vnf::kReadWrite, Via::kLibrary);
+}
+
+void close_if_open(int k) {
+  if (models[static_cast<size_t>(k)].open) {
+    close_file(k);
+    check_closed_file(k);
+  }
+}
+
+}  // namespace
+
+// The program: steps of an operation byte, a file byte and the operation's
+// bytes.  Operations: 0 create (file library), 1 create (IDL layer),
+// 2 append, 3 rewrite DEN d, 4 close, 5 open READ, 6 open READ/WRITE,
+// 7 open by the IDL layer, 8 repair, 9 repair by the IDL layer, 10 copy,
+// 11 flip a bit, 12 cut.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Program in(data, size);
+  reset_models();
+  for (int step = 0; step < kMaxSteps && !in.done(); ++step) {
+    const int op = in.byte() % 13;
+    const int k = in.byte() % kFiles;
+    Model& m = models[static_cast<size_t>(k)];
+    // LIFE_TRACE=1 shows the program as it runs, to read a finding by.
+    static const bool trace = std::getenv("LIFE_TRACE") != nullptr;
+    if (trace)
+      std::fprintf(stderr,
+                   "step %d: op %d file %d (open %d, mode %d, exact %d, sound %d, %zu DENs)\n",
+                   step, op, k, m.open, m.mode, m.exact, m.sound, m.dens.size());
+    switch (op) {
+      case 0:
+      case 1:
+        create(k, op == 1 ? Via::kIdl : Via::kLibrary);
+        break;
+      case 2: {
+        const DatasetPlan s = plan_from(in);
+        open_for_writing(k);
+        append(k, s);
+        break;
+      }
+      case 3: {
+        const int which = in.byte();
+        const DatasetPlan s = plan_from(in);
+        open_for_writing(k);
+        if (m.open && m.mode == vnf::kWrite) {
+          close_if_open(k);
+          open_file(k, vnf::kReadWrite, Via::kLibrary);
+        }
+        replace(k, which, s);
+        break;
+      }
+      case 4:
+        close_if_open(k);
+        break;
+      case 5:
+      case 6:
+      case 7:
+        if (!m.open && m.exists)
+          open_file(k, op == 5 ? vnf::kRead : vnf::kReadWrite, op == 7 ? Via::kIdl : Via::kLibrary);
+        break;
+      case 8:
+      case 9:
+        close_if_open(k);
+        repair(k, op == 9 ? Via::kIdl : Via::kLibrary);
+        break;
+      case 10: {
+        const int to = in.byte() % kFiles;
+        const int first = in.byte(), last = in.byte(), stride = in.byte();
+        copy(k, to, first, last, stride);
+        break;
+      }
+      default:
+        close_if_open(k);
+        damage(k, in, op == 12);
+        break;
+    }
+  }
+  // Close what is open; each file closed whole reopens whole.
+  for (int k = 0; k < kFiles; ++k) {
+    if (models[static_cast<size_t>(k)].open) {
+      close_file(k);
+      check_closed_file(k);
+    }
+  }
+  vnf_end_(0, nullptr);
+  check_nothing_left();
+  for (int k = 0; k < kFiles; ++k) std::remove(path_of(k).c_str());
+  return 0;
+}
