@@ -233,6 +233,45 @@ inline Solve cells_and_inner_electrode() {
   return sv;
 }
 
+// --- Systems whose coefficients take sines and cosines --------------------
+
+// The surface of a sphere (theta, phi), stretched, per-cell permittivity,
+// the low theta column a Neumann edge.
+inline Solve sphere_surface_cells() {
+  Domain dom;
+  dom.system = 4;
+  dom.X = stretched(0.2, 2.9, 57, 1.01);
+  dom.Y = stretched(0.0, 1.0, 23, 1.03);
+  dom.isplit = {0, 56};
+  dom.jsplit = {0, 22};
+  dom.exact = [](double t, double p) { return t * t - 0.5 * p + 0.25 * t * p; };
+  dom.cell_eps = [](double t, double p) { return t + p < 2.5 ? 1.0f : 3.0f; };
+  dom.electrode = [](int gi, int gj) { return gi == 56 || gj == 0 || gj == 22; };
+  Solve sv = dom.build();
+  sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
+  sv.maxit = 100;
+  return sv;
+}
+
+// Axisymmetric spherical (r, theta), stretched, per-cell permittivity, the
+// low theta row a Neumann edge.
+inline Solve sphere_cells() {
+  Domain dom;
+  dom.system = 5;
+  dom.X = stretched(1.0, 2.0, 23, 1.02);
+  dom.Y = stretched(0.15, 3.0, 71, 1.01);
+  dom.isplit = {0, 22};
+  dom.jsplit = {0, 70};
+  dom.exact = [](double r, double t) { return r * r - 0.5 * t + 0.25 * r * t; };
+  dom.cell_eps = [](double r, double t) { return r + t < 2.5 ? 1.0f : 3.0f; };
+  dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 22 || gj == 70; };
+  Solve sv = dom.build();
+  sv.add_neumann(2, sv.mx[0] - 1, 1, 2, 1);
+  sv.tolerance = 1e-6f;
+  sv.maxit = 200;
+  return sv;
+}
+
 // --- Blocks standing alone beside others ------------------------------------
 
 // Three blocks side by side along x: the first two joined by a seam, the
