@@ -49,7 +49,7 @@ tree_targets() {
     lnx32) echo all ;;
     pdb_lnx32) echo "tivlo_pdb_lnx32 pdb_lnx32_host fake_pact" ;;
     lnx64) echo "dll_host" ;;
-    win64|win32) echo "dll_host" ;;
+    win64|win32) echo "dll_host test_p2d" ;;
   esac
   awk -v t="$1" '$1 == "deliverable" && $3 == t {print $4}' "$TABLE" | sort -u
 }

@@ -10,8 +10,29 @@
 #include <vector>
 
 #include "grid.h"
+#include "lib/math/portable_math.h"
 
 namespace p2dtest {
+
+// The potentials the digests pin are built with the portable functions:
+// the C libraries' own differ in their last bits, and MinGW's double cosine
+// keeps only a dozen good bits next to its zeros, so a problem built with
+// them is another problem on Windows.  These agree with glibc's on every
+// input below once rounded to single precision.
+namespace pfn {
+inline double sin(double x) {
+  return pmath::sin(x);
+}
+inline double cos(double x) {
+  return pmath::cos(x);
+}
+inline double exp(double x) {
+  return pmath::exp(x);
+}
+inline double cosh(double x) {
+  return 0.5 * (pmath::exp(x) + pmath::exp(-x));
+}
+}  // namespace pfn
 
 // A stretched square in 3 x 2 blocks of unequal sizes with a quadratic
 // potential on its boundary and a source inside.
@@ -21,8 +42,8 @@ inline Domain six_blocks() {
   dom.Y = stretched(0.0, 0.8, 31, 0.97);
   dom.isplit = {0, 13, 29, 40};
   dom.jsplit = {0, 17, 30};
-  dom.exact = [](double x, double y) { return std::sin(3.0 * x) * std::cosh(2.0 * y) + x * y; };
-  dom.lap = [](double x, double y) { return -5.0 * std::sin(3.0 * x) * std::cosh(2.0 * y); };
+  dom.exact = [](double x, double y) { return pfn::sin(3.0 * x) * pfn::cosh(2.0 * y) + x * y; };
+  dom.lap = [](double x, double y) { return -5.0 * pfn::sin(3.0 * x) * pfn::cosh(2.0 * y); };
   return dom;
 }
 
@@ -57,7 +78,7 @@ inline Solve source_inside() {
   dom.Y = uniform(0.0, 0.95, 67);
   dom.isplit = {0, 69};
   dom.jsplit = {0, 66};
-  dom.exact = [](double x, double y) { return std::exp(x) * std::sin(y); };
+  dom.exact = [](double x, double y) { return pfn::exp(x) * pfn::sin(y); };
   return dom.build();
 }
 
@@ -99,7 +120,7 @@ inline Solve annulus_three_blocks() {
   dom.Y = uniform(0.0, 2.0 * kPi, 49);
   dom.isplit = {0, 12};
   dom.jsplit = {0, 15, 33, 48};
-  dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
+  dom.exact = [](double r, double t) { return (r + 1.0 / r) * pfn::cos(t); };
   dom.electrode = [](int gi, int) { return gi == 0 || gi == 12; };
   Solve sv = dom.build();
   sv.patches = {1, sv.mx[0], 1, 2, 1, 1, sv.mx[0], sv.my[2], 2, 3};
@@ -114,7 +135,7 @@ inline Solve strip_periodic_in_x() {
   dom.Y = stretched(0.0, 0.5, 21, 1.05);
   dom.isplit = {0, 10, 32};
   dom.jsplit = {0, 20};
-  dom.exact = [](double x, double y) { return std::cos(2.0 * kPi * x) * std::cosh(2.0 * kPi * y); };
+  dom.exact = [](double x, double y) { return pfn::cos(2.0 * kPi * x) * pfn::cosh(2.0 * kPi * y); };
   dom.electrode = [](int, int gj) { return gj == 0 || gj == 20; };
   Solve sv = dom.build();
   sv.patches = {1, sv.my[0], 1, 1, 1, 1, sv.my[1], sv.mx[1], 1, 2};
@@ -146,8 +167,8 @@ inline Solve dirichlet_square() {
   dom.Y = stretched(0.0, 0.7, 27, 0.98);
   dom.isplit = {0, 36};
   dom.jsplit = {0, 26};
-  dom.exact = [](double x, double y) { return std::sin(2.0 * x) * std::cosh(y) + x; };
-  dom.lap = [](double x, double y) { return -3.0 * std::sin(2.0 * x) * std::cosh(y); };
+  dom.exact = [](double x, double y) { return pfn::sin(2.0 * x) * pfn::cosh(y) + x; };
+  dom.lap = [](double x, double y) { return -3.0 * pfn::sin(2.0 * x) * pfn::cosh(y); };
   Solve sv = dom.build();
   sv.maxit = 40;
   return sv;
@@ -180,7 +201,7 @@ inline Solve annulus_one_block() {
   dom.Y = uniform(0.0, 2.0 * kPi, 42);
   dom.isplit = {0, 14};
   dom.jsplit = {0, 41};
-  dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t); };
+  dom.exact = [](double r, double t) { return (r + 1.0 / r) * pfn::cos(t); };
   dom.electrode = [](int gi, int) { return gi == 0 || gi == 14; };
   Solve sv = dom.build();
   sv.patches = {1, sv.mx[0], 1, 2, 1, 1, sv.mx[0], sv.my[0], 2, 1};
@@ -209,6 +230,45 @@ inline Solve cells_and_inner_electrode() {
   Solve sv = dom.build();
   sv.tolerance = 1e-6f;
   sv.maxit = 100;
+  return sv;
+}
+
+// --- Systems whose coefficients take sines and cosines --------------------
+
+// The surface of a sphere (theta, phi), stretched, per-cell permittivity,
+// the low theta column a Neumann edge.
+inline Solve sphere_surface_cells() {
+  Domain dom;
+  dom.system = 4;
+  dom.X = stretched(0.2, 2.9, 57, 1.01);
+  dom.Y = stretched(0.0, 1.0, 23, 1.03);
+  dom.isplit = {0, 56};
+  dom.jsplit = {0, 22};
+  dom.exact = [](double t, double p) { return t * t - 0.5 * p + 0.25 * t * p; };
+  dom.cell_eps = [](double t, double p) { return t + p < 2.5 ? 1.0f : 3.0f; };
+  dom.electrode = [](int gi, int gj) { return gi == 56 || gj == 0 || gj == 22; };
+  Solve sv = dom.build();
+  sv.add_neumann(2, sv.my[0] - 1, 1, 1, 1);
+  sv.maxit = 100;
+  return sv;
+}
+
+// Axisymmetric spherical (r, theta), stretched, per-cell permittivity, the
+// low theta row a Neumann edge.
+inline Solve sphere_cells() {
+  Domain dom;
+  dom.system = 5;
+  dom.X = stretched(1.0, 2.0, 23, 1.02);
+  dom.Y = stretched(0.15, 3.0, 71, 1.01);
+  dom.isplit = {0, 22};
+  dom.jsplit = {0, 70};
+  dom.exact = [](double r, double t) { return r * r - 0.5 * t + 0.25 * r * t; };
+  dom.cell_eps = [](double r, double t) { return r + t < 2.5 ? 1.0f : 3.0f; };
+  dom.electrode = [](int gi, int gj) { return gi == 0 || gi == 22 || gj == 70; };
+  Solve sv = dom.build();
+  sv.add_neumann(2, sv.mx[0] - 1, 1, 2, 1);
+  sv.tolerance = 1e-6f;
+  sv.maxit = 200;
   return sv;
 }
 
@@ -250,7 +310,7 @@ inline Solve periodic_beside_lone() {
   dom.Y = uniform(0.0, 2.0 * kPi, 38);
   dom.isplit = {0, 15, 30};
   dom.jsplit = {0, 37};
-  dom.exact = [](double r, double t) { return (r + 1.0 / r) * std::cos(t) + 0.1 * r; };
+  dom.exact = [](double r, double t) { return (r + 1.0 / r) * pfn::cos(t) + 0.1 * r; };
   dom.electrode = [](int gi, int gj) {
     return gi == 0 || gi == 15 || gi == 30 || (gi > 15 && (gj == 0 || gj == 37));
   };

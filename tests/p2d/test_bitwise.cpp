@@ -109,6 +109,27 @@ TEST(Bitwise, PotentialsOfSingleBlockSolvesAreExact) {
   }
 }
 
+// The systems whose coefficients, Neumann factors and fields take the C
+// library's single-precision sine and cosine.
+TEST(Bitwise, PotentialsOfCurvedSolvesAreExact) {
+  const Case cases[] = {
+      {"sphere surface, per-cell permittivity, Neumann low column",
+       sphere_surface_cells,
+       {0, 38, 0x09eb5961e4198bccull, 0x8faba2b9cfc985f6ull}},
+      {"axisymmetric sphere, per-cell permittivity, Neumann low row",
+       sphere_cells,
+       {0, 30, 0x1ac90c97b7d5d28dull, 0x143b07a7e11fa285ull}},
+  };
+  for (const auto& c : cases) {
+    Solve sv = c.make();
+    const Digests got = digests_of(sv);
+    EXPECT_EQ(got.status, c.want.status) << c.what;
+    EXPECT_EQ(got.pass, c.want.pass) << c.what;
+    EXPECT_EQ(got.qphi, c.want.qphi) << c.what << std::hex << " 0x" << got.qphi;
+    EXPECT_EQ(got.phi, c.want.phi) << c.what << std::hex << " 0x" << got.phi;
+  }
+}
+
 }  // namespace
 
 namespace {
