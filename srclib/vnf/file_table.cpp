@@ -267,6 +267,27 @@ TIVLO_API void vnf_end_(int /*argc*/, void** /*argv*/) {
   tivlo::no_throw(nullptr, [] { vnf_end_body(); });
 }
 
+// A file a worker has opened but not yet handed to its caller: when the
+// rest of the work fails (a message or a name that could not be had), the
+// file is closed again and gives up its user id, so the caller's -12 does
+// not leave a file open under an id it never learned.
+class OpenUntilHandedOver {
+ public:
+  explicit OpenUntilHandedOver(int32_t fid) : fid_(fid) {}
+  OpenUntilHandedOver(const OpenUntilHandedOver&) = delete;
+  OpenUntilHandedOver& operator=(const OpenUntilHandedOver&) = delete;
+  ~OpenUntilHandedOver() {
+    if (fid_ == 0) return;
+    int32_t ier = 0;
+    vnucls_(&fid_, &ier);
+    if (vnf::file_closed(fid_)) vnf_data().ufid[fid_] = 0;
+  }
+  void handed_over() { fid_ = 0; }
+
+ private:
+  int32_t fid_;
+};
+
 static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* status,
                           size_t name_len) {
   *status = 0;
@@ -320,12 +341,14 @@ static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* st
     idl_write(" File: " + chosen, 0);
     return;
   }
+  OpenUntilHandedOver opened(fid);
   vnf_get_ufid_(&fid, ufid);
   vnf_data().open_mode[fid] = 2;
   tivlo::store_slot_name(fid, chosen);
   fstr::store(name, name_len, chosen);
   idl_write("VNF_OPEN: File opened with FID =" + ftn::I(*ufid, 5), 1);
   idl_write(" File: " + chosen, 0);
+  opened.handed_over();
 }
 
 TIVLO_API void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status,
@@ -363,6 +386,7 @@ static void vnf_create_body(char* name, int32_t* ufid, int32_t* status, size_t n
     idl_write(" File: " + chosen, 0);
     return;
   }
+  OpenUntilHandedOver opened(fid);
   vnf_get_ufid_(&fid, ufid);
   vnf_data().open_mode[fid] = 2;
   tivlo::store_slot_name(fid, chosen);
@@ -371,6 +395,7 @@ static void vnf_create_body(char* name, int32_t* ufid, int32_t* status, size_t n
   idl_write("VNF_CREATE: File created with FID =" + ftn::I(*ufid, 5), 1);
   idl_write(" File: " + chosen, 0);
   *status = tivlo::set_current(fid);
+  opened.handed_over();
   // A file that could not be turned to READ/WRITE is not ready for use.
   if (rewind_status != 0) *status = rewind_status;
 }

@@ -23,6 +23,7 @@
 #include "srclib/vnf/idl_frame.h"
 #include "srclib/vnf/vnf_data.h"
 #include "vnf_image.h"
+#include "vnf_layer.h"
 #include "vnf_signal.h"
 #include "zunda.h"
 
@@ -347,6 +348,63 @@ TEST(Boundary, IdlEntryPointsThatOpenAndCloseFiles) {
        false},
   });
   fresh();
+}
+
+// A create or an open whose memory runs out after the file library opened
+// the file closes it again: the -12 its caller sees leaves no file open.
+TEST(Boundary, AFailedCreateOrOpenLeavesNoFileOpen) {
+  const std::string made = "boundary-left-" + std::to_string(getpid()) + ".vnf";
+  std::string name = made;
+  const auto close_all = [] {
+    for (int fid = 1; fid <= 20; ++fid) {
+      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+      if (id != 0) vnf_close_(&id, &closed);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<int32_t()> call;
+  };
+  const Case cases[] = {
+      {"vnf_create",
+       [&] {
+         int32_t id = 0, status = 0;
+         vnf_create_(name.data(), &id, &status, name.size());
+         return status;
+       }},
+      {"vnf_open",
+       [&] {
+         int32_t id = 0, status = 0, count = 0;
+         vnf_open_(name.data(), &id, &count, &status, name.size());
+         return status;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    long failures = 0;
+    failing_new::sweep<int32_t>(
+        [&] {
+          close_all();
+          std::remove(made.c_str());
+          if (std::string(c.what) == "vnf_open") {
+            int32_t id = 0, status = 0;
+            vnf_create_(name.data(), &id, &status, name.size());
+            vnf_close_(&id, &status);
+          }
+        },
+        c.call,
+        [&](long at, const int32_t& status) {
+          SCOPED_TRACE("allocation " + std::to_string(at));
+          if (status == 0) return;
+          ++failures;
+          // The file library's own failure to open (3), or -12 after it.
+          EXPECT_THAT(status, ::testing::AnyOf(tivlo::kNoMemory, 3));
+          for (int fid = 1; fid <= 20; ++fid) EXPECT_TRUE(vnf::file_closed(fid)) << fid;
+        });
+    EXPECT_GT(failures, 0);
+  }
+  close_all();
+  std::remove(made.c_str());
 }
 
 // A dataset written and read through the typed entry points, on a file the
