@@ -233,17 +233,9 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
 }
 
 // acis_slice through the sphere's centre.  A failed allocation inside the
-// section is a failed modeller call there (printed, handle_outcome) and
-// taken as a plane that misses: no polylines, status 0, so the outcome is
-// not held to the rule.  The section leaks today when an allocation fails
-// part way (the sheet body is built by nested news, and the result arrays
-// reach the caller's holders only at the end), which the sanitizer build
-// reports: the test is skipped there until slice() hands over what it
-// holds.
+// section (in a modeller call or in the result arrays) is no miss: status 1
+// with both counts 0.
 TEST(DruskBoundary, SliceKeepsAFailedAllocationInside) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "slice() leaks its sheet and its result arrays when an allocation fails";
-#endif
   int32_t part = 1, ends[8] = {}, max_ends = 8, max_points = 256, nlines = 0, npoints = 0;
   double px = 0, py = 0, pz = 0, nnx = 0, nny = 0, nnz = 1;
   float xs[256], ys[256], zs[256];
@@ -261,7 +253,6 @@ TEST(DruskBoundary, SliceKeepsAFailedAllocationInside) {
                for (int i = 0; i < npoints && i < max_points; ++i) out.push_back(xs[i]);
                return out;
              }};
-  s.unchecked_outcome = true;
   boundary::sweep(s);
   f_acis_clear_();
 }
