@@ -213,14 +213,6 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
        false,
        [] { return std::vector<double>{double(drusk_state().registry_count)}; }},
   };
-  // A failed allocation inside a ray cast is a failed modeller call there:
-  // printed ("ERROR: out of memory", handle_outcome) and taken as a ray
-  // that hits nothing, so the map comes back short with status 0.  Its
-  // outcome is not held to the rule; the rest is.
-  for (Sweep& s : sweeps) {
-    const std::string n = s.name;
-    s.unchecked_outcome = n == "acis_2_qem";
-  }
   for (Sweep& s : sweeps)
     if (std::string(s.name).find("_sphere") != std::string::npos ||
         std::string(s.name).find("_cylinder") != std::string::npos ||
