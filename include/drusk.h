@@ -349,7 +349,9 @@ TIVLO_API int acis_slice(int argc, void* argv[]);
         ("Error in Slice- the plane's normal has zero length"; any non-zero
         finite normal is taken, however long or short), a coordinate of the
         point or the normal is not finite, or a modeller error (both counts
-        0).
+        0); memory running out at any point of the section ("Error in
+        Slice- Not enough memory to cut part <n>" at error level; both
+        counts 0).
    The arrays are untouched on status 1. */
 DRUSK_WORKER int f_acis_slice_(const int32_t* part, const double* px, const double* py,
                             const double* pz, const double* nx, const double* ny, const double* nz,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "drusk.h"
@@ -109,6 +110,14 @@ DRUSK_WORKER int f_acis_slice_(const int32_t* part, const double* px, const doub
   if (!block.ok() || n == -1) {  // a modeller error, or no plane to cut with
     *nlines = 0;
     *npoints = 0;
+    if (block.error_number() == acis::kNoMemory) {
+      try {
+        ACIS_Reader::Message(
+            "Error in Slice- Not enough memory to cut part " + std::to_string(*part), 0);
+      } catch (...) {
+        // No room even for the report: the status says it.
+      }
+    }
     return 1;
   }
   *nlines = n;

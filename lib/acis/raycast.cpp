@@ -89,12 +89,16 @@ bool switches(const acis::hit* h, bool inside, const SPAposition& at, const SPAu
 }
 
 // Runs one ray test; null (after the failure is printed) when it fails.
-// Hits farther than max_distance from the start may be left out.
+// Memory running out is no miss: it throws std::bad_alloc, which ends the
+// voxelizer's run with its failure status.  Hits farther than max_distance
+// from the start may be left out.
 acis::hit* cast(const SPAposition& start, const SPAunit_vector& dir, acis::BODY* body,
                 double max_distance = std::numeric_limits<double>::infinity()) {
   acis::hit* hits = nullptr;
-  if (!handle_outcome(acis::api_raytest_body(start, dir, SPAresabs, 0, body, hits, max_distance)))
-    return nullptr;
+  const acis::outcome result =
+      acis::api_raytest_body(start, dir, SPAresabs, 0, body, hits, max_distance);
+  acis::check_memory(result);
+  if (!handle_outcome(result)) return nullptr;
   return hits;
 }
 
@@ -163,7 +167,9 @@ bool edge_vertex_switch(const char* /*type*/, bool inside, const SPAposition& at
   if (std::ostream* dout = ACIS_Reader::dout()) *dout << "Found Non-face entity\n";
   auto containment = [&](const SPAposition& p) {
     acis::point_containment c = acis::point_unknown;
-    if (!acis::api_point_in_body(p, body, c, true).ok()) c = acis::point_unknown;
+    const acis::outcome result = acis::api_point_in_body(p, body, c, true);
+    acis::check_memory(result);
+    if (!result.ok()) c = acis::point_unknown;
     return c;
   };
   const acis::point_containment c0 = containment(at);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <string>
@@ -64,6 +65,38 @@ struct Bodies {
       if (b != nullptr) api_delent(b);
   }
 };
+
+// The sheet body of the unbounded plane.  Each part stays held here until
+// the part made from it has taken it over, so that an allocation failing on
+// the way deletes what was made.
+BODY* plane_sheet(const SPAposition& root, const SPAunit_vector& normal) {
+  auto surface = std::make_unique<PLANE>(plane(root, normal));
+  std::unique_ptr<FACE> face(new FACE(nullptr, nullptr, surface.get(), FORWARD));
+  surface.release();  // the face's now
+  std::unique_ptr<SHELL> shell(new SHELL(face.get(), nullptr, nullptr));
+  std::unique_ptr<LUMP> lump(new LUMP(shell.get(), nullptr));
+  BODY* sheet = new BODY(lump.get());
+  lump.release(), shell.release(), face.release();  // the body's now
+  return sheet;
+}
+
+// A modeller call's outcome: true when it succeeded; a failure is printed
+// (handle_outcome) and gives false, except running out of memory, which
+// ends the slice (std::bad_alloc): a section cut short is no miss.
+bool succeeded(const outcome& result) {
+  check_memory(result);
+  return handle_outcome(result) != 0;
+}
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+std::unique_ptr<T[], FreeDeleter> allocated(std::size_t count) {
+  auto* p = static_cast<T*>(std::malloc(sizeof(T) * (count > 0 ? count : 1)));
+  if (p == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<T[], FreeDeleter>(p);
+}
 
 const curve* curve_of(const EDGE* e) {
   const CURVE* c = e != nullptr ? e->geometry() : nullptr;
@@ -122,23 +155,21 @@ int32_t slice(int32_t part, double px, double py, double pz, double nx, double n
     return -4;
   }
 
+  // Room for the three bodies first, so that each is held from the moment
+  // it is made.
   Bodies bodies;
-  BODY* sheet = new BODY(new LUMP(
-      new SHELL(
-          new FACE(nullptr, nullptr, new PLANE(plane(SPAposition(px, py, pz), unit)), FORWARD),
-          nullptr, nullptr),
-      nullptr));
+  bodies.held.reserve(3);
+  BODY* sheet = plane_sheet(SPAposition(px, py, pz), unit);
   bodies.held.push_back(sheet);
   BODY* copy = nullptr;
-  if (node->get_body() == nullptr || !handle_outcome(api_copy_body(node->get_body(), copy)))
-    return 0;
+  if (node->get_body() == nullptr || !succeeded(api_copy_body(node->get_body(), copy))) return 0;
   bodies.held.push_back(copy);
-  handle_outcome(api_change_body_trans(copy, nullptr, false));
+  succeeded(api_change_body_trans(copy, nullptr, false));
   BODY* cut = nullptr;
-  if (!handle_outcome(api_slice(sheet, copy, unit, cut)) || cut == nullptr) return 0;
+  if (!succeeded(api_slice(sheet, copy, unit, cut)) || cut == nullptr) return 0;
   bodies.held.push_back(cut);
-  handle_outcome(api_change_body_trans(cut, nullptr, false));
-  handle_outcome(api_clean_wire(cut));
+  succeeded(api_change_body_trans(cut, nullptr, false));
+  succeeded(api_clean_wire(cut));
 
   // The coedges of each lump in chain order.
   std::vector<std::vector<COEDGE*>> lines;
@@ -166,14 +197,11 @@ int32_t slice(int32_t part, double px, double py, double pz, double nx, double n
     }
   }
 
-  auto* e = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (static_cast<std::size_t>(n) + 1)));
-  auto* xs = static_cast<double*>(std::malloc(sizeof(double) * static_cast<std::size_t>(total)));
-  auto* ys = static_cast<double*>(std::malloc(sizeof(double) * static_cast<std::size_t>(total)));
-  auto* zs = static_cast<double*>(std::malloc(sizeof(double) * static_cast<std::size_t>(total)));
-  if (e == nullptr || xs == nullptr || ys == nullptr || zs == nullptr) {
-    std::free(e), std::free(xs), std::free(ys), std::free(zs);
-    throw std::bad_alloc();
-  }
+  // Held here until they reach the caller's holders.
+  const auto points = static_cast<std::size_t>(total);
+  auto e = allocated<int32_t>(static_cast<std::size_t>(n) + 1);
+  auto xs = allocated<double>(points), ys = allocated<double>(points),
+       zs = allocated<double>(points);
   int32_t index = 0;
   auto store = [&](const SPAposition& p) {
     xs[index] = p.x(), ys[index] = p.y(), zs[index] = p.z();
@@ -188,15 +216,15 @@ int32_t slice(int32_t part, double px, double py, double pz, double nx, double n
       if (curved(c)) {
         const SPAinterval r = q->edge()->param_range();
         if (q->sense() == FORWARD)
-          save_curve_points(*c, index, r.start_pt(), r.end_pt(), xs, ys, zs);
+          save_curve_points(*c, index, r.start_pt(), r.end_pt(), xs.get(), ys.get(), zs.get());
         else
-          save_curve_points(*c, index, r.end_pt(), r.start_pt(), xs, ys, zs);
+          save_curve_points(*c, index, r.end_pt(), r.start_pt(), xs.get(), ys.get(), zs.get());
       }
     }
     if (!chain.empty()) store(point_of(chain.back()->end()));
   }
   e[n] = index;
-  *ends = e;
-  *x = xs, *y = ys, *z = zs;
+  *ends = e.release();
+  *x = xs.release(), *y = ys.release(), *z = zs.release();
   return n;
 }

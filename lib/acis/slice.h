@@ -16,7 +16,9 @@ extern const double angle_incr;
 // registered part has, -1 for a normal of zero length (or not finite) or a
 // point that is not finite.  On n > 0, *ends
 // receives n + 1 ints (polyline l is points ends[l] .. ends[l + 1] - 1) and
-// *x, *y, *z ends[n] doubles each; release them with free().
+// *x, *y, *z ends[n] doubles each; release them with free().  Memory
+// running out (in a modeller call too) throws std::bad_alloc, with the
+// holders null and nothing left allocated.
 int32_t slice(int32_t part, double px, double py, double pz, double nx, double ny, double nz,
               int32_t** ends, double** x, double** y, double** z);
 

@@ -56,6 +56,10 @@ void check_outcome(const outcome& result) {
   if (!result.ok()) sys_error(result.error_number());
 }
 
+void check_memory(const outcome& result) {
+  if (result.error_number() == kNoMemory) throw std::bad_alloc();
+}
+
 namespace detail {
 
 outcome current_exception_outcome() {

@@ -52,6 +52,11 @@ const char* find_err_mess(int error_number);
 [[noreturn]] void sys_error(int error_number);
 // sys_error(result.error_number()) when the outcome reports a failure.
 void check_outcome(const outcome& result);
+// Throws std::bad_alloc when the outcome reports exhausted memory (ours or
+// the kernel's allocator).  Code that takes a failed call for a miss (a ray
+// that hits nothing, a point of unknown containment) calls this first, so
+// that running out of memory ends the work instead of reading as a miss.
+void check_memory(const outcome& result);
 
 namespace detail {
 void block_enter();

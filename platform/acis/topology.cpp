@@ -453,36 +453,54 @@ BODY::BODY(LUMP* lumps) : BODY() {
   }
   data_->set_shape(shape);
   data_->build_topology();
-  auto take = [&](TOPOLOGY* part, const TopoDS_Shape& s, detail::Role role) {
+  // The parts are taken in two steps, so that a failure (memory running out)
+  // leaves every standalone part to the caller: first each part's place in
+  // the body is found and reserved, which may allocate; then, with nothing
+  // left that can fail, each part takes its place or is deleted.
+  struct Taking {
+    TOPOLOGY* part;
+    int key;  // -1: the body has no place for it (or another part took it)
+  };
+  std::vector<Taking> taking;
+  const auto place = [&](TOPOLOGY* part, const TopoDS_Shape& s, detail::Role role) {
     const int index = data_->local_map.FindIndex(s);
     const int key = make_key(index, role);
-    part->drop_standalone();
     if (index == 0 || data_->parts.count(key) != 0) {
-      delete part;
+      taking.push_back({part, -1});
       return;
     }
-    part->adopt(this, key);
-    data_->parts.emplace(key, std::unique_ptr<TOPOLOGY>(part));
+    taking.push_back({part, key});
+    data_->parts.emplace(key, nullptr);
   };
-  for (LUMP* l = lumps; l != nullptr;) {
-    LUMP* next_lump = l->standalone_next_;
-    SHELL* sh = l->standalone_shell_;
-    if (sh != nullptr && sh->standalone() != nullptr) {
-      const TopoDS_Shape shell_shape = sh->standalone()->shape;
-      for (FACE* f = sh->standalone_face_; f != nullptr;) {
-        FACE* next_face = f->standalone_next_;
-        const TopoDS_Shape fs =
-            f->standalone() != nullptr ? f->standalone()->shape : TopoDS_Shape();
-        take(f, fs, detail::kFace);
-        f = next_face;
+  try {
+    for (LUMP* l = lumps; l != nullptr; l = l->standalone_next_) {
+      SHELL* sh = l->standalone_shell_;
+      if (sh != nullptr && sh->standalone() != nullptr) {
+        const TopoDS_Shape shell_shape = sh->standalone()->shape;
+        for (FACE* f = sh->standalone_face_; f != nullptr; f = f->standalone_next_)
+          place(f, f->standalone() != nullptr ? f->standalone()->shape : TopoDS_Shape(),
+                detail::kFace);
+        place(sh, shell_shape, detail::kShell);
+        place(l, shell_shape, detail::kLump);
+      } else {
+        taking.push_back({sh, -1});
+        taking.push_back({l, -1});
       }
-      take(sh, shell_shape, detail::kShell);
-      take(l, shell_shape, detail::kLump);
-    } else {
-      delete sh;
-      delete l;
     }
-    l = next_lump;
+  } catch (...) {
+    for (const Taking& t : taking)
+      if (t.key >= 0) data_->parts.erase(t.key);
+    throw;
+  }
+  for (const Taking& t : taking) {
+    if (t.part == nullptr) continue;
+    t.part->drop_standalone();
+    if (t.key < 0) {
+      delete t.part;
+      continue;
+    }
+    t.part->adopt(this, t.key);
+    data_->parts[t.key].reset(t.part);
   }
 }
 

@@ -160,7 +160,8 @@ class BODY : public ENTITY {
  public:
   BODY();  // an empty body
   // A body made of standalone lumps (LUMP(SHELL(FACE(...)))); the body
-  // takes over the parts.
+  // takes over the parts.  When it fails (memory running out) it has taken
+  // none of them: they are still the caller's to delete.
   explicit BODY(LUMP* lumps);
   ~BODY() override;
 
@@ -221,7 +222,8 @@ class FACE : public TOPOLOGY {
  public:
   FACE() = default;
   // Standalone face on a surface; with no loops a PLANE gives the whole,
-  // unbounded plane.  The face takes over geometry.
+  // unbounded plane.  The face takes over geometry once it is made; a face
+  // that fails leaves it to the caller (as SHELL and LUMP leave their parts).
   FACE(FACE* next, LOOP* loops, SURFACE* geometry, REVBIT sense);
   FACE* next() const;  // the next face of its shell
   SHELL* shell() const;

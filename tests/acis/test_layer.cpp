@@ -510,6 +510,16 @@ TEST(ErrorBlock, ModellerErrorsBecomeTheOutcome) {
   EXPECT_STREQ(find_err_mess(999), "unknown error");
 }
 
+// Only exhausted memory ends the work of a caller that takes other
+// failures for a miss.
+TEST(ErrorBlock, CheckMemoryThrowsOnlyForExhaustedMemory) {
+  for (int number : {int{kNoError}, int{kKernelFailure}, int{kNullEntity}, int{kSliceFailed},
+                     int{kNotFinite}, 999})
+    EXPECT_NO_THROW(check_memory(outcome(number))) << number;
+  EXPECT_THROW(check_memory(outcome(kNoMemory)), std::bad_alloc);
+  EXPECT_EQ(api_block([] { check_memory(outcome(kNoMemory)); }).error_number(), kNoMemory);
+}
+
 TEST(ErrorBlock, NoEntityIsLeftBehind) {
   const std::size_t before = acis_live_bytes();
   {

@@ -213,14 +213,6 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
        false,
        [] { return std::vector<double>{double(drusk_state().registry_count)}; }},
   };
-  // A failed allocation inside a ray cast is a failed modeller call there:
-  // printed ("ERROR: out of memory", handle_outcome) and taken as a ray
-  // that hits nothing, so the map comes back short with status 0.  Its
-  // outcome is not held to the rule; the rest is.
-  for (Sweep& s : sweeps) {
-    const std::string n = s.name;
-    s.unchecked_outcome = n == "acis_2_qem";
-  }
   for (Sweep& s : sweeps)
     if (std::string(s.name).find("_sphere") != std::string::npos ||
         std::string(s.name).find("_cylinder") != std::string::npos ||
@@ -233,17 +225,9 @@ TEST(DruskBoundary, WorkingEntriesGiveTheirFailureStatus) {
 }
 
 // acis_slice through the sphere's centre.  A failed allocation inside the
-// section is a failed modeller call there (printed, handle_outcome) and
-// taken as a plane that misses: no polylines, status 0, so the outcome is
-// not held to the rule.  The section leaks today when an allocation fails
-// part way (the sheet body is built by nested news, and the result arrays
-// reach the caller's holders only at the end), which the sanitizer build
-// reports: the test is skipped there until slice() hands over what it
-// holds.
+// section (in a modeller call or in the result arrays) is no miss: status 1
+// with both counts 0.
 TEST(DruskBoundary, SliceKeepsAFailedAllocationInside) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "slice() leaks its sheet and its result arrays when an allocation fails";
-#endif
   int32_t part = 1, ends[8] = {}, max_ends = 8, max_points = 256, nlines = 0, npoints = 0;
   double px = 0, py = 0, pz = 0, nnx = 0, nny = 0, nnz = 1;
   float xs[256], ys[256], zs[256];
@@ -261,7 +245,6 @@ TEST(DruskBoundary, SliceKeepsAFailedAllocationInside) {
                for (int i = 0; i < npoints && i < max_points; ++i) out.push_back(xs[i]);
                return out;
              }};
-  s.unchecked_outcome = true;
   boundary::sweep(s);
   f_acis_clear_();
 }
