@@ -70,6 +70,14 @@ void vnf_wf1_(const int32_t* ufid, const float* f, const int32_t* lengths, const
 
 namespace {
 
+// Closes every file that has a user id.
+void close_all() {
+  for (int fid = 1; fid <= 20; ++fid) {
+    int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
+    if (id != 0) vnf_close_(&id, &closed);
+  }
+}
+
 using boundary::Sweep;
 using boundary::sweep;
 using boundary::sweep_all;
@@ -290,12 +298,6 @@ TEST(Boundary, IdlEntryPointsThatOpenAndCloseFiles) {
   char name[64];
   made.copy(name, sizeof name);
   int32_t name_len = static_cast<int32_t>(made.size()), ufid = 0, status = 0, count = 0, zero = 0;
-  const auto close_all = [] {
-    for (int fid = 1; fid <= 20; ++fid) {
-      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
-      if (id != 0) vnf_close_(&id, &closed);
-    }
-  };
   const auto fresh = [&] {
     close_all();
     std::remove(made.c_str());
@@ -355,12 +357,6 @@ TEST(Boundary, IdlEntryPointsThatOpenAndCloseFiles) {
 TEST(Boundary, AFailedCreateOrOpenLeavesNoFileOpen) {
   const std::string made = "boundary-left-" + std::to_string(getpid()) + ".vnf";
   std::string name = made;
-  const auto close_all = [] {
-    for (int fid = 1; fid <= 20; ++fid) {
-      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
-      if (id != 0) vnf_close_(&id, &closed);
-    }
-  };
   struct Case {
     const char* what;
     std::function<int32_t()> call;
@@ -416,12 +412,6 @@ TEST(Boundary, IdlEntryPointsThatWriteAndReadADataset) {
   char name[64];
   made.copy(name, sizeof name);
   int32_t ufid = 0;
-  const auto close_all = [] {
-    for (int fid = 1; fid <= 20; ++fid) {
-      int32_t id = tivlo::vnf_data().ufid[fid], closed = 0;
-      if (id != 0) vnf_close_(&id, &closed);
-    }
-  };
   const auto created = [&] {
     close_all();
     std::remove(made.c_str());
