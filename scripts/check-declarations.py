@@ -19,7 +19,8 @@ header of the folder:
     implicit;
   - a class whose vtable or type information is exported, as a class.
 The C++ run time's template copies (names in std::, __gnu_cxx:: and
-__cxxabiv1::) are not the library's own and are not held.  The headers are
+__cxxabiv1::) and a sanitizer build's __odr_asan markers are not the
+library's own and are not held.  The headers are
 read as text: comments and preprocessor lines are dropped, every branch of
 a conditional counts, and a function-like macro of the headers is skipped
 where it stands before a declaration.
@@ -318,7 +319,9 @@ def main():
     for text in texts:
         decl.read(text, macros)
 
-    exports = library_exports(library)
+    # A sanitizer build adds an __odr_asan.<name> marker beside each global
+    # it instruments; they are the sanitizer's, not the library's.
+    exports = [(n, k) for n, k in library_exports(library) if not n.startswith("__odr_asan")]
     mangled = demangle([n for n, _ in exports if n.startswith("_Z")])
     c_functions = [n for n, kind in exports if not n.startswith("_Z") and kind in "TtWiI"]
     counts = c_parameter_counts(library, c_functions)
