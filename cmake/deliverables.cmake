@@ -108,8 +108,11 @@ if(TIVLO_FLAVOUR_TREE STREQUAL "pdb_lnx32")
   add_library(pdb_lnx32_state_client OBJECT ${CMAKE_SOURCE_DIR}/srclib/vnf/state_client.cpp)
   target_link_libraries(pdb_lnx32_state_client PRIVATE tivlo_vnf)
   target_compile_definitions(pdb_lnx32_state_client PRIVATE TIVLO_STATE_FROM_LIBTIVLO)
+  # The units of the files are that libtivlo's too, so the name query does
+  # not ask this library's own.
   add_library(pdb_lnx32_state_queries OBJECT ${CMAKE_SOURCE_DIR}/lib/vnf/state_queries.cpp)
-  target_link_libraries(pdb_lnx32_state_queries PRIVATE tivlo_vnf_internal)
+  target_link_libraries(pdb_lnx32_state_queries PRIVATE tivlo_vnf_internal platform_fio)
+  target_compile_definitions(pdb_lnx32_state_queries PRIVATE TIVLO_STATE_FROM_LIBTIVLO)
   add_library(tivlo_pdb_lnx32 SHARED ${PDB_LNX32_OBJECTS}
     $<TARGET_OBJECTS:pdb_lnx32_state_client> $<TARGET_OBJECTS:pdb_lnx32_state_queries>)
   target_link_libraries(tivlo_pdb_lnx32 PRIVATE platform_fio platform_idl tivlo ${CMAKE_DL_LIBS}

@@ -293,9 +293,21 @@ TIVLO_API void vnf_set_fil_(const int32_t* fid, int32_t* status);
         or 6 blanks, 3 blanks and the name; all code 0).
    Out: *current_ufid the current file's id (0 when it has none), ufids
         (room for 20), names: the names in fields of the table's name length
-        (256 or 160), written only as far as names_len reaches, *count the
-        number of files, *names_length := min(name length x files, the
-        capacity on entry).
+        (256, or 160 in the builds with TIVLO_NAME_CHARS 160), one after
+        another, blank-padded, *count the number of files, *names_length :=
+        min(name length x files, the capacity on entry).
+   Exactly *names_length bytes of names are written (none for a capacity of
+   0 or less): the capacity, not names_len, says how far names reaches, and
+   a last field the capacity cuts is written only in part.  names_len is
+   not read.
+   A Fortran caller passes an array of names as it is, one element per
+   file: with character(len=256) :: names(20) the call
+   vnf_show(current, ufids, names, count, names_length, quiet) with count =
+   len(names) * size(names) (5120) on entry fills names(1), names(2), ...
+   The elements of an array lie back to back and gfortran passes one
+   element's length (256) as the hidden length, so the elements must have
+   the table's name length; a single CHARACTER text of that many bytes
+   works the same way.
    No file open: "VNF_SHOW: No VNF files are open" unless quiet, *count and
    *names_length 0, ufids and names untouched. */
 TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
@@ -326,14 +338,22 @@ TIVLO_API void vnf_get_fid_(const int32_t* ufid, int32_t* fid, const int32_t* ta
                             const int32_t* table_length);
 
 /* vnf_get_ufid: gives FID *fid a user file id; called right after a
-   successful open or create.
+   successful open or create, vnf_open_'s and vnf_create_'s or the caller's
+   own vnuopn_.
    In:  *ufid the id asked for, 0 for any.  Out: *ufid the id given.
    The slot is cleared first.  An id no other slot holds is given as asked.
    One in use: "VNF_GET_UFID: Unable to use file id of" and the id in 5
    characters (code 1), then the lowest free id from 1 and "VNF_GET_UFID:
    Assigned a default file id of" with it.  A negative id is never given
    (vnf_close_ reads it as the current file): the lowest free one is,
-   with the second line. */
+   with the second line.
+   When *fid is open, the slot's name becomes the name the file was opened
+   under (trailing blanks dropped), so that vnf_show_ and vnf_getinfo_ name
+   a file opened with vnuopn_ and registered here.  The name is left blank
+   when it is longer than the table's name length, or when it is 64
+   characters or longer in tivlo_pdb_lnx32 (whose file library, libtivlo's,
+   keeps 64 characters of a name and whose run time cannot say the rest).
+   A *fid outside 1..20 changes nothing. */
 TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid);
 
 /* vnf_minvalu: *result := the smaller of *a and *b; also the result. */

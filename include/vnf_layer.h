@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vnf {
@@ -89,6 +90,14 @@ int32_t debug_unit();
 
 /* True when fid (1..kMaxFiles) has no file open on it. */
 bool file_closed(int fid);
+
+/* The whole name the open file fid was opened under, trailing blanks
+   dropped; empty when fid is not an open file or its name is not known in
+   full.  The library keeps kNameLen characters of a name; a name that
+   fills them is taken from the file's unit, which a library that takes
+   the file library from a libtivlo loaded before it (tivlo_pdb_lnx32)
+   cannot ask: there such a name is not known. */
+std::string opened_name(int fid);
 
 /* The error reporter shows each of its lines (already built, trailing
    blanks dropped) through the display as an IDL continuation line.  Until a

@@ -217,9 +217,11 @@ TIVLO_API void vnf_set_fil_(const int32_t* fid, int32_t* status) {
   tivlo::no_throw(status, [&] { *status = tivlo::set_current(*fid); });
 }
 
-static void vnf_get_ufid_body(const int32_t* fid, int32_t* ufid) {
+// Gives FID fid (1..20) a user file id: the table's part of vnf_get_ufid_,
+// which vnf_open and vnf_create call after storing the name they opened.
+static void assign_ufid(int32_t fid, int32_t* ufid) {
   auto& d = vnf_data();
-  d.ufid[*fid] = 0;
+  d.ufid[fid] = 0;
   bool refused = false;
   int32_t candidate = *ufid;
   // Negative ids are never handed out: vnf_close reads them as "the current
@@ -233,7 +235,7 @@ static void vnf_get_ufid_body(const int32_t* fid, int32_t* ufid) {
   bool first_try = requested;
   while (true) {
     if (tivlo::fid_of_ufid(candidate) == 0) {
-      d.ufid[*fid] = candidate;
+      d.ufid[fid] = candidate;
       if (refused)
         idl_write("VNF_GET_UFID: Assigned a default file id of" + ftn::I(candidate, 5), 1);
       *ufid = candidate;
@@ -248,6 +250,20 @@ static void vnf_get_ufid_body(const int32_t* fid, int32_t* ufid) {
     }
     ++candidate;
   }
+}
+
+static void vnf_get_ufid_body(const int32_t* fid, int32_t* ufid) {
+  if (!vnf::valid_fid(*fid)) return;
+  // The slot is named as the file library opened the file, so a file opened
+  // with vnuopn_ and registered here is listed under its name.  A name the
+  // table cannot hold whole, or one not known in full, leaves it blank: a
+  // cut name could be another file's.  The name is had before the table
+  // changes.
+  if (!vnf::file_closed(*fid)) {
+    const std::string opened = vnf::opened_name(*fid);
+    tivlo::store_slot_name(*fid, opened.size() <= tivlo::kNameLen ? opened : std::string_view());
+  }
+  assign_ufid(*fid, ufid);
 }
 
 TIVLO_API void vnf_get_ufid_(const int32_t* fid, int32_t* ufid) {
@@ -342,9 +358,9 @@ static void vnf_open_body(char* name, int32_t* ufid, int32_t* count, int32_t* st
     return;
   }
   OpenUntilHandedOver opened(fid);
-  vnf_get_ufid_(&fid, ufid);
   vnf_data().open_mode[fid] = 2;
   tivlo::store_slot_name(fid, chosen);
+  assign_ufid(fid, ufid);
   fstr::store(name, name_len, chosen);
   idl_write("VNF_OPEN: File opened with FID =" + ftn::I(*ufid, 5), 1);
   idl_write(" File: " + chosen, 0);
@@ -387,9 +403,9 @@ static void vnf_create_body(char* name, int32_t* ufid, int32_t* status, size_t n
     return;
   }
   OpenUntilHandedOver opened(fid);
-  vnf_get_ufid_(&fid, ufid);
   vnf_data().open_mode[fid] = 2;
   tivlo::store_slot_name(fid, chosen);
+  assign_ufid(fid, ufid);
   int32_t rewind_status = 0;
   vnurwd_(&fid, &rewind_status);
   idl_write("VNF_CREATE: File created with FID =" + ftn::I(*ufid, 5), 1);
@@ -455,7 +471,7 @@ TIVLO_API void vnf_set_(const int32_t* ufid, int32_t* status) {
 }
 
 static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
-                          int32_t* names_length, const int32_t* quiet, size_t names_len) {
+                          int32_t* names_length, const int32_t* quiet) {
   *current_ufid = 0;
   const bool loud = *quiet == 0;
   if (tivlo::open_count() == 0) {
@@ -464,7 +480,10 @@ static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, in
     *names_length = 0;
     return;
   }
+  // names holds the capacity's bytes, whatever its hidden length says: a
+  // Fortran array of names comes with the length of one element.
   const int32_t capacity = *count;
+  const size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
   const int32_t zero = 0;
   int32_t ier = 0;
   const int32_t current = vngfid_(&zero, &ier);
@@ -477,12 +496,12 @@ static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, in
     const int32_t id = vnf_data().ufid[fid];
     if (id == 0) continue;
     ufids[n] = id;
-    // Names go into fields of the name length, as far as the caller's
-    // buffer reaches.
+    // Names go into fields of the name length, as far as the capacity
+    // reaches.
     const size_t at = static_cast<size_t>(n) * tivlo::kNameLen;
-    if (at < names_len) {
+    if (at < room) {
       const auto& src = vnf_data().name[fid];
-      fstr::store(names + at, std::min(tivlo::kNameLen, names_len - at),
+      fstr::store(names + at, std::min(tivlo::kNameLen, room - at),
                   std::string_view(src.data(), src.size()));
     }
     const bool is_current = fid == current;
@@ -498,10 +517,9 @@ static void vnf_show_body(int32_t* current_ufid, int32_t* ufids, char* names, in
 }
 
 TIVLO_API void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
-                         int32_t* names_length, const int32_t* quiet, size_t names_len) {
-  tivlo::no_throw(nullptr, [&] {
-    vnf_show_body(current_ufid, ufids, names, count, names_length, quiet, names_len);
-  });
+                         int32_t* names_length, const int32_t* quiet, size_t /*names_len*/) {
+  tivlo::no_throw(nullptr,
+                  [&] { vnf_show_body(current_ufid, ufids, names, count, names_length, quiet); });
 }
 
 static void vnf_getinfo_body(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,

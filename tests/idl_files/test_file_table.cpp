@@ -2,6 +2,7 @@
 // user file id, with the exact lines IDL is sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,22 +12,10 @@
 #include "platform/fio/fstring.h"
 #include "srclib/vnf/file_table.h"
 #include "tivlo_traits.h"
+#include "vnf_files.h"
+#include "vnf_idl_files.h"
+#include "vnf_layer.h"
 #include "vnf_state.h"
-
-extern "C" {
-void vnf_create_(char* name, int32_t* ufid, int32_t* status, size_t name_len);
-void vnf_open_(char* name, int32_t* ufid, int32_t* count, int32_t* status, size_t name_len);
-void vnf_close_(const int32_t* ufid, int32_t* status);
-void vnf_set_(const int32_t* ufid, int32_t* status);
-void vnf_show_(int32_t* current_ufid, int32_t* ufids, char* names, int32_t* count,
-               int32_t* names_length, const int32_t* quiet, size_t names_len);
-void vnf_getinfo_(int32_t* ufid, char* name, int32_t* count, int32_t* current_dataset,
-                  int32_t* current_flag, int32_t* index, int32_t* open, int32_t* status,
-                  size_t name_len);
-void vnf_end_(int, void**);
-void vnf_slopen_(int argc, void** argv);
-void vnf_slcreate_(int argc, void** argv);
-}
 
 namespace {
 
@@ -290,6 +279,83 @@ TEST_F(FileTable, NamesLongerThanTheNameFieldAreRefusedNotCut) {
   void* argv[5] = {bytes.data(), &id, &len, &count, &st};
   vnf_slopen_(5, argv);
   EXPECT_EQ(st, 0);
+}
+
+// vnf_show_ writes exactly the bytes it reports, in fields of the name
+// length, as far as the capacity reaches; names_len plays no part, so a
+// Fortran array of names (one element's length) and one long text agree.
+TEST_F(FileTable, ShowWritesExactlyTheBytesItReports) {
+  constexpr int32_t kField = TIVLO_NAME_CHARS;
+  create(path("a.vnf"));
+  create(path("b.vnf"));
+  const std::string both =
+      fstr::padded(path("a.vnf"), kField) + fstr::padded(path("b.vnf"), kField);
+  idl_recorder::clear();
+  for (size_t names_len : {size_t{kField}, size_t{20 * kField}}) {
+    for (int32_t capacity : {-5, 0, 100, kField, kField + 44, 2 * kField, 20 * kField}) {
+      SCOPED_TRACE(testing::Message() << "names_len " << names_len << ", capacity " << capacity);
+      std::string names(20 * kField, '#');
+      int32_t current = -1, ids[20] = {}, count = capacity, names_length = -1, quiet = 1;
+      vnf_show_(&current, ids, names.data(), &count, &names_length, &quiet, names_len);
+      EXPECT_EQ(count, 2);
+      EXPECT_EQ(names_length, std::min(2 * kField, capacity));
+      const size_t written = static_cast<size_t>(std::max(names_length, 0));
+      EXPECT_EQ(names.substr(0, written), both.substr(0, written));
+      EXPECT_EQ(names.find_first_not_of('#', written), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(idl_recorder::lines().empty());
+}
+
+// A file opened with vnuopn_ and registered with vnf_get_ufid_ is listed
+// under the name it was opened with: one the file library keeps whole, one
+// longer than that, and one longer than the table's name (left blank, not
+// cut).  Each takes the slot of a file made before it, whose name it must
+// not keep.
+TEST_F(FileTable, FilesRegisteredByFidAreNamed) {
+  constexpr size_t kField = TIVLO_NAME_CHARS;
+  const std::string longer = path_of_length(dir_, 150);
+  static_assert(150 > vnf::kNameLen && 150 < kField);
+  struct Case {
+    std::string name;
+    std::string listed;
+  } cases[] = {{path("short.vnf"), path("short.vnf")},
+               {longer, longer},
+               {path_of_length(dir_, kField + 3), ""}};
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_file(path("before" + std::to_string(++made) + ".vnf"));
+    int32_t st = 0, count = 0;
+    const int32_t create = 1;
+    const int32_t fid = vnuopn_(c.name.data(), &create, &st, &count, c.name.size());
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(fid, 1);
+    int32_t id = 6;
+    vnf_get_ufid_(&fid, &id);
+    EXPECT_EQ(id, 6);
+    char name[kField + 8];
+    int32_t ufid = id, dcount = -1, cur = -1, flag = -1, index = -1, open = -1;
+    vnf_getinfo_(&ufid, name, &dcount, &cur, &flag, &index, &open, &st, sizeof name);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(fstr::trim_right(std::string_view(name, sizeof name)), c.listed);
+    std::string names(kField, '#');
+    int32_t current = 0, ids[20], n = kField, names_length = 0, quiet = 1;
+    vnf_show_(&current, ids, names.data(), &n, &names_length, &quiet, names.size());
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(names, fstr::padded(c.listed, kField));
+    int32_t all = 0;
+    vnf_close_(&all, &st);
+    ASSERT_EQ(st, 0);
+  }
+  // A FID outside the table changes nothing.
+  idl_recorder::clear();
+  for (int32_t fid : {0, -1, 21}) {
+    int32_t id = 3;
+    vnf_get_ufid_(&fid, &id);
+    EXPECT_EQ(id, 3);
+  }
+  EXPECT_TRUE(idl_recorder::lines().empty());
 }
 
 }  // namespace
