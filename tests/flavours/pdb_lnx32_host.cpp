@@ -5,9 +5,12 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "grid.h"
+#include "vnf_files.h"
+#include "vnf_idl_files.h"
 
 namespace {
 
@@ -61,6 +64,32 @@ bool solve_through(void* lib) {
   return sv.status == 0 && dom.max_error(sv) < 1e-6;
 }
 
+// A file opened by libtivlo's file library and registered by its FID in
+// this library's user file table: vnf_getinfo gives the name it is listed
+// under.
+std::string registered_name(void* tivlo, void* pdb, const std::string& name) {
+  auto open = reinterpret_cast<decltype(&vnuopn_)>(dlsym(tivlo, "vnuopn_"));
+  auto close = reinterpret_cast<decltype(&vnucls_)>(dlsym(tivlo, "vnucls_"));
+  auto get_ufid = reinterpret_cast<decltype(&vnf_get_ufid_)>(dlsym(pdb, "vnf_get_ufid_"));
+  auto getinfo = reinterpret_cast<decltype(&vnf_getinfo_)>(dlsym(pdb, "vnf_getinfo_"));
+  if (open == nullptr || close == nullptr || get_ufid == nullptr || getinfo == nullptr)
+    return "(not exported)";
+  std::remove(name.c_str());
+  const int32_t create = 1;
+  int32_t ier = 0, count = 0;
+  const int32_t fid = open(name.data(), &create, &ier, &count, name.size());
+  if (ier != 0 || fid < 1) return "(not opened)";
+  int32_t ufid = 0, dcount = 0, current = 0, flag = 0, index = -1, nopen = 0, status = 0;
+  get_ufid(&fid, &ufid);
+  char listed[160];
+  getinfo(&ufid, listed, &dcount, &current, &flag, &index, &nopen, &status, sizeof listed);
+  close(&fid, &ier);
+  std::remove(name.c_str());
+  std::string text(listed, sizeof listed);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return status == 0 ? text : "(not in the table)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +130,15 @@ int main(int argc, char** argv) {
   void* init_args[1] = {&status};
   if (pdb_init != nullptr) pdb_init(1, init_args);
   check(pdb_init != nullptr && status == 0, "pdb_init finds PACT");
+
+  // The file library keeps 64 characters of a name; the unit that knows a
+  // longer one is libtivlo's, so such a name is left blank, never cut.
+  const std::string short_name = "pdb_lnx32_host.vnf";
+  const std::string long_name = "pdb_lnx32_host_" + std::string(51, 'n') + ".vnf";
+  check(registered_name(tivlo, pdb, short_name) == short_name,
+        "a file registered by its FID is listed under its name");
+  check(registered_name(tivlo, pdb, long_name).empty(),
+        "one of 64 characters or more is listed without a name");
 
   check(solve_through(tivlo), "p2d_sl of libtivlo solves");
   check(solve_through(pdb), "p2d_sl of tivlo_pdb_lnx32 solves through libtivlo's solver");
