@@ -3,10 +3,11 @@
 // held on the boundary, at 129, 257 and 513 lines a side: uniform, stretched
 // (spacing growing 4-fold across the square) and split into 2 x 2 blocks.
 //
-// p2d solves to a tolerance of 1e-6.  SOR runs on exactly the coefficients
-// p2d builds (p2ddif), with the optimal factor from the Jacobi spectral
-// radius, for the number of sweeps that first brings its true error down to
-// p2d's; dpbsv solves the same equations symmetrised by the cell areas.
+// p2d solves to a tolerance of 1e-6 (BM_p2d_loose: 1e-2).  SOR runs on
+// exactly the coefficients p2d builds (p2ddif), with the optimal factor from
+// the Jacobi spectral radius, for the number of sweeps that first brings its
+// true error down to p2d's; dpbsv solves the same equations symmetrised by
+// the cell areas.
 // Counters: passes (p2d) or sweeps (SOR), ns_pt_pass (nanoseconds per point
 // and pass or sweep, plain numbers), the true error, and p2d's lead (time of
 // the other method / time of p2d).
@@ -319,7 +320,7 @@ const Calibration& calibration(int n, Variant v) {
   return cache.emplace(key, c).first->second;
 }
 
-void BM_p2d(benchmark::State& state) {
+void run_p2d(benchmark::State& state, float tolerance) {
   const int n = static_cast<int>(state.range(0));
   const Variant v = static_cast<Variant>(state.range(1));
   Problem p(n, v);
@@ -327,7 +328,7 @@ void BM_p2d(benchmark::State& state) {
   double seconds = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const int32_t st = p.solve(1e-6f, &passes);
+    const int32_t st = p.solve(tolerance, &passes);
     benchmark::DoNotOptimize(st);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
@@ -338,6 +339,17 @@ void BM_p2d(benchmark::State& state) {
   state.counters["ns_pt_pass"] =
       1e9 * seconds / (static_cast<double>(state.iterations()) * points * (passes + 1));
   state.counters["true_err"] = p.max_error(p.phi);
+}
+
+void BM_p2d(benchmark::State& state) {
+  run_p2d(state, 1e-6f);
+}
+
+// The same problems to a tolerance of 1e-2: solves of few passes (the
+// passes counter shows 8 at 257 and 9 at 513 lines a side, against 21 and
+// 24 at 1e-6), in which the set-up weighs more.
+void BM_p2d_loose(benchmark::State& state) {
+  run_p2d(state, 1e-2f);
 }
 
 void BM_sor(benchmark::State& state) {
@@ -432,6 +444,7 @@ void sizes(benchmark::internal::Benchmark* b, bool blocks) {
 }
 
 BENCHMARK(BM_p2d)->Apply([](auto* b) { sizes(b, true); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_p2d_loose)->Apply([](auto* b) { sizes(b, true); }) -> Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sor)->Apply([](auto* b) { sizes(b, false); }) -> Unit(benchmark::kMillisecond);
 #ifdef HAVE_LAPACK
 BENCHMARK(BM_dpbsv)

@@ -1,16 +1,14 @@
 // Writing and reading a 256x256x256 float array through vnwfa/vnrfa, in
 // reduced and full precision, to a real file; and the same array through the
 // HDF5 C library as contiguous float32 and chunked with the scale-offset
-// filter at 16 bits (values 0..6.5535 kept to 4 decimals: 65536 levels);
-// and the same values as a whole Uniform 3D Float dataset through vnwuf3
-// and vnruf3.  After the runs the program prints the speed of each VNF form
-// against its HDF5 peer (the fastest run of each).
+// filter at 16 bits (values 0..6.5535 kept to 4 decimals: 65536 levels).
+// After the runs the program prints the speed of each VNF form against its
+// HDF5 peer (the fastest run of each).  bench_vnf_uf3 writes and reads the
+// same values as a whole dataset.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,12 +18,8 @@
 #include <vector>
 
 #include "lib/vnf/state.h"
-#include "platform/fio/fstring.h"
-#include "vnf_dir.h"
-#include "vnf_files.h"
-#include "vnf_grids.h"
+#include "sample_cube.h"
 #include "vnf_record.h"
-#include "vnf_state.h"
 
 #ifdef HAVE_HDF5
 #include <hdf5.h>
@@ -33,24 +27,14 @@
 
 namespace {
 
-constexpr int kSide = 256;
-constexpr int32_t kCount = kSide * kSide * kSide;
-constexpr int64_t kBytes = int64_t{kCount} * 4;
+using bench::kBytes;
+using bench::kCount;
+using bench::kSide;
 constexpr int32_t kFid = 1;
 constexpr int32_t kUnit = 40;
 
 const std::vector<float>& data() {
-  static const std::vector<float> d = [] {
-    std::vector<float> v(static_cast<size_t>(kCount));
-    uint32_t seed = 1;
-    for (int32_t i = 0; i < kCount; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      const float smooth = 3.2f + 3.0f * std::sin(0.001f * static_cast<float>(i));
-      v[static_cast<size_t>(i)] = smooth + 0.3f * static_cast<float>(seed >> 8) / 16777216.0f;
-    }
-    return v;
-  }();
-  return d;
+  return bench::cube();
 }
 
 // The fastest run of each benchmark and argument, in seconds.
@@ -149,84 +133,6 @@ BENCHMARK(BM_VnfWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_VnfRead)
-    ->Arg(-3)
-    ->Arg(-6)
-    ->ArgName("precision")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// The same values as a whole Uniform 3D Float dataset through vnwuf3 and
-// vnruf3: create, write, close; open, position, read, close.
-std::string uf3_path(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + name)).string();
-}
-
-void check(int32_t ier) {
-  if (ier != 0) std::abort();
-}
-
-void write_uf3(std::string path, int32_t precision) {
-  std::filesystem::remove(path);
-  int32_t ier = 0, zero = 0, status = 1, count = 0;
-  vnsfpr_(&zero, &precision, &ier);
-  int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
-  check(ier);
-  std::string tl = fstr::padded("bench", 16), cm = fstr::padded("256 cube", 64),
-              lab = fstr::padded("axis", 16);
-  int32_t iatype = 0, nblk = 1, sp[5] = {}, ioff = 1, lo = 1, hi = kSide;
-  int32_t list[3] = {1, kSide, 1};
-  float x0 = 0, dx = 1;
-  vnwuf3_(&fid, &iatype, tl.data(), cm.data(), &nblk, sp, &x0, &dx, &x0, &dx, &x0, &dx, lab.data(),
-          lab.data(), lab.data(), lab.data(), &ioff, &lo, &hi, &hi, &hi, list, list, list,
-          data().data(), &ier, 16, 64, 16, 16, 16, 16);
-  check(ier);
-  vnucls_(&fid, &ier);
-  check(ier);
-}
-
-void read_uf3(std::string path, std::vector<float>& out) {
-  int32_t ier = 0, status = 0, count = 0, den = 1;
-  int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
-  vnsdsp_(&fid, &den, &ier);
-  const int32_t mode = 0, small = 0, blocks = 1, cap = kCount;
-  int32_t ia, nb, nx, ny, nz, sp[5], gexp, loc, cnt, dexp;
-  float x0, dx, y0, dy, z0, dz;
-  char tl[16], cm[64], lx[16], ly[16], lz[16], lb[16];
-  vnruf3_(&fid, &mode, &small, &blocks, &cap, &ia, tl, cm, &nb, &nx, &ny, &nz, sp, &x0, &dx, &y0,
-          &dy, &z0, &dz, &gexp, lx, ly, lz, lb, &loc, &cnt, out.data(), &dexp, &ier, 16, 64, 16, 16,
-          16, 16);
-  check(ier);
-  if (cnt != kCount) std::abort();
-  vnucls_(&fid, &ier);
-  check(ier);
-}
-
-void BM_Uf3Write(benchmark::State& state) {
-  const std::string path = uf3_path("_bench_uf3_w.vnf");
-  for (auto _ : state) write_uf3(path, static_cast<int32_t>(state.range(0)));
-  state.SetBytesProcessed(state.iterations() * kBytes);
-  std::filesystem::remove(path);
-}
-
-void BM_Uf3Read(benchmark::State& state) {
-  const std::string path = uf3_path("_bench_uf3_r.vnf");
-  write_uf3(path, static_cast<int32_t>(state.range(0)));
-  std::vector<float> back(static_cast<size_t>(kCount));
-  for (auto _ : state) {
-    read_uf3(path, back);
-    benchmark::DoNotOptimize(back.data());
-  }
-  state.SetBytesProcessed(state.iterations() * kBytes);
-  std::filesystem::remove(path);
-}
-
-BENCHMARK(BM_Uf3Write)
-    ->Arg(-3)
-    ->Arg(-6)
-    ->ArgName("precision")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Uf3Read)
     ->Arg(-3)
     ->Arg(-6)
     ->ArgName("precision")

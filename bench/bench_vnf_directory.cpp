@@ -1,7 +1,9 @@
 // Files of many small datasets: N Int/Float lists of 16 integers and 16
 // floats, each with a 64-character comment, appended to a new file which is
 // then closed (create); the file opened again, its comments searched for
-// one pattern and closed (reopen).  Beside them the same N records through
+// one pattern and closed (reopen), and the two halves of that apart: the
+// open and close alone (open), and the search of a file kept open
+// (search).  Beside them the same N records through
 // the HDF5 C library: one group of N scalar compound datasets, each with a
 // 64-character comment attribute, and the group opened again with every
 // comment read and matched.
@@ -109,20 +111,52 @@ void vnf_create(const std::string& path, int64_t n) {
   check(ier == 0, "vnucls (create)");
 }
 
-int32_t vnf_reopen(const std::string& path, int64_t n) {
+int32_t vnf_open(const std::string& path, int64_t n) {
   int32_t ier = 0, status = 0, count = 0;
   const int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
   check(ier == 0 && fid > 0 && count == n, "vnuopn (reopen)");
+  return fid;
+}
+
+void vnf_close(int32_t fid) {
+  int32_t ier = 0;
+  vnucls_(&fid, &ier);
+  check(ier == 0, "vnucls (reopen)");
+}
+
+int32_t vnf_search(int32_t fid) {
   const int32_t first = 1, last = 0, stride = 1, c1 = 1, c2 = kCommentChars, max_hits = kMaxHits;
   const int32_t keep = 1, exact_case = 1, plen = sizeof kPattern - 1;
   std::array<int32_t, kMaxHits> hits{};
-  int32_t found = 0;
+  int32_t found = 0, ier = 0;
   vnuscn_(&fid, &first, &last, &stride, &c1, &c2, kPattern, &plen, &max_hits, &keep, &exact_case,
           hits.data(), &found, &ier, plen);
   check(ier == 0, "vnuscn");
-  vnucls_(&fid, &ier);
-  check(ier == 0, "vnucls (reopen)");
   return found;
+}
+
+void check_hits(int32_t found, int64_t n) {
+  check(found == static_cast<int32_t>((n + 9957) / 10000), "the VNF search's hit count");
+}
+
+// The file of N datasets the reopen benchmarks read, made once per N (a
+// file opened for reading is left as it was) and opened once untimed, so
+// that no benchmark pays for the first open after the writes; removed at
+// exit.
+const std::string& made_file(int64_t n) {
+  struct Made {
+    std::map<int64_t, std::string> paths;
+    ~Made() {
+      for (const auto& [size, path] : paths) std::filesystem::remove(path);
+    }
+  };
+  static Made made;
+  auto [it, fresh] = made.paths.emplace(n, bench_path("reopen.vnf", n));
+  if (fresh) {
+    vnf_create(it->second, n);
+    vnf_close(vnf_open(it->second, n));
+  }
+  return it->second;
 }
 
 void BM_VnfCreate(benchmark::State& state) {
@@ -133,12 +167,29 @@ void BM_VnfCreate(benchmark::State& state) {
 
 void BM_VnfReopen(benchmark::State& state) {
   const int64_t n = state.range(0);
-  const std::string path = bench_path("reopen.vnf", n);
-  vnf_create(path, n);
+  const std::string& path = made_file(n);
   int32_t found = 0;
-  timed(state, "vnf reopen", [&] { found = vnf_reopen(path, n); });
-  check(found == static_cast<int32_t>((n + 9957) / 10000), "the VNF search's hit count");
-  std::filesystem::remove(path);
+  timed(state, "vnf reopen", [&] {
+    const int32_t fid = vnf_open(path, n);
+    found = vnf_search(fid);
+    vnf_close(fid);
+  });
+  check_hits(found, n);
+}
+
+void BM_VnfOpen(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::string& path = made_file(n);
+  timed(state, "vnf open", [&] { vnf_close(vnf_open(path, n)); });
+}
+
+void BM_VnfSearch(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const int32_t fid = vnf_open(made_file(n), n);
+  int32_t found = 0;
+  timed(state, "vnf search", [&] { found = vnf_search(fid); });
+  vnf_close(fid);
+  check_hits(found, n);
 }
 
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -147,6 +198,8 @@ void BM_VnfReopen(benchmark::State& state) {
 // machine; one of HDF5's suffices.
 BENCHMARK(BM_VnfCreate) SIZES->Repetitions(3);
 BENCHMARK(BM_VnfReopen) SIZES->Repetitions(3);
+BENCHMARK(BM_VnfOpen) SIZES->Repetitions(3);
+BENCHMARK(BM_VnfSearch) SIZES->Repetitions(3);
 
 // ---- HDF5 ----------------------------------------------------------------
 
@@ -271,7 +324,8 @@ BENCHMARK(BM_Hdf5Reopen) SIZES;
 void print_growth() {
   const auto& m = fastest();
   std::printf("\nfastest run (s) and growth from N to 10 N\n");
-  for (const char* name : {"vnf create", "vnf reopen", "hdf5 create", "hdf5 reopen"}) {
+  for (const char* name :
+       {"vnf create", "vnf reopen", "vnf open", "vnf search", "hdf5 create", "hdf5 reopen"}) {
     std::printf("  %-12s", name);
     double previous = 0.0;
     for (const int64_t n : {1000, 10000, 100000}) {
