@@ -621,7 +621,7 @@ bool write_directory(int32_t fid, Call& call) {
     }
     // "Unknown" is what a blank label of an unknown type became; on disk it
     // is blank again.
-    if (fstr::trim_right(std::string_view(tlabel.data(), tlabel.size())) == type_name(10))
+    if (fstr::trim_right(std::string_view(tlabel.data(), tlabel.size())) == type_name(kUnknownType))
       tlabel.fill(' ');
     vnwdir_(&fid, &e->type, &e->iatype, tlabel.data(), comment.data(), &e->length, &e->address, ier,
             tlabel.size(), comment.size());
