@@ -355,26 +355,26 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
   bool whole = true;
   int32_t position = dir_address;
   for (;;) {
-    ListedEntry& e = entries.emplace_back();
+    ListedEntry e;
     vnrdir_(&fid, &e.type, &e.iatype, e.tlabel.data(), e.comment.data(), &e.length, &e.address, ier,
             e.tlabel.size(), e.comment.size());
+    if (*ier == -1) {
+      *ier = 0;
+      break;
+    }
     if (*ier != 0) {
-      entries.pop_back();
-      if (*ier == -1)
-        *ier = 0;
-      else
-        whole = false;
+      whole = false;
       break;
     }
     // A skip marker may point backwards; a directory that does not move on
     // would be read round and round.
     const int32_t after = vnutel_(&fid, ier);
     if (*ier != 0 || after <= position) {
-      entries.pop_back();
       whole = false;
       break;
     }
     position = after;
+    entries.push_back(e);
   }
   *ier = 0;
 
