@@ -324,20 +324,25 @@ Landing land_at(int32_t fid, int32_t at, int64_t limit) {
     return l;
   }
   if (w[0] != kFramingWord) return l;
-  std::array<int32_t, 4> head{};  // length (3 words), type
-  if (!words_below(fid, int64_t{framing} + 1, 4, limit, head.data())) return l;
+  // The header after the framing word: length (3 words), type, version,
+  // IATYPE, the RFU words and the TLABEL's word count, in one read where
+  // they lie below limit (a frame without them can only be one without a
+  // length).
+  std::array<int32_t, 17> head{};
+  const bool whole_head = int64_t{framing} + 18 <= limit;
+  if (!words_below(fid, int64_t{framing} + 1, whole_head ? 17 : 4, limit, head.data())) return l;
   Frame f{framing, kNoLength, head[3], 0};
   if (head[0] != kUnsetWord || head[1] != kUnsetWord || head[2] != kUnsetWord) {
     const std::optional<int32_t> length = decode_long(head.data());
-    if (!length || *length < kSmallestDataset) return l;
+    if (!length || *length < kSmallestDataset || !whole_head) return l;
     // The header must lie within the dataset: 17 words, then TLABEL and
     // COMMENT, each a word count and that many words.  A damaged count would
     // make a reader take its strings from the words after the dataset.
     const int64_t end = std::min(int64_t{framing} + *length, limit);
-    int32_t label_words = 0, comment_words = 0;
-    const int64_t label_at = int64_t{framing} + 17;
-    if (!words_below(fid, label_at, 1, end, &label_words) || label_words < 0) return l;
-    const int64_t comment_at = label_at + 1 + label_words;
+    int32_t comment_words = 0;
+    const int32_t label_words = head[16];
+    if (label_words < 0) return l;
+    const int64_t comment_at = int64_t{framing} + 18 + label_words;
     if (!words_below(fid, comment_at, 1, end, &comment_words) || comment_words < 0 ||
         comment_at + 1 + comment_words > end)
       return l;
@@ -487,10 +492,20 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     }
   };
   if (!whole) does_not_fit(1);
+  // The entries in DEN order, a block at a time.
+  DirBlock* block = nullptr;
+  int32_t block_index = -1;
+  auto entry_of = [&](int32_t d) -> DirEntry* {
+    if (block_of(d) != block_index) {
+      block_index = block_of(d);
+      block = find_block(block_index, fid);
+    }
+    return block == nullptr ? nullptr : &block->entries[static_cast<size_t>(slot_of(d) - 1)];
+  };
   int32_t end = kFirstDatasetAddress;
-  DirEntry* e = count > 0 ? directory_entry(fid, 1) : nullptr;
+  DirEntry* e = count > 0 ? entry_of(1) : nullptr;
   for (int32_t d = 1; d <= count && e != nullptr; ++d) {
-    DirEntry* following = d < count ? directory_entry(fid, d + 1) : nullptr;
+    DirEntry* following = d < count ? entry_of(d + 1) : nullptr;
     if (d < count && following == nullptr) return DirectoryRead::kFallBack;
     const int32_t next = following != nullptr ? following->address : marker;
     DirEntry& entry = *e;
