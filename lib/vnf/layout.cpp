@@ -13,7 +13,9 @@
 //   17..   TLABEL, COMMENT (strings), then the body
 //
 // A dataset holds no absolute address, so it can be copied anywhere.  A
-// reader may meet a skip marker (-5) where a framing word should be.
+// reader may meet a skip marker (-5) where a framing word should be: the
+// library writes one over the words a dataset rewritten in place leaves
+// before the next (dataset_io.h, write_skip_marker).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -91,6 +93,13 @@ TIVLO_API void vnwhed_(const int32_t* fid, const int32_t* type, const int32_t* i
     unset = unset || rfu[i] == vnf::kUnset;
     head[static_cast<size_t>(7 + i)] = unset ? vnf::kUnset : rfu[i];
   }
+  // A dataset written into a READ/WRITE file changes what its directory on
+  // disk describes: the header's directory address is voided before the
+  // first word of it goes out, so that a program that dies while writing
+  // leaves a file that is scanned, not read by a directory that no longer
+  // fits it.
+  vnf::mark_directory_changed(*fid, ier);
+  if (*ier != 0) return;
   vnf::write_words(*fid, head, ier);
   if (*ier == 0) vnwchr_(fid, tlabel, ier, tlabel_len);
   if (*ier == 0) vnwchr_(fid, comment, ier, comment_len);

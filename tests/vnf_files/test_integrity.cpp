@@ -22,67 +22,6 @@ namespace {
 
 using namespace files_test;
 
-int32_t header_directory_address(const std::string& path) {
-  const std::vector<int32_t> w = disk_words(path);
-  return (w[1] * 32768 + w[2]) * 32768 + w[3];
-}
-
-// An Int/Float list of integers only, as a program writes one.
-int32_t write_list(int32_t fid, const std::vector<int32_t>& ints, const std::string& comment) {
-  int32_t ier = 0;
-  const int32_t iatype = 3, nint = static_cast<int32_t>(ints.size()), none = 0;
-  const float unused = 0;
-  vnwifl_(&fid, &iatype, "", comment.data(), &nint, &none, &none, ints.data(), &unused, &unused,
-          &ier, 0, comment.size());
-  return ier;
-}
-
-std::vector<int32_t> read_list(int32_t fid, int32_t den, int32_t* ier) {
-  vnsdsp_(&fid, &den, ier);
-  std::vector<int32_t> ints(4096);
-  const int32_t small = 0, cap = static_cast<int32_t>(ints.size()), zero = 0;
-  int32_t nint = 0, nflt = 0, narr = 0, iatype = 0, fexp = 0, arr_exp = 0;
-  float flt = 0, arr = 0;
-  char tlabel[16], comment[64];
-  vnrifl_(&fid, &small, &cap, &zero, &zero, &zero, &nint, &nflt, &narr, &iatype, tlabel, comment,
-          ints.data(), &flt, &fexp, &arr, &arr_exp, ier, sizeof tlabel, sizeof comment);
-  ints.resize(static_cast<size_t>(std::clamp(nint, 0, cap)));
-  return ints;
-}
-
-// Opens the file for reading and checks that it holds exactly `lists`.
-void expect_lists(const std::string& path, const std::vector<std::vector<int32_t>>& lists) {
-  int32_t ier = 0, count = -1;
-  const int32_t fid = open_file(path, vnf::kRead, &ier, &count);
-  ASSERT_GT(fid, 0);
-  ASSERT_EQ(count, static_cast<int32_t>(lists.size()));
-  for (int32_t d = 1; d <= count; ++d) {
-    EXPECT_EQ(read_list(fid, d, &ier), lists[static_cast<size_t>(d - 1)]) << "DEN " << d;
-    EXPECT_EQ(ier, 0);
-    ier = 0;
-  }
-  EXPECT_EQ(close_file(fid), 0);
-}
-
-// A sound file is taken as it is: opened and closed for reading or for
-// reading and writing, and repaired, its bytes stay the same.
-void expect_taken_as_is(const std::string& path, int32_t datasets) {
-  const std::vector<unsigned char> before = disk_bytes(path);
-  for (const int32_t status : {vnf::kRead, vnf::kReadWrite}) {
-    int32_t ier = 0, count = -1;
-    const int32_t fid = open_file(path, status, &ier, &count);
-    ASSERT_GT(fid, 0);
-    EXPECT_EQ(count, datasets);
-    EXPECT_FALSE(vnf::flag(vnf::vnbufm().dir_flag[fid])) << "status " << status;
-    EXPECT_EQ(close_file(fid), 0);
-    EXPECT_EQ(disk_bytes(path), before) << "status " << status;
-  }
-  int32_t count = -1;
-  EXPECT_EQ(repair(path, &count), 0);
-  EXPECT_EQ(count, datasets);
-  EXPECT_EQ(disk_bytes(path), before);
-}
-
 std::vector<int32_t> ints_for(int k, int n) {
   return values_for(k, n);
 }
@@ -433,23 +372,32 @@ TEST(DamagedDirectory, HeaderRunningPastItsDatasetIsNoDataset) {
 }
 
 // A directory that is damage (one entry's type changed) over a file with
-// leftovers (DEN 2 rewritten shorter): the scan steps over the leftovers to
-// the next dataset an entry still describes, so that the open and the
-// repair keep all four.  Without a directory address there is nothing to
-// step by: the repair keeps the two datasets before the leftovers and writes
-// its directory behind everything, not over the two after them.
+// leftovers an older writer left (DEN 2 rewritten shorter in place, its old
+// tail unframed behind it): the scan steps over the leftovers to the next
+// dataset an entry still describes, so that the open and the repair keep
+// all four.  Without a directory address there is nothing to step by: the
+// scan finds the next whole dataset after the leftovers, and the repair
+// keeps all four too, framing the leftovers into dataset 2, so that a
+// second repair finds the file sound.
 TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
   const std::string good = temp_path("leftovers.vnf");
   make_file(good, 4);
+  const std::vector<int32_t> before = disk_words(good);
   int32_t ier = 0, count = 0;
   int32_t fid = open_file(good, vnf::kReadWrite, &ier, &count);
   const int32_t two = 2;
   vnsdsp_(&fid, &two, &ier);
   ASSERT_EQ(append(fid, 2, "", "dataset 2", values_for(2, 1)), 0);
+  const Entry second = entry(fid, 2);
   ASSERT_EQ(close_file(fid), 0);
   fid = open_file(good, vnf::kRead, &ier, &count);
   const Entry third = entry(fid, 3), fourth = entry(fid, 4);
   close_file(fid);
+  // The words an older writer left behind the shorter dataset: the old
+  // dataset's tail, where this one writes a skip marker.
+  ASSERT_EQ(disk_words(good)[static_cast<size_t>(second.address + second.length)], -5);
+  for (int32_t a = second.address + second.length; a < third.address; ++a)
+    patch_word(good, static_cast<size_t>(a), before[static_cast<size_t>(a)]);
   const std::vector<int32_t> w = disk_words(good);
   const size_t dir = static_cast<size_t>(header_directory_address(good));
   const std::vector<int32_t> data3_4(w.begin() + third.address,
@@ -464,6 +412,7 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(close_file(f), 0);
   };
+  expect_taken_as_is(good, 4);
 
   // Entry 1's type, the first body word of the first directory dataset:
   // after its 17 header words and two strings (a word count, then the
@@ -481,19 +430,15 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
 
   write_bytes(path, disk_bytes(good));
   for (size_t k = 1; k <= 3; ++k) patch_word(path, k, -3);
-  EXPECT_EQ(open_file(path, vnf::kRead, &ier, &count), 0);
-  EXPECT_EQ(repair(path, &count), -2);
-  EXPECT_EQ(count, 2);
+  expect_all(path);
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 4);
   const std::vector<int32_t> after = disk_words(path);
   EXPECT_EQ(std::vector<int32_t>(after.begin() + third.address,
                                  after.begin() + fourth.address + fourth.length),
             data3_4);
-  ier = 0;
-  fid = open_file(path, vnf::kRead, &ier, &count);
-  ASSERT_GT(fid, 0);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(read_values(fid, 2, &ier), values_for(2, 1));
-  EXPECT_EQ(close_file(fid), 0);
+  expect_all(path);
+  expect_taken_as_is(path, 4);
 }
 
 // The same with the leftovers behind the last dataset (DEN 3 rewritten
@@ -529,11 +474,9 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversToTheEndOfData) {
 }
 
 // A dataset rewritten longer over the start of the next one (the caller's
-// doing): the close lists both, and the repair's scan keeps the first and
-// steps over the other's remains to the end-of-data marker before the old
-// directory.  The repair writes its directory in the old one's place: left
-// behind the new end of data, the old directory's datasets would read as
-// datasets that the new directory lost once an append ends where they begin.
+// doing): the overwritten dataset leaves the directory and a skip marker
+// frames its remains, so that the file is sound as closed.  An append goes
+// after the longer dataset and reads back.
 TEST(DamagedDirectory, RepairStepsOverRemainsToTheOldEndOfData) {
   const std::string path = temp_path("overrun.vnf");
   make_file(path, 2, 30);
@@ -543,11 +486,6 @@ TEST(DamagedDirectory, RepairStepsOverRemainsToTheOldEndOfData) {
   vnsdsp_(&fid, &one, &ier);
   ASSERT_EQ(append(fid, 1, "", "dataset 1", values_for(1, 40)), 0);
   ASSERT_EQ(close_file(fid), 0);
-  const int32_t dir = header_directory_address(path);
-
-  EXPECT_EQ(repair(path, &count), -1);
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(header_directory_address(path), dir);
   expect_taken_as_is(path, 1);
   fid = open_file(path, vnf::kReadWrite, &ier, &count);
   EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 40));
