@@ -6,6 +6,7 @@
 // qb1 = c1 + H and qb2 = c2 - H (in blocks with coupling lines, the line row
 // and column alone hold them until the solve ends).
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,29 +94,37 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phi) {
       w.elimination + o, w.mx[b - 1],  w.my[b - 1]};
 }
 
-// What a solve settles before its first pass: the coupling lines of its
-// first blocks, and whether every block takes a fused pass.
+// What a solve settles before its first pass: which blocks stand alone,
+// the coupling lines of its first blocks, and whether every block takes a
+// fused pass.
 struct Plan {
   Path most;
   int32_t lines[kPathBlocks][2] = {};
   bool all_fused = true;
+  std::bitset<kMaxBlocks + 1> alone;  // by block number
 };
 
 // The path block b's passes take, never beyond plan.most: the general
 // half steps, unless the block stands alone; then the fused pass, with its
 // coupling lines where plan_of found them.
 Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
-  if (plan.most == Path::General || !stands_alone(w, b)) return Path::General;
+  if (plan.most == Path::General) return Path::General;
+  // A solve of more blocks than the set-up takes is looked at block by block.
+  if (!(b <= kMaxBlocks ? plan.alone[static_cast<size_t>(b)] : stands_alone(w, b)))
+    return Path::General;
   if (plan.most == Path::FusedLines && b <= kPathBlocks && plan.lines[b - 1][0] != 0)
     return Path::FusedLines;
   return Path::Fused;
 }
 
-// The plan of a solve with `passes` passes; the paths of its first blocks
-// are kept in the state.
-Plan plan_of(const Sweep& w, int64_t passes) {
+// Settles the plan of a solve with `passes` passes; the paths of its first
+// blocks are kept in the state.
+void plan_of(const Sweep& w, int64_t passes, Plan& plan) {
   PathBlock& kept = solver_state().paths;
-  Plan plan{kept.most};
+  plan.most = kept.most;
+  if (plan.most != Path::General)
+    for (int32_t b = 1; b <= std::min(*w.nb, kMaxBlocks); ++b)
+      plan.alone[static_cast<size_t>(b)] = stands_alone(w, b);
   if (plan.most == Path::FusedLines && passes > 0) {
     for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
       if (path_of(w, plan, b) == Path::General) continue;
@@ -130,7 +139,6 @@ Plan plan_of(const Sweep& w, int64_t passes) {
     if (p == Path::General) plan.all_fused = false;
     if (b <= kPathBlocks) kept.first[b - 1] = p;
   }
-  return plan;
 }
 
 // One half step of the blocks on the general path, implicit in direction
@@ -252,7 +260,8 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   // Without any pass the pass count says so.
   *pass_out = -1;
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
-  const Plan plan = plan_of(w, static_cast<int64_t>(maxit) + 1);
+  Plan plan;
+  plan_of(w, static_cast<int64_t>(maxit) + 1, plan);
   // Blocks that all take fused passes take the change test along in their
   // sweeps.
   const bool all_fused = plan.all_fused;
