@@ -357,7 +357,15 @@ struct IterationBlock {
   double errmax = 0.0;
   double phimax = 0.0;
   double phimin = 0.0;
+  // When the change test is met: the largest residual of the difference
+  // equations and the largest forcing (stall_measure).
+  double residual = 0.0;
+  double forcing = 0.0;
 };
+
+// A solve whose change test is met while the residual exceeds this part of
+// the forcing has stalled (p2d.h).
+inline constexpr double kStallRatio = 0.5;
 
 // How the problem check settles the coefficients of a block whose values
 // are tame: line by line (a test sets it false to have every point formed),
