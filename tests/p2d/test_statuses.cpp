@@ -603,8 +603,8 @@ Solve sound_problem(std::mt19937& rng) {
   dom.system = count(1, 6);
   const int nx = count(6, 40), ny = count(6, 40);
   // Away from r = 0 and from the poles.
-  const double x0 = dom.system >= 3 ? uni(0.5, 2.0) : uni(-1.0, 1.0);
-  const double wx = dom.system == 4 ? uni(0.5, 2.0) : uni(0.2, 5.0);
+  const double x0 = dom.system == 4 ? uni(0.3, 1.0) : dom.system >= 3 ? uni(0.5, 2.0) : uni(-1, 1);
+  const double wx = dom.system == 4 ? uni(0.3, 1.5) : uni(0.2, 5.0);
   const double y0 = dom.system == 5 ? uni(0.3, 1.0) : dom.system == 2 ? uni(0.1, 1.0) : uni(-1, 1);
   const double wy = dom.system == 5 ? uni(0.3, 1.5) : uni(0.2, 5.0);
   dom.X = p2dtest::stretched(x0, x0 + wx, nx, uni(0.9, 1.1));
