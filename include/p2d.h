@@ -44,7 +44,8 @@
 /* Statuses of p2d (argument 39). */
 enum {
   P2D_CONVERGED = 0,          /* converged */
-  P2D_NOT_CONVERGED = 1,      /* pass limit reached; every output written, warning */
+  P2D_NOT_CONVERGED = 1,      /* pass limit reached, or the solve stalled (see p2d_);
+                                 every output written, warning */
   P2D_BAD_SYSTEM = -1,        /* coordinate system not 1 to 6 */
   P2D_R_ZERO_POLAR = -2,      /* r = 0 at a point that needs it, system 3 */
   P2D_R_ZERO_SPHERE = -3,     /* r = 0 at a point that needs it, systems 5 and 6 */
@@ -171,7 +172,15 @@ extern "C" {
         work; source and eps may already be updated; outputs untouched.
    -1 to -4 from the field step: fields partly written, phi not written.
    Status 1 writes every output, as status 0 does; -21 takes its place
-   when the outputs are not finite. */
+   when the outputs are not finite.  It is also the status of a solve that
+   stalled: the change test was met, but the largest residual of the
+   difference equations, |S/eps0 - L phi| over the free points of every
+   block off its last lines, exceeds 0.5 times the largest forcing there,
+   |S/eps0 - the terms of the neighbours held by electrodes| (so that the
+   potentials have hardly moved from where the solve started, as with
+   spacings so unequal that the shifts suit none of the others).  Potentials
+   and pass count are those of the passes made; with unit >= 0 a warning
+   says "POISSON solve stalled after" the pass count. */
 TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
                     const int32_t* n, const int32_t* eps_mode, const int32_t* unused6,
                     const int32_t* unused7, const int32_t* s, const int32_t* map,
@@ -316,8 +325,9 @@ TIVLO_API void p2ddi1_(const int32_t* map, const float* dx, const float* dy, con
 /* p2dslv (uniform permittivity) / p2dsl1 (per point; effective_eps weights
    the shifts): ADI passes 0..maxit after p2dini.  pass_out holds the last
    pass made (-1 when maxit < 0).  status 0 converged (tested from pass 3 on),
-   1 not converged (warning to unit when unit >= 0).  The coefficient
-   sections carry the shifts afterwards.  system is not read. */
+   1 not converged or stalled (see p2d_; warning to unit when unit >= 0).
+   The coefficient sections carry the shifts afterwards.  system is not
+   read. */
 TIVLO_API void p2dslv_(double* qa1, double* qa2, double* qb1, double* qb2, const int32_t* conn,
                        const int32_t* seam_start, const int32_t* seam_end, const int32_t* n,
                        const int32_t* s, double* qc1, double* qc2, const int32_t* map,

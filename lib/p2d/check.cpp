@@ -8,10 +8,12 @@
 // permittivity not finite or not above 0, a source value, electrode
 // potential, spacing or coordinate not finite, and a grid whose
 // coefficients the set-up would form as infinities or NaN.
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "lib/p2d/coefficients.h"
 #include "lib/p2d/solver.h"
@@ -50,21 +52,6 @@ bool seam_fits(const Problem& p, int32_t a, int32_t b, int32_t d) {
                     seam_at(p.seam_end, p.s, e, a, b), seam_at(p.seam_start, p.s, e, b, a));
 }
 
-// Would the coefficient step refuse a free point at (x, y)?
-bool coefficients_refuse(int32_t system, float x, float y) {
-  switch (system) {
-    case 3:
-    case 6:
-      return x == 0.0f;
-    case 4:
-      return x == 0.0f || x == kPiSingle;
-    case 5:
-      return x == 0.0f || y == 0.0f || y == kPiSingle;
-    default:
-      return false;
-  }
-}
-
 // Would the field step refuse column x?
 bool field_refuses(int32_t system, float x) {
   switch (system) {
@@ -79,11 +66,9 @@ bool field_refuses(int32_t system, float x) {
   }
 }
 
-constexpr int32_t kMaxChainBlocks = 65536;
-
 int32_t check_blocks(const Problem& p) {
   if (p.nb < 1) return P2D_NO_BLOCKS;
-  if (p.nb > p.s || p.nb > kMaxChainBlocks) return P2D_TOO_MANY_BLOCKS;
+  if (p.nb > p.s || p.nb > kMaxBlocks) return P2D_TOO_MANY_BLOCKS;
   for (int32_t b = 1; b <= p.nb; ++b)
     if (p.mx[b - 1] < 2 || p.my[b - 1] < 2) return P2D_BLOCK_TOO_SMALL;
   for (int32_t b = 1; b <= p.nb; ++b) {
@@ -109,8 +94,8 @@ int32_t check_blocks(const Problem& p) {
 // repeat for ever.
 bool chains_end(const Problem& p, int32_t code) {
   // No allocation: a bit per block on the stack.  An S x S table of more
-  // than kMaxChainBlocks blocks would not fit in memory anyway.
-  std::bitset<kMaxChainBlocks + 1> placed;
+  // than kMaxBlocks blocks would not fit in memory anyway.
+  std::bitset<kMaxBlocks + 1> placed;
   int32_t count = 0;
   while (count < p.nb) {
     const int32_t before = count;
@@ -233,30 +218,125 @@ bool finite_coefficients(const PointCoefficients& q, bool per_cell) {
          (!per_cell || std::isfinite(q.effective));
 }
 
+// The coefficients of point (i, j) of block b as the set-up forms them,
+// finite?
+bool point_finite(const Problem& p, int32_t b, int32_t i, int32_t j) {
+  const bool per_cell = p.eps_mode != 0;
+  const float* eps = per_cell ? p.eps + p.off[b - 1] : p.eps;
+  return finite_coefficients(point_coefficients(p.system, per_cell, p.dx_of(b), p.dy_of(b), eps,
+                                                p.mx[b - 1] + 1, p.x_of(b), p.y_of(b), i, j),
+                             per_cell);
+}
+
+// Values no formula of the coefficients can take out of range: with every
+// spacing, every coordinate the system's formulas read (0 or at least
+// 2^-20 in magnitude) and every permittivity between 2^-20 and 2^20, the
+// products and powers the set-up forms in single precision neither
+// overflow nor underflow, and what it forms in double from them stays far
+// inside the double range.  A coefficient can then fail to be finite only
+// by a divisor that is 0: a difference of half-cell quantities (the shell
+// volume, the cosine difference, the centroid, a face's total weight) or
+// the sum of the two neighbour weights of a direction that the effective
+// permittivity divides by.  Each of those depends on the point's line in
+// one direction alone, whatever the permittivities, except the sum of the
+// second direction's weights in system 5 per cell when the cell straddles
+// a pole (sin(tp) and sin(tm) of opposite signs), which can cancel by the
+// rounding of the first direction's factors: such a row strays from the
+// rule and has its points formed one by one.
+constexpr float kTameLow = 0x1p-20f, kTameHigh = 0x1p20f;
+
+bool tame_value(float v) {
+  return v >= kTameLow && v <= kTameHigh;
+}
+bool tame_coordinate(float v) {
+  const float a = std::fabs(v);
+  return a == 0.0f || tame_value(a);
+}
+
+bool tame_block(const Problem& p, int32_t b, bool tame_eps) {
+  if (!tame_eps) return false;
+  const int32_t mx = p.mx[b - 1], my = p.my[b - 1];
+  const float* dx = p.dx_of(b);
+  const float* dy = p.dy_of(b);
+  const float* x = p.x_of(b);
+  const float* y = p.y_of(b);
+  for (int32_t i = 0; i <= mx; ++i)
+    if (!tame_value(dx[i])) return false;
+  for (int32_t j = 0; j <= my; ++j)
+    if (!tame_value(dy[j])) return false;
+  if (p.system >= 3) {
+    for (int32_t i = 1; i <= mx; ++i) {
+      if (!tame_coordinate(x[i])) return false;
+      // sin(x) far from 0 where x is not, so that kp sin(x) is a normal
+      // single-precision number.
+      if (p.system == 4 && x[i] != 0.0f && !(std::fabs(std::sin(x[i])) >= 0x1p-40f)) return false;
+    }
+  }
+  if (p.system == 2 || p.system == 5) {
+    for (int32_t j = 1; j <= my; ++j)
+      if (!tame_coordinate(y[j])) return false;
+  }
+  return true;
+}
+
+// A line of constant j whose second-direction weights may cancel in a way
+// that depends on i (see above).
+bool strays(const Problem& p, int32_t b, int32_t j) {
+  if (p.system != 5 || p.eps_mode == 0) return false;
+  const float* dy = p.dy_of(b);
+  const float yj = p.y_of(b)[j];
+  const float sp = std::sin(yj + 0.5f * dy[j]), sm = std::sin(yj - 0.5f * dy[j - 1]);
+  return !((sp > 0.0f && sm > 0.0f) || (sp < 0.0f && sm < 0.0f));
+}
+
+// Every free point of block b that the coefficient step lets through has
+// finite coefficients?  A tame block is settled line by line: the
+// coefficients along one row and one column through a point whose own are
+// finite tell which columns and which rows have finite ones (a point's are
+// finite exactly when its column's and its row's are), and only the free
+// points of the lines that do not, and of the rows that stray, are formed
+// one by one.  Any other block has every free point formed.
+bool finite_block(const Problem& p, int32_t b, bool tame_eps) {
+  const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
+  const int32_t* map = p.map + p.off[b - 1];
+  auto point_ok = [&](int32_t i, int32_t j) {
+    return map[at(row, i, j)] != 0 || point_finite(p, b, i, j);
+  };
+  const int32_t i0 = (mx + 1) / 2, j0 = (my + 1) / 2;
+  CheckBlock& st = solver_state().check;
+  if (!st.by_lines || !tame_block(p, b, tame_eps) || strays(p, b, j0) ||
+      !point_finite(p, b, i0, j0)) {
+    for (int32_t j = 1; j <= my; ++j)
+      for (int32_t i = 1; i <= mx; ++i)
+        if (!point_ok(i, j)) return false;
+    return true;
+  }
+  ++st.blocks_by_lines;
+  for (int32_t i = 1; i <= mx; ++i) {
+    if (point_finite(p, b, i, j0)) continue;
+    for (int32_t j = 1; j <= my; ++j)
+      if (!point_ok(i, j)) return false;
+  }
+  for (int32_t j = 1; j <= my; ++j) {
+    if (!strays(p, b, j) && point_finite(p, b, i0, j)) continue;
+    for (int32_t i = 1; i <= mx; ++i)
+      if (!point_ok(i, j)) return false;
+  }
+  return true;
+}
+
 // Would the set-up form a coefficient that is not finite from finite
 // values?  A half cell narrower than the coordinate's rounding step gives
 // r +- h/2 == r, and the volume the coefficients divide by is 0.  Only a
-// system the set-up accepts is looked at, and only its free points that
-// the coefficient step lets through; a Neumann segment's factors only where
-// it meets a free point.
-bool finite_setup(const Problem& p) {
+// system the set-up accepts is looked at, and only its free points (the
+// coefficient step lets every one through, or the check has stopped
+// before); a Neumann segment's factors only where it meets a free point.
+// tame_eps(b): block b's permittivities lie between 2^-20 and 2^20.
+template <typename TameEps>
+bool finite_setup(const Problem& p, const TameEps& tame_eps) {
   if (p.system < 1 || p.system > kSystems) return true;
-  const bool per_cell = p.eps_mode != 0;
-  for (int32_t b = 1; b <= p.nb; ++b) {
-    const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
-    const int32_t* map = p.map + p.off[b - 1];
-    const float* eps = per_cell ? p.eps + p.off[b - 1] : p.eps;
-    const float* x = p.x_of(b);
-    const float* y = p.y_of(b);
-    for (int32_t j = 1; j <= my; ++j) {
-      for (int32_t i = 1; i <= mx; ++i) {
-        if (map[at(row, i, j)] != 0 || coefficients_refuse(p.system, x[i], y[j])) continue;
-        const PointCoefficients q =
-            point_coefficients(p.system, per_cell, p.dx_of(b), p.dy_of(b), eps, row, x, y, i, j);
-        if (!finite_coefficients(q, per_cell)) return false;
-      }
-    }
-  }
+  for (int32_t b = 1; b <= p.nb; ++b)
+    if (!finite_block(p, b, tame_eps(b))) return false;
   for (int32_t r = 1; r <= p.nneumann; ++r) {
     const int32_t b = word(p.neumann, 5, r, 5), side = word(p.neumann, 5, r, 4);
     const int32_t line = word(p.neumann, 5, r, 3), row = p.mx[b - 1] + 1;
@@ -274,37 +354,129 @@ bool finite_setup(const Problem& p) {
   return true;
 }
 
+// Would the coefficient step refuse a free point of column x, or any free
+// point of row y?  A point is refused when its column or its row is.
+bool refuses_column(int32_t system, float x) {
+  switch (system) {
+    case 3:
+    case 5:
+    case 6:
+      return x == 0.0f;
+    case 4:
+      return x == 0.0f || x == kPiSingle;
+    default:
+      return false;
+  }
+}
+bool refuses_row(int32_t system, float y) {
+  return system == 5 && (y == 0.0f || y == kPiSingle);
+}
+
+// What the map and the source of a row of points say: the smallest and the
+// largest map value, whether any point is free and whether a free point's
+// source is not finite.  Four points to a vector.
+struct RowScan {
+  int32_t kmin = 0, kmax = 0;
+  bool any_free = false, free_not_finite = false;
+};
+RowScan scan_row(const int32_t* map, const float* source, int32_t n) {
+  using U4 = uint32_t __attribute__((vector_size(16)));
+  Int4 lo{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      hi{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+  Int4 free{}, bad{};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Int4 k;
+    U4 u;
+    std::memcpy(&k, map + i, sizeof k);
+    std::memcpy(&u, source + i, sizeof u);
+    lo = k < lo ? k : lo;
+    hi = k > hi ? k : hi;
+    const Int4 is_free = k == 0;
+    free |= is_free;
+    bad |= is_free & reinterpret_cast<Int4>(((u & 0x7f800000u) + 0x00800000u) >> 31);
+  }
+  RowScan r;
+  r.kmin = INT32_MAX;
+  r.kmax = INT32_MIN;
+  for (int l = 0; l < 4; ++l) {
+    r.kmin = std::min(r.kmin, lo[l]);
+    r.kmax = std::max(r.kmax, hi[l]);
+    r.any_free |= free[l] != 0;
+    r.free_not_finite |= bad[l] != 0;
+  }
+  for (; i < n; ++i) {
+    r.kmin = std::min(r.kmin, map[i]);
+    r.kmax = std::max(r.kmax, map[i]);
+    r.any_free |= map[i] == 0;
+    r.free_not_finite |= map[i] == 0 && !std::isfinite(source[i]);
+  }
+  return r;
+}
+
+// Is the potential of an electrode the map uses at an own point not
+// finite?  kmax is the largest electrode number used.  The potentials
+// array holds every number up to it; when that is no more numbers than
+// there are own points, all of them are looked at, many at a time, and
+// only when one is not finite are the used ones sought out.
+bool electrode_not_finite(const Problem& p, int32_t kmax, int64_t points) {
+  if (kmax < 1) return false;
+  if (kmax <= points && all_finite(p.potentials, kmax)) return false;
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const int32_t row = p.mx[b - 1] + 1;
+    const int32_t* map = p.map + p.off[b - 1];
+    for (int32_t j = 1; j <= p.my[b - 1]; ++j)
+      for (int32_t i = 1; i < row; ++i)
+        if (const int32_t k = map[at(row, i, j)]; k > 0 && !std::isfinite(p.potentials[k - 1]))
+          return true;
+  }
+  return false;
+}
+
 int32_t check_points(const Problem& p) {
   bool setup_fails = false;
   int32_t bad_value = finite_grid(p) ? 0 : P2D_BAD_VALUE;
+  const bool bad_system = p.system < 1 || p.system > kSystems;
+  // Blocks whose permittivities are not all between 2^-20 and 2^20.
+  std::bitset<kMaxBlocks + 1> wild_eps;
+  int32_t kmax = 0;
+  int64_t points = 0;
   for (int32_t b = 1; b <= p.nb; ++b) {
     const int32_t mx = p.mx[b - 1], my = p.my[b - 1], row = mx + 1;
     const int32_t* map = p.map + p.off[b - 1];
     const float* source = p.source + p.off[b - 1];
     const float* x = p.x_of(b);
     const float* y = p.y_of(b);
+    // An electrode point takes its potential in place of the source (below);
+    // a free point reads its source.
     for (int32_t j = 1; j <= my; ++j) {
-      for (int32_t i = 1; i <= mx; ++i) {
-        const int32_t k = map[at(row, i, j)];
-        if (k < 0) return P2D_BAD_TABLE;
-        // An electrode point takes its potential in place of the source; a
-        // free point reads its source.
-        const float value = k > 0 ? p.potentials[k - 1] : source[at(row, i, j)];
-        if (!std::isfinite(value)) bad_value = P2D_BAD_VALUE;
-        if (k == 0 &&
-            (p.system < 1 || p.system > kSystems || coefficients_refuse(p.system, x[i], y[j])))
-          setup_fails = true;
-      }
+      const RowScan r = scan_row(map + at(row, 1, j), source + at(row, 1, j), mx);
+      if (r.kmin < 0) return P2D_BAD_TABLE;
+      if (r.free_not_finite) bad_value = P2D_BAD_VALUE;
+      kmax = std::max(kmax, r.kmax);
+      if (r.any_free && (bad_system || refuses_row(p.system, y[j]))) setup_fails = true;
+    }
+    points += static_cast<int64_t>(mx) * my;
+    for (int32_t i = 1; i <= mx && !setup_fails; ++i) {
+      if (!refuses_column(p.system, x[i])) continue;
+      for (int32_t j = 1; j <= my; ++j)
+        if (map[at(row, i, j)] == 0) setup_fails = true;
     }
     // Per cell, every point of the block carries the cell whose low corner
     // it is, ghost lines and the last lines included.
     if (p.eps_mode != 0) {
       const float* eps = p.eps + p.off[b - 1];
-      for (int32_t k = 0; k < row * (my + 1); ++k)
-        if (!usable_eps(eps[k])) bad_value = P2D_BAD_VALUE;
+      bool unusable = false, wild = false;
+      for (int32_t k = 0; k < row * (my + 1); ++k) {
+        unusable |= !usable_eps(eps[k]);
+        wild |= !tame_value(eps[k]);
+      }
+      if (unusable) bad_value = P2D_BAD_VALUE;
+      wild_eps[static_cast<size_t>(b)] = wild;
     }
   }
   if (p.eps_mode == 0 && !usable_eps(p.eps[0])) bad_value = P2D_BAD_VALUE;
+  if (bad_value == 0 && electrode_not_finite(p, kmax, points)) bad_value = P2D_BAD_VALUE;
   if (bad_value != 0) return bad_value;
   // The set-up reports its own status for a free point it refuses; only a
   // grid it lets through can reach the field step.
@@ -316,13 +488,38 @@ int32_t check_points(const Problem& p) {
   }
   // A column too near a pole has infinite coefficients too; it keeps the
   // status that names it.
-  if (!finite_setup(p)) return P2D_BAD_VALUE;
+  const bool uniform_tame = p.eps_mode != 0 || tame_value(p.eps[0]);
+  auto tame_eps = [&](int32_t b) {
+    return p.eps_mode == 0 ? uniform_tame : !wild_eps[static_cast<size_t>(b)];
+  };
+  if (!finite_setup(p, tame_eps)) return P2D_BAD_VALUE;
   return 0;
 }
 
 }  // namespace
 
+bool all_finite(const float* v, int64_t count) {
+  using U4 = uint32_t __attribute__((vector_size(16)));
+  // An exponent of all ones carries into the sign bit.
+  auto bad_of = [](const U4& u) { return ((u & 0x7f800000u) + 0x00800000u) >> 31; };
+  U4 bad{};
+  int64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    U4 u0, u1;
+    std::memcpy(&u0, v + k, sizeof u0);
+    std::memcpy(&u1, v + k + 4, sizeof u1);
+    bad |= bad_of(u0) | bad_of(u1);
+  }
+  for (; k < count; ++k) {
+    uint32_t u;
+    std::memcpy(&u, v + k, sizeof u);
+    bad[0] |= ((u & 0x7f800000u) + 0x00800000u) >> 31;
+  }
+  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+}
+
 int32_t check_problem(const Problem& p) {
+  solver_state().check.blocks_by_lines = 0;
   if (int32_t st = check_blocks(p)) return st;
   if (int32_t st = check_connectivity(p)) return st;
   if (int32_t st = check_neumann(p)) return st;

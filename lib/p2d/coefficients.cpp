@@ -190,52 +190,12 @@ void report(std::string_view name, int32_t unit, int32_t system, int32_t status)
   warn([&] { write_report(name, unit, system, status); });
 }
 
-// Both routines: electrode points take the electrode potential, free points
-// the coefficients; per_cell selects p2ddi1.
-void block_coefficients(std::string_view name, bool per_cell, const int32_t* map, const float* dx,
-                        const float* dy, const float* eps, int32_t mx, int32_t my, int32_t unit,
-                        const float* potentials, int32_t system, const float* x, const float* y,
-                        float* source, double* qa1, double* qa2, double* qb1, double* qb2,
-                        double* qc1, double* qc2, double* effective, int32_t* status) {
-  *status = 0;
-  const int32_t row = mx + 1;
-  for (int32_t j = 1; j <= my; ++j) {
-    for (int32_t i = 1; i <= mx; ++i) {
-      const std::ptrdiff_t pt = at(row, i, j);
-      if (const int32_t k = map[pt]; k != 0) {
-        qa1[pt] = qc1[pt] = qa2[pt] = qc2[pt] = 0.0;
-        qb1[pt] = qb2[pt] = 1.0;
-        if (per_cell) effective[pt] = 1.0;
-        source[pt] = potentials[k - 1];
-        continue;
-      }
-      if (system < 1 || system > kSystems) {
-        *status = P2D_BAD_SYSTEM;
-      } else {
-        *status = singular(system, x[i], y[j]);
-      }
-      if (*status != 0) {
-        report(name, unit, system, *status);
-        return;
-      }
-      const PointCoefficients q =
-          point_coefficients(system, per_cell, dx, dy, eps, row, x, y, i, j);
-      if (per_cell) effective[pt] = q.effective;
-      qa1[pt] = q.qa1;
-      qc1[pt] = q.qc1;
-      qa2[pt] = q.qa2;
-      qc2[pt] = q.qc2;
-      qb1[pt] = 0.0 - (q.qa1 + q.qc1);
-      qb2[pt] = 0.0 - (q.qa2 + q.qc2);
-    }
-  }
-}
-
-}  // namespace
-
-PointCoefficients point_coefficients(int32_t system, bool per_cell, const float* dx,
-                                     const float* dy, const float* eps, int32_t row, const float* x,
-                                     const float* y, int32_t i, int32_t j) {
+// The set-up's coefficient loop and the problem check form them alike.
+inline __attribute__((always_inline)) PointCoefficients form_point(int32_t system, bool per_cell,
+                                                                   const float* dx, const float* dy,
+                                                                   const float* eps, int32_t row,
+                                                                   const float* x, const float* y,
+                                                                   int32_t i, int32_t j) {
   Cell c{};
   c.hm = dx[i - 1];
   c.hp = dx[i];
@@ -266,6 +226,54 @@ PointCoefficients point_coefficients(int32_t system, bool per_cell, const float*
   out.qa2 = q.qa2;
   out.qc2 = q.qc2;
   return out;
+}
+
+// Both routines: electrode points take the electrode potential, free points
+// the coefficients; per_cell selects p2ddi1.
+void block_coefficients(std::string_view name, bool per_cell, const int32_t* map, const float* dx,
+                        const float* dy, const float* eps, int32_t mx, int32_t my, int32_t unit,
+                        const float* potentials, int32_t system, const float* x, const float* y,
+                        float* source, double* qa1, double* qa2, double* qb1, double* qb2,
+                        double* qc1, double* qc2, double* effective, int32_t* status) {
+  *status = 0;
+  const int32_t row = mx + 1;
+  for (int32_t j = 1; j <= my; ++j) {
+    for (int32_t i = 1; i <= mx; ++i) {
+      const std::ptrdiff_t pt = at(row, i, j);
+      if (const int32_t k = map[pt]; k != 0) {
+        qa1[pt] = qc1[pt] = qa2[pt] = qc2[pt] = 0.0;
+        qb1[pt] = qb2[pt] = 1.0;
+        if (per_cell) effective[pt] = 1.0;
+        source[pt] = potentials[k - 1];
+        continue;
+      }
+      if (system < 1 || system > kSystems) {
+        *status = P2D_BAD_SYSTEM;
+      } else {
+        *status = singular(system, x[i], y[j]);
+      }
+      if (*status != 0) {
+        report(name, unit, system, *status);
+        return;
+      }
+      const PointCoefficients q = form_point(system, per_cell, dx, dy, eps, row, x, y, i, j);
+      if (per_cell) effective[pt] = q.effective;
+      qa1[pt] = q.qa1;
+      qc1[pt] = q.qc1;
+      qa2[pt] = q.qa2;
+      qc2[pt] = q.qc2;
+      qb1[pt] = 0.0 - (q.qa1 + q.qc1);
+      qb2[pt] = 0.0 - (q.qa2 + q.qc2);
+    }
+  }
+}
+
+}  // namespace
+
+PointCoefficients point_coefficients(int32_t system, bool per_cell, const float* dx,
+                                     const float* dy, const float* eps, int32_t row, const float* x,
+                                     const float* y, int32_t i, int32_t j) {
+  return form_point(system, per_cell, dx, dy, eps, row, x, y, i, j);
 }
 
 }  // namespace p2d

@@ -72,33 +72,45 @@ void warn_short(int32_t unit, int64_t needed, int32_t provided) {
   });
 }
 
+// A value handed out in single precision that is not finite.
+struct NotFinite {
+  int64_t point = -1;  // -1: none
+  int32_t block = 0, i = 0, j = 0;
+  const char* array = "";
+};
+
 // The first point of a block whose potential or field, as handed out in
-// single precision, is not finite; -1 when there is none.  The field step
-// writes field1 on the rows j >= 1 and field2 on the columns i >= 1; the
-// rest of the caller's field arrays is not the solve's.
-int64_t first_not_finite(int32_t nb, const int32_t* mx, const int32_t* my, const int32_t* off,
-                         const float* field1, const float* field2, const float* phi) {
-  int64_t first = -1;
+// single precision, is not finite, and the first array of the three that
+// holds such a value there.  The field step writes field1 on the rows
+// j >= 1 and field2 on the columns i >= 1; the rest of the caller's field
+// arrays is not the solve's.
+NotFinite first_not_finite(int32_t nb, const int32_t* mx, const int32_t* my, const int32_t* off,
+                           const float* field1, const float* field2, const float* phi) {
+  NotFinite first;
   for (int32_t b = 1; b <= nb; ++b) {
     const int32_t row = mx[b - 1] + 1;
     for (int32_t j = 0; j <= my[b - 1]; ++j) {
       for (int32_t i = 0; i < row; ++i) {
         const int64_t k = off[b - 1] + static_cast<int64_t>(j) * row + i;
-        const bool bad = !std::isfinite(phi[k]) || (j >= 1 && !std::isfinite(field1[k])) ||
-                         (i >= 1 && !std::isfinite(field2[k]));
-        if (bad && (first < 0 || k < first)) first = k;
+        const char* array = !std::isfinite(phi[k])                ? "potential"
+                            : j >= 1 && !std::isfinite(field1[k]) ? "field1"
+                            : i >= 1 && !std::isfinite(field2[k]) ? "field2"
+                                                                  : nullptr;
+        if (array != nullptr && (first.point < 0 || k < first.point)) first = {k, b, i, j, array};
       }
     }
   }
   return first;
 }
 
-void warn_not_finite(int32_t unit, int64_t point) {
+void warn_not_finite(int32_t unit, const NotFinite& bad) {
   if (unit < 0) return;
   warn([&] {
     put_banner_top(unit, 21, " WARNING from subroutine P2D ", 21);
     put_line(unit, ftn::X(10) + "Potential or field beyond single precision");
-    put_line(unit, ftn::X(10) + "First point: " + ftn::I(point, 10));
+    put_line(unit, ftn::X(10) + "First point: " + ftn::I(bad.point, 10));
+    put_line(unit, ftn::X(10) + "In " + bad.array + " of block" + ftn::I(bad.block, 10) +
+                       " at i =" + ftn::I(bad.i, 10) + ", j =" + ftn::I(bad.j, 10));
     put_banner_bottom(unit);
   });
 }
@@ -114,8 +126,8 @@ TIVLO_API void p2dphi_(float* out, const double* in, const int32_t* count) {
 }
 
 TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
-                    const int32_t* n, const int32_t* eps_mode, const int32_t* unused6,
-                    const int32_t* unused7, const int32_t* s, const int32_t* map,
+                    const int32_t* n, const int32_t* eps_mode, const int32_t* /*unused6*/,
+                    const int32_t* /*unused7*/, const int32_t* s, const int32_t* map,
                     const float* tolerance, const float* dx, const float* dy, float* eps,
                     float* source, const int32_t* mx, const int32_t* maxit, const int32_t* my,
                     const int32_t* off, const int32_t* xoff, const int32_t* yoff,
@@ -149,8 +161,8 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   }
 
   // The whole array starts cleared.  The set-up clears the sections from
-  // rhs to qphi itself before anything reads them (the problem has passed
-  // the same check here), so they are cleared only once.
+  // rhs to qphi itself before anything reads them, so they are cleared only
+  // once.
   std::memset(work, 0, static_cast<size_t>(st.rhs) * sizeof(float));
   std::memset(work + st.qphiold, 0, static_cast<size_t>(*lwork - st.qphiold) * sizeof(float));
   // The double sections start 8-byte aligned (o) and are only ever used as
@@ -176,11 +188,11 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   void* qjoff = isec(st.qjoff);
   void* qperbl = isec(st.qperbl);
 
-  p2dini_(conn, seam_start, seam_end, n, eps_mode, unused6, unused7, s, map, dx, dy, eps, mx, my,
-          qjoff, off, xoff, yoff, unit, mwachs, nb, unused25, neumann, nneumann, npatch, patches,
-          potentials, system, x, y, source, coupling, rhs, elimination, reduced, qphi, qa1, qa2,
-          qb1, qb2, qc1, qc2, eff, &st.shift_scale, qiord, qjord, &st.nwachs, qperbl, qwachs,
-          status);
+  // The set-up of p2dini_, on the problem checked above.
+  const SetupSections sections{
+      qjoff, coupling, rhs, elimination,     reduced, qphi,  qa1,        qa2,    qb1,   qb2,
+      qc1,   qc2,      eff, &st.shift_scale, qiord,   qjord, &st.nwachs, qperbl, qwachs};
+  set_up(problem, eps, source, *unit, *mwachs, unused25, sections, status);
   if (*status != 0) return;
 
   if (*eps_mode == 0) {
@@ -238,7 +250,11 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   // Finite input can still overflow: a source or a grid whose potential
   // exceeds the single range comes out as infinities, which the change
   // test meets as readily as any other value.
-  if (const int64_t bad = first_not_finite(*nb, mx, my, off, field1, field2, phi); bad >= 0) {
+  // Every point of the three arrays is looked at first, many at a time;
+  // only when one is not finite are the block points sought out.
+  if (all_finite(phi, st.m) && all_finite(field1, st.m) && all_finite(field2, st.m)) return;
+  if (const NotFinite bad = first_not_finite(*nb, mx, my, off, field1, field2, phi);
+      bad.point >= 0) {
     warn_not_finite(*unit, bad);
     *status = P2D_NOT_FINITE;
   }

@@ -6,6 +6,7 @@
 // qb1 = c1 + H and qb2 = c2 - H (in blocks with coupling lines, the line row
 // and column alone hold them until the solve ends).
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,29 +94,37 @@ LoneBlock lone_block(const Sweep& w, int32_t b, double* phi) {
       w.elimination + o, w.mx[b - 1],  w.my[b - 1]};
 }
 
-// What a solve settles before its first pass: the coupling lines of its
-// first blocks, and whether every block takes a fused pass.
+// What a solve settles before its first pass: which blocks stand alone,
+// the coupling lines of its first blocks, and whether every block takes a
+// fused pass.
 struct Plan {
   Path most;
   int32_t lines[kPathBlocks][2] = {};
   bool all_fused = true;
+  std::bitset<kMaxBlocks + 1> alone;  // by block number
 };
 
 // The path block b's passes take, never beyond plan.most: the general
 // half steps, unless the block stands alone; then the fused pass, with its
 // coupling lines where plan_of found them.
 Path path_of(const Sweep& w, const Plan& plan, int32_t b) {
-  if (plan.most == Path::General || !stands_alone(w, b)) return Path::General;
+  if (plan.most == Path::General) return Path::General;
+  // A solve of more blocks than the set-up takes is looked at block by block.
+  if (!(b <= kMaxBlocks ? plan.alone[static_cast<size_t>(b)] : stands_alone(w, b)))
+    return Path::General;
   if (plan.most == Path::FusedLines && b <= kPathBlocks && plan.lines[b - 1][0] != 0)
     return Path::FusedLines;
   return Path::Fused;
 }
 
-// The plan of a solve with `passes` passes; the paths of its first blocks
-// are kept in the state.
-Plan plan_of(const Sweep& w, int64_t passes) {
+// Settles the plan of a solve with `passes` passes; the paths of its first
+// blocks are kept in the state.
+void plan_of(const Sweep& w, int64_t passes, Plan& plan) {
   PathBlock& kept = solver_state().paths;
-  Plan plan{kept.most};
+  plan.most = kept.most;
+  if (plan.most != Path::General)
+    for (int32_t b = 1; b <= std::min(*w.nb, kMaxBlocks); ++b)
+      plan.alone[static_cast<size_t>(b)] = stands_alone(w, b);
   if (plan.most == Path::FusedLines && passes > 0) {
     for (int32_t b = 1; b <= std::min(*w.nb, kPathBlocks); ++b) {
       if (path_of(w, plan, b) == Path::General) continue;
@@ -130,7 +139,6 @@ Plan plan_of(const Sweep& w, int64_t passes) {
     if (p == Path::General) plan.all_fused = false;
     if (b <= kPathBlocks) kept.first[b - 1] = p;
   }
-  return plan;
 }
 
 // One half step of the blocks on the general path, implicit in direction
@@ -242,6 +250,140 @@ void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const It
   });
 }
 
+// One row's part of stall_measure: points 1..n of the row at p (its first
+// own point), the rows above and below `row` points away; the largest
+// |residual| and |forcing| so far in r_out and f_out.  With Lines the
+// first direction's coefficients are read from the row at p + lines (the
+// block's line row) and the second direction's are a2, c2, b2 for the
+// whole row (its point on the line column): at a free point of a block
+// with coupling lines they are the same bits.  Four points to a vector.
+template <bool Lines>
+P2D_KERNEL void stall_row(const Sweep& w, std::ptrdiff_t p, std::ptrdiff_t row, int32_t n,
+                          bool first_row, std::ptrdiff_t lines, double a2_line, double c2_line,
+                          double b2_line, double& r_out, double& f_out) {
+  const double* phi = w.phi;
+  const std::ptrdiff_t at1 = Lines ? lines : 0;
+  Quad r4{}, f4{};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::ptrdiff_t q = p + i;
+    QuadMask free, east_free, west_free, north_free, south_free;
+    free_lanes(free, w.map + q);
+    free_lanes(east_free, w.map + q + 1);
+    free_lanes(west_free, w.map + q - 1);
+    free_lanes(north_free, w.map + q + row);
+    free_lanes(south_free, w.map + q - row);
+    // A neighbour held by an electrode forces the point; those on the
+    // ghost lines are another block's unknowns or nothing.
+    if (i == 0) west_free[0] = -1;
+    if (first_row) south_free = QuadMask{-1, -1, -1, -1};
+    Quad a1, c1, a2, c2, b1, b2, pe, pw, pn, ps, pc, src;
+    load(a1, w.qa1 + q + at1);
+    load(c1, w.qc1 + q + at1);
+    load(b1, w.qb1 + q + at1);
+    if constexpr (Lines) {
+      splat(a2, a2_line);
+      splat(c2, c2_line);
+      splat(b2, b2_line);
+    } else {
+      load(a2, w.qa2 + q);
+      load(c2, w.qc2 + q);
+      load(b2, w.qb2 + q);
+    }
+    load(pe, phi + q + 1);
+    load(pw, phi + q - 1);
+    load(pn, phi + q + row);
+    load(ps, phi + q - row);
+    load(pc, phi + q);
+    load_widened(src, w.source + q);
+    const Quad k4{kInvEps0, kInvEps0, kInvEps0, kInvEps0}, zero{};
+    const Quad s = k4 * src;
+    const Quad east = a1 * pe, west = c1 * pw, north = a2 * pn, south = c2 * ps;
+    const Quad r = s - east - west - north - south - (b1 + b2) * pc;
+    const Quad f = s - (east_free ? zero : east) - (west_free ? zero : west) -
+                   (north_free ? zero : north) - (south_free ? zero : south);
+    const Quad ar = r < zero ? -r : r, af = f < zero ? -f : f;
+    r4 = (free & (ar > r4)) ? ar : r4;
+    f4 = (free & (af > f4)) ? af : f4;
+  }
+  double rr = r_out, ff = f_out;
+  for (int l = 0; l < 4; ++l) {
+    rr = r4[l] > rr ? r4[l] : rr;
+    ff = f4[l] > ff ? f4[l] : ff;
+  }
+  for (; i < n; ++i) {
+    const std::ptrdiff_t q = p + i;
+    if (w.map[q] != 0) continue;
+    const double a2 = Lines ? a2_line : w.qa2[q], c2 = Lines ? c2_line : w.qc2[q];
+    const double b2 = Lines ? b2_line : w.qb2[q];
+    const double s = kInvEps0 * static_cast<double>(w.source[q]);
+    const double east = w.qa1[q + at1] * phi[q + 1], west = w.qc1[q + at1] * phi[q - 1];
+    const double north = a2 * phi[q + row], south = c2 * phi[q - row];
+    const double r = s - east - west - north - south - (w.qb1[q + at1] + b2) * phi[q];
+    const double f =
+        s - (w.map[q + 1] != 0 ? east : 0.0) - (i > 0 && w.map[q - 1] != 0 ? west : 0.0) -
+        (w.map[q + row] != 0 ? north : 0.0) - (!first_row && w.map[q - row] != 0 ? south : 0.0);
+    const double ar = std::fabs(r), af = std::fabs(f);
+    rr = ar > rr ? ar : rr;
+    ff = af > ff ? af : ff;
+  }
+  r_out = rr;
+  f_out = ff;
+}
+
+// The residual of the difference equations a solve leaves and what drives
+// them: over the free points of every block away from its last lines
+// (where a seam hands the equation to the neighbour), the largest
+// |S/eps0 - L phi| and the largest |S/eps0 - the terms of neighbours held
+// by an electrode|.  Between passes a free point carries qb1 = c1 + H and
+// qb2 = c2 - H, so qb1 + qb2 is its unshifted diagonal to within a
+// rounding.  Blocks with coupling lines are read through their lines.
+void stall_measure(const Sweep& w, const Plan& plan, IterationBlock& it) {
+  double residual = 0.0, forcing = 0.0;
+  for (int32_t b = 1; b <= *w.nb; ++b) {
+    const int32_t mx = w.mx[b - 1], my = w.my[b - 1];
+    const std::ptrdiff_t o = w.off[b - 1], row = mx + 1;
+    const bool lines = path_of(w, plan, b) == Path::FusedLines;
+    const int32_t jr = lines ? plan.lines[b - 1][0] : 0, ir = lines ? plan.lines[b - 1][1] : 0;
+    for (int32_t j = 1; j < my; ++j) {
+      const std::ptrdiff_t p = o + j * row + 1;
+      if (lines) {
+        const std::ptrdiff_t c = o + j * row + ir;
+        stall_row<true>(w, p, row, mx - 1, j == 1, (jr - j) * row, w.qa2[c], w.qc2[c], w.qb2[c],
+                        residual, forcing);
+      } else {
+        stall_row<false>(w, p, row, mx - 1, j == 1, 0, 0.0, 0.0, 0.0, residual, forcing);
+      }
+    }
+  }
+  it.residual = residual;
+  it.forcing = forcing;
+}
+
+// The change test is met with the equations still far from solved: the
+// potentials have hardly moved from where the solve started.
+bool stalled(const IterationBlock& it) {
+  return it.residual > kStallRatio * it.forcing;
+}
+
+void warn_stalled(int32_t unit, const char* name, const IterationBlock& it, float tolerance) {
+  if (unit < 0) return;
+  warn([&] {
+    put_banner_top(unit, 20, std::string(" WARNING from subroutine ") + name + " ", 19);
+    put_line(unit,
+             ftn::X(7) + "POISSON solve stalled after " + ftn::I(it.pass, 10) + " iterations");
+    put_line(unit, "");
+    put_line(unit, ftn::X(7) + "The ratio of the error (" + scaled_e(it.errmax, 10, 3) +
+                       ") to the range (" + scaled_e(it.phimax - it.phimin, 10, 3) + ")");
+    put_line(unit, ftn::X(7) + "met the specified convergence criterion (" +
+                       scaled_e(tolerance, 10, 3) + ")");
+    put_line(unit, ftn::X(7) + "but the residual (" + scaled_e(it.residual, 10, 3) +
+                       ") exceeds half the forcing (" + scaled_e(it.forcing, 10, 3) + ")");
+    put_line(unit, "");
+    put_banner_bottom(unit);
+  });
+}
+
 void iterate(const Sweep& w, IterationBlock& it, const char* name, float tolerance,
              double shift_scale, int32_t maxit, int32_t nwachs, const double* qwachs, int32_t unit,
              int32_t* pass_out, double* phiold, int32_t* status) {
@@ -252,7 +394,8 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
   // Without any pass the pass count says so.
   *pass_out = -1;
   const int64_t points = static_cast<int64_t>(*w.n) + 1;
-  const Plan plan = plan_of(w, static_cast<int64_t>(maxit) + 1);
+  Plan plan;
+  plan_of(w, static_cast<int64_t>(maxit) + 1, plan);
   // Blocks that all take fused passes take the change test along in their
   // sweeps.
   const bool all_fused = plan.all_fused;
@@ -324,6 +467,11 @@ void iterate(const Sweep& w, IterationBlock& it, const char* name, float toleran
       }
       if (it.errmax <= (it.phimax - it.phimin) * static_cast<double>(tolerance)) {
         settle();
+        stall_measure(w, plan, it);
+        if (stalled(it)) {
+          warn_stalled(unit, name, it, tolerance);
+          *status = 1;
+        }
         return;
       }
     }

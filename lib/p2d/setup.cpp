@@ -337,6 +337,72 @@ TIVLO_API void p2dneu_(const int32_t* map, const float* dx, const float* dy, con
   }
 }
 
+namespace p2d {
+
+void set_up(const Problem& p, float* eps, float* source, int32_t unit, int32_t mwachs,
+            const int32_t* unused25, const SetupSections& w, int32_t* status) {
+  *status = 0;
+  for (int64_t k = 0; k <= p.n; ++k) {
+    w.coupling[k] = 0.0;
+    w.rhs[k] = 0.0;
+    w.elimination[k] = 0.0;
+    std::memset(w.reduced + k, 0, sizeof(double));
+    w.phi[k] = 0.0;
+  }
+
+  if (!shift_parameters(p, p.eps_mode, eps, unit, mwachs, w.shift_scale, w.j, w.qwachs)) {
+    *status = P2D_TOO_MANY_SHIFTS;
+    return;
+  }
+
+  order_chain(p, -1, w.qa1, w.qiord);
+  order_chain(p, -2, w.qa1, w.qjord);
+
+  const int32_t* neumann = p.neumann;
+  const int32_t* mx = p.mx;
+  const int32_t* my = p.my;
+  const int32_t* off = p.off;
+  if (p.eps_mode > 0) {
+    for (int32_t r = 1; r <= p.nneumann; ++r) {
+      const int32_t b = word(neumann, 5, r, 5);
+      p2derm_(p.map + off[b - 1], &mx[b - 1], &my[b - 1], &neumann[5 * (r - 1)],
+              &neumann[5 * (r - 1) + 1], &neumann[5 * (r - 1) + 2], &neumann[5 * (r - 1) + 3],
+              eps + off[b - 1]);
+    }
+  }
+
+  const int32_t nsys = kSystems;
+  for (int32_t b = 1; b <= p.nb; ++b) {
+    const int32_t o = off[b - 1];
+    store_i32(w.qjoff, b - 1, mx[b - 1] + 1);
+    if (p.eps_mode == 0) {
+      p2ddif_(p.map + o, p.dx_of(b), p.dy_of(b), eps, &mx[b - 1], &my[b - 1], &unit, unused25,
+              p.potentials, &p.system, p.x_of(b), p.y_of(b), source + o, w.qa1 + o, w.qa2 + o,
+              w.qb1 + o, w.qb2 + o, w.qc1 + o, w.qc2 + o, &nsys, status);
+    } else {
+      p2ddi1_(p.map + o, p.dx_of(b), p.dy_of(b), eps + o, &mx[b - 1], &my[b - 1], &unit, unused25,
+              p.potentials, &p.system, p.x_of(b), p.y_of(b), source + o, w.qa1 + o, w.qa2 + o,
+              w.qb1 + o, w.qb2 + o, w.qc1 + o, w.qc2 + o, w.effective + o, &nsys, status);
+    }
+    if (*status != 0) return;
+  }
+
+  for (int32_t r = 1; r <= p.nneumann; ++r) {
+    const int32_t* seg = &neumann[5 * (r - 1)];
+    const int32_t b = seg[4], o = off[b - 1];
+    p2dneu_(p.map + o, p.dx_of(b), p.dy_of(b), &mx[b - 1], &my[b - 1], &unit, &p.system, &nsys,
+            &seg[0], &seg[1], &seg[2], &seg[3], p.x_of(b), p.y_of(b), w.qa1 + o, w.qa2 + o,
+            w.qb1 + o, w.qb2 + o, w.qc1 + o, w.qc2 + o, status);
+    if (*status != 0) return;
+  }
+
+  join_patches(p, p.eps_mode, w.qa1, w.qa2, w.qb1, w.qb2, w.qc1, w.qc2, w.effective, w.reduced,
+               w.qperbl);
+  spread_ghost_map(p, w.qiord, w.qjord, w.reduced, w.qperbl);
+}
+
+}  // namespace p2d
+
 TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
                        const int32_t* n, const int32_t* eps_mode, const int32_t* /*unused6*/,
                        const int32_t* /*unused7*/, const int32_t* s, const int32_t* map,
@@ -357,57 +423,8 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
                   *eps_mode, eps,        source,   potentials};
   *status = check_problem(p);
   if (*status != 0) return;
-
-  for (int64_t k = 0; k <= *n; ++k) {
-    coupling[k] = 0.0;
-    rhs[k] = 0.0;
-    elimination[k] = 0.0;
-    std::memset(reduced + k, 0, sizeof(double));
-    phi[k] = 0.0;
-  }
-
-  if (!shift_parameters(p, *eps_mode, eps, *unit, *mwachs, shift_scale, j, qwachs)) {
-    *status = P2D_TOO_MANY_SHIFTS;
-    return;
-  }
-
-  order_chain(p, -1, qa1, qiord);
-  order_chain(p, -2, qa1, qjord);
-
-  if (*eps_mode > 0) {
-    for (int32_t r = 1; r <= *nneumann; ++r) {
-      const int32_t b = word(neumann, 5, r, 5);
-      p2derm_(map + off[b - 1], &mx[b - 1], &my[b - 1], &neumann[5 * (r - 1)],
-              &neumann[5 * (r - 1) + 1], &neumann[5 * (r - 1) + 2], &neumann[5 * (r - 1) + 3],
-              eps + off[b - 1]);
-    }
-  }
-
-  const int32_t nsys = kSystems;
-  for (int32_t b = 1; b <= *nb; ++b) {
-    const int32_t o = off[b - 1];
-    store_i32(qjoff, b - 1, mx[b - 1] + 1);
-    if (*eps_mode == 0) {
-      p2ddif_(map + o, p.dx_of(b), p.dy_of(b), eps, &mx[b - 1], &my[b - 1], unit, unused25,
-              potentials, system, p.x_of(b), p.y_of(b), source + o, qa1 + o, qa2 + o, qb1 + o,
-              qb2 + o, qc1 + o, qc2 + o, &nsys, status);
-    } else {
-      p2ddi1_(map + o, p.dx_of(b), p.dy_of(b), eps + o, &mx[b - 1], &my[b - 1], unit, unused25,
-              potentials, system, p.x_of(b), p.y_of(b), source + o, qa1 + o, qa2 + o, qb1 + o,
-              qb2 + o, qc1 + o, qc2 + o, effective_eps + o, &nsys, status);
-    }
-    if (*status != 0) return;
-  }
-
-  for (int32_t r = 1; r <= *nneumann; ++r) {
-    const int32_t* seg = &neumann[5 * (r - 1)];
-    const int32_t b = seg[4], o = off[b - 1];
-    p2dneu_(map + o, p.dx_of(b), p.dy_of(b), &mx[b - 1], &my[b - 1], unit, system, &nsys, &seg[0],
-            &seg[1], &seg[2], &seg[3], p.x_of(b), p.y_of(b), qa1 + o, qa2 + o, qb1 + o, qb2 + o,
-            qc1 + o, qc2 + o, status);
-    if (*status != 0) return;
-  }
-
-  join_patches(p, *eps_mode, qa1, qa2, qb1, qb2, qc1, qc2, effective_eps, reduced, qperbl);
-  spread_ghost_map(p, qiord, qjord, reduced, qperbl);
+  const SetupSections w{qjoff, coupling, rhs, elimination, reduced, phi,           qa1,
+                        qa2,   qb1,      qb2, qc1,         qc2,     effective_eps, shift_scale,
+                        qiord, qjord,    j,   qperbl,      qwachs};
+  set_up(p, eps, source, *unit, *mwachs, unused25, w, status);
 }

@@ -310,6 +310,8 @@ enum class Path : int32_t {
   // (find_coupling_lines).
   FusedLines = 2,
 };
+// The most blocks a solve takes (p2d.h: -12 beyond).
+inline constexpr int32_t kMaxBlocks = 65536;
 // How many blocks of a solve are looked at for coupling lines; the paths
 // of these blocks are kept, for the tests to say which path they ran.
 inline constexpr int32_t kPathBlocks = 16;
@@ -355,6 +357,22 @@ struct IterationBlock {
   double errmax = 0.0;
   double phimax = 0.0;
   double phimin = 0.0;
+  // When the change test is met: the largest residual of the difference
+  // equations and the largest forcing (stall_measure).
+  double residual = 0.0;
+  double forcing = 0.0;
+};
+
+// A solve whose change test is met while the residual exceeds this part of
+// the forcing has stalled (p2d.h).
+inline constexpr double kStallRatio = 0.5;
+
+// How the problem check settles the coefficients of a block whose values
+// are tame: line by line (a test sets it false to have every point formed),
+// and how many blocks it settled so in the last check.
+struct CheckBlock {
+  bool by_lines = true;
+  int32_t blocks_by_lines = 0;
 };
 
 struct SolverState {
@@ -363,6 +381,7 @@ struct SolverState {
   IterationBlock slv;
   IterationBlock sl1;
   PathBlock paths;
+  CheckBlock check;
 };
 
 SolverState& solver_state();
@@ -430,5 +449,39 @@ struct Problem {
 // otherwise the refusal status (-11 .. -20, see p2d.h).  Reads the
 // caller's arrays only.
 int32_t check_problem(const Problem& p);
+
+// No value of v[0..count-1] is an infinity or a NaN?  On the bits alone,
+// many values at a time.
+bool all_finite(const float* v, int64_t count);
+
+// --- Set-up ---------------------------------------------------------------------------
+
+// The work sections the set-up fills (p2dini_'s, in its order).
+struct SetupSections {
+  void* qjoff;
+  double* coupling;
+  double* rhs;
+  double* elimination;
+  double* reduced;
+  double* phi;
+  double* qa1;
+  double* qa2;
+  double* qb1;
+  double* qb2;
+  double* qc1;
+  double* qc2;
+  double* effective;
+  double* shift_scale;
+  void* qiord;
+  void* qjord;
+  int32_t* j;
+  void* qperbl;
+  double* qwachs;
+};
+
+// p2dini_ on a problem that check_problem has passed; eps and source are
+// p.eps and p.source, which the set-up updates.
+void set_up(const Problem& p, float* eps, float* source, int32_t unit, int32_t mwachs,
+            const int32_t* unused25, const SetupSections& w, int32_t* status);
 
 }  // namespace p2d

@@ -5,12 +5,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "grid.h"
+#include "lib/p2d/solver.h"
 #include "platform/fio/format.h"
 
 namespace {
@@ -185,11 +191,14 @@ TEST(Finite, CoefficientsThatAreNotFiniteAreRefused) {
   EXPECT_GE(open.status, 0);
 }
 
-Lines overflow_warning(int64_t point) {
+// The warning names the point, and the array and the (i, j) of block 1.
+Lines overflow_warning(int64_t point, const std::string& array, int i, int j) {
   return {" " + std::string(21, '*') + " WARNING from subroutine P2D " + std::string(21, '*'),
           "",
           "          Potential or field beyond single precision",
           "          First point: " + ftn::I(point, 10),
+          "          In " + array + " of block" + ftn::I(1, 10) + " at i =" + ftn::I(i, 10) +
+              ", j =" + ftn::I(j, 10),
           " " + std::string(71, '*'),
           "",
           ""};
@@ -237,7 +246,17 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
          return dom;
        },
        [](Solve&) {}, true},
+      // The same across the rows, in the second component.
+      {"second field component beyond single precision", 200,
+       [] {
+         Domain dom = plates(1);
+         dom.exact = [](double, double y) { return 6e38 * (y - 0.5); };
+         return dom;
+       },
+       [](Solve&) {}, true},
   };
+  const char* const arrays[] = {"potential", "potential", "potential", "field1", "field2"};
+  static_assert(std::size(arrays) == std::size(cases));
   for (const auto& c : cases) {
     UnitCapture out(77);
     Solve sv = c.domain().build();
@@ -249,17 +268,26 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
     // Every output is written, as for status 0.
     EXPECT_GE(sv.pass, 0) << c.what;
     int64_t first = -1;
+    std::string array;
     for (size_t k = 0; k < sv.phi.size(); ++k) {
       EXPECT_NE(sv.phi[k], -12345.0f) << c.what;
-      const bool bad =
-          !std::isfinite(sv.phi[k]) || !std::isfinite(sv.field1[k]) || !std::isfinite(sv.field2[k]);
-      if (bad && first < 0) first = static_cast<int64_t>(k);
+      const char* bad = !std::isfinite(sv.phi[k])      ? "potential"
+                        : !std::isfinite(sv.field1[k]) ? "field1"
+                        : !std::isfinite(sv.field2[k]) ? "field2"
+                                                       : nullptr;
+      if (bad != nullptr && first < 0) {
+        first = static_cast<int64_t>(k);
+        array = bad;
+      }
     }
     ASSERT_GE(first, 0) << c.what;
+    EXPECT_EQ(array, arrays[&c - cases]) << c.what;
+    const int row = sv.mx[0] + 1;
     if (c.potential_in_range) {
       for (float v : sv.phi) EXPECT_TRUE(std::isfinite(v)) << c.what;
     }
-    Lines want = overflow_warning(first);
+    Lines want = overflow_warning(first, array, static_cast<int>(first % row),
+                                  static_cast<int>(first / row));
     Lines got = out.lines();
     if (c.maxit == 1) {
       // The pass limit's warning comes first.
@@ -273,6 +301,113 @@ TEST(Finite, SolutionsBeyondSinglePrecisionDoNotReportSuccess) {
   fine.source[fine.point(1, 3, 3)] = 1e24f;
   fine.run();
   EXPECT_EQ(fine.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The check settles the coefficients of a block whose values are tame line
+// by line.  On grids at the edges of single precision (spacings, coordinates
+// and permittivities from 1e-45 to 3e38, coordinates that do not follow their
+// spacings, cells across a pole) it must give the status that forming every
+// free point's coefficients gives.  P2D_CHECK_CASES sets the number of random
+// grids (a sweep by hand); the suite takes a sample.
+TEST(Finite, CoefficientCheckByLinesAgreesWithEveryPoint) {
+  const char* env = std::getenv("P2D_CHECK_CASES");
+  const int cases = env != nullptr ? std::atoi(env) : 3000;
+  std::mt19937 rng(20261216);
+  auto pick = [&](std::initializer_list<float> v) {
+    return *(v.begin() + std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng));
+  };
+  auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+  // Values out of the tame range, and tame ones whose differences cancel:
+  // half cells that round to nothing at r = 2^19, centroids and half-cell
+  // radii at 0, cells across the poles.
+  const std::initializer_list<float> wild_spacings = {
+      1e-7f, 1e-8f, 1e-20f, 1e-30f, 1e-38f, 1e-40f, 1e-45f, 0x1p21f, 1e10f, 1e20f, 1e30f, 3e38f};
+  const std::initializer_list<float> tame_spacings = {1.0f,     0.5f,  0.1f,    2.0f,    0x1p-20f,
+                                                      0x1p-19f, 1e-6f, 0x1p19f, 0x1p20f, 3.0f};
+  const std::initializer_list<float> wild_starts = {1e-8f, 1e20f, 0x1p21f, -0x1p21f, 1e-30f};
+  const std::initializer_list<float> tame_starts = {
+      0.0f,     1.0f,    1.75f,    -1.0f,      3.1415925f, 3.1415927f, 1.5707964f,
+      0x1p-20f, 0x1p19f, -0x1p19f, 0x1p20f,    -0.5f,      0.25f,      -0.25f,
+      -0.05f,   0.05f,   1e5f,     3.0415926f, 6.2831855f};
+  const std::initializer_list<float> wild_eps = {1e-30f, 1e30f, 3e38f, 1e-40f, 0x1p21f, 0x1p-21f};
+  const std::initializer_list<float> tame_eps = {1.0f, 2.0f, 7.5f, 0x1p-20f, 0x1p20f};
+  int refused = 0, by_lines = 0, solvable = 0, refused_by_lines = 0;
+  for (int c = 0; c < cases; ++c) {
+    Domain dom = plates(1 + static_cast<int>(rng() % 6));
+    const int nx = 3 + static_cast<int>(rng() % 6), ny = 3 + static_cast<int>(rng() % 6);
+    dom.X = uniform(0.0, 1.0, nx);
+    dom.Y = uniform(0.0, 1.0, ny);
+    dom.isplit = {0, nx - 1};
+    dom.jsplit = {0, ny - 1};
+    if (chance(0.5)) dom.cell_eps = [](double, double) { return 1.0f; };
+    Solve sv = dom.build();
+    const double wild = chance(0.3) ? 0.1 : 0.0;
+    auto spacing = [&] { return chance(wild) ? pick(wild_spacings) : pick(tame_spacings); };
+    auto start = [&] { return chance(wild) ? pick(wild_starts) : pick(tame_starts); };
+    const float h = spacing(), k = spacing();
+    for (float& v : sv.dx) v = chance(0.85) ? h : spacing();
+    for (float& v : sv.dy) v = chance(0.85) ? k : spacing();
+    const float x0 = start(), y0 = start();
+    for (size_t i = 0; i < sv.x.size(); ++i)
+      sv.x[i] = chance(0.9) ? x0 + static_cast<float>(i) * h : start();
+    for (size_t j = 0; j < sv.y.size(); ++j)
+      sv.y[j] = chance(0.9) ? y0 + static_cast<float>(j) * k : start();
+    for (float& e : sv.eps) e = chance(wild) ? pick(wild_eps) : pick(tame_eps);
+    // Some electrodes inside, some boundary points free.
+    for (int j = 1; j <= sv.my[0]; ++j)
+      for (int i = 1; i <= sv.mx[0]; ++i)
+        if (chance(0.1)) sv.map[sv.point(1, i, j)] = sv.map[sv.point(1, i, j)] != 0 ? 0 : 1;
+    const p2d::Problem problem{sv.conn.data(),
+                               sv.seam_start.data(),
+                               sv.seam_end.data(),
+                               sv.n,
+                               sv.s,
+                               sv.nb,
+                               sv.map.data(),
+                               sv.dx.data(),
+                               sv.dy.data(),
+                               sv.mx.data(),
+                               sv.my.data(),
+                               sv.off.data(),
+                               sv.xoff.data(),
+                               sv.yoff.data(),
+                               nullptr,
+                               0,
+                               nullptr,
+                               0,
+                               sv.system,
+                               sv.x.data(),
+                               sv.y.data(),
+                               sv.eps_mode,
+                               sv.eps.data(),
+                               sv.source.data(),
+                               sv.potentials.data()};
+    p2d::CheckBlock& st = p2d::solver_state().check;
+    const int32_t lines = p2d::check_problem(problem);
+    const bool by_lines_here = st.blocks_by_lines > 0;
+    by_lines += st.blocks_by_lines;
+    st.by_lines = false;
+    const int32_t points = p2d::check_problem(problem);
+    st.by_lines = true;
+    ASSERT_EQ(lines, points) << "case " << c << ", system " << sv.system << ", eps_mode "
+                             << sv.eps_mode;
+    refused += lines == -20;
+    refused_by_lines += lines == -20 && by_lines_here;
+    solvable += lines == 0;
+  }
+  // Both outcomes are met, most grids are settled line by line.
+  EXPECT_GT(refused, cases / 50);
+  EXPECT_GT(solvable, cases / 10);
+  EXPECT_GT(by_lines, cases / 5);
+  EXPECT_GT(refused_by_lines, cases / 100);
+  std::printf(
+      "%d grids: %d refused with -20 (%d of them settled line by line), %d solvable, %d "
+      "settled line by line\n",
+      cases, refused, refused_by_lines, solvable, by_lines);
 }
 
 }  // namespace

@@ -3,17 +3,23 @@
 // systems, and the layouts refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid.h"
 #include "idl_recorder.h"
 #include "lib/p2d/solver.h"
 #include "platform/fio/format.h"
+#include "problems.h"
 
 namespace {
 
@@ -555,6 +561,179 @@ TEST(Refusals, ColumnTheFieldStepWouldRejectAfterTheIteration) {
   Solve tiny = sphere.build();
   tiny.run();
   EXPECT_EQ(tiny.status, -19);
+}
+
+}  // namespace
+
+namespace {
+
+// Plates at x = 0 (0 V) and at the last line (100 V), the top and bottom
+// rows free with a zero normal derivative: the discrete solution is linear
+// in x whatever the spacings.
+Solve plates_between(std::vector<double> X, std::vector<double> Y) {
+  Domain dom;
+  dom.X = std::move(X);
+  dom.Y = std::move(Y);
+  const int last_i = dom.nx() - 1, last_j = dom.ny() - 1;
+  dom.isplit = {0, last_i};
+  dom.jsplit = {0, last_j};
+  const double x0 = dom.X.front(), x1 = dom.X.back();
+  dom.exact = [x0, x1](double x, double) { return 100.0 * (x - x0) / (x1 - x0); };
+  dom.electrode = [last_i](int gi, int) { return gi == 0 || gi == last_i; };
+  Solve sv = dom.build();
+  sv.add_neumann(1, last_i + 1, 1, 2, 1);
+  sv.add_neumann(1, last_i + 1, last_j + 1, -2, 1);
+  return sv;
+}
+
+std::vector<double> lines_of(std::vector<double> spacings) {
+  std::vector<double> v{0.0};
+  for (double h : spacings) v.push_back(v.back() + h);
+  return v;
+}
+
+// Random problems a user would solve: one system of six away from its
+// axes, 1 to 3 blocks a direction, stretched lines, boundary electrodes at
+// a smooth potential, a source, sometimes per-cell permittivity and
+// Neumann rows, tolerances from 1e-3 to 1e-9.
+Solve sound_problem(std::mt19937& rng) {
+  auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto count = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  Domain dom;
+  dom.system = count(1, 6);
+  const int nx = count(6, 40), ny = count(6, 40);
+  // Away from r = 0 and from the poles.
+  const double x0 = dom.system == 4 ? uni(0.3, 1.0) : dom.system >= 3 ? uni(0.5, 2.0) : uni(-1, 1);
+  const double wx = dom.system == 4 ? uni(0.3, 1.5) : uni(0.2, 5.0);
+  const double y0 = dom.system == 5 ? uni(0.3, 1.0) : dom.system == 2 ? uni(0.1, 1.0) : uni(-1, 1);
+  const double wy = dom.system == 5 ? uni(0.3, 1.5) : uni(0.2, 5.0);
+  dom.X = p2dtest::stretched(x0, x0 + wx, nx, uni(0.9, 1.1));
+  dom.Y = p2dtest::stretched(y0, y0 + wy, ny, uni(0.9, 1.1));
+  dom.isplit = {0};
+  for (int b = count(1, 3), k = 1; k < b; ++k) dom.isplit.push_back(k * (nx - 1) / b);
+  dom.isplit.push_back(nx - 1);
+  dom.jsplit = {0};
+  for (int b = count(1, 3), k = 1; k < b; ++k) dom.jsplit.push_back(k * (ny - 1) / b);
+  dom.jsplit.push_back(ny - 1);
+  const double a = uni(-3, 3), c = uni(-3, 3), f = uni(0.5, 3), s = uni(-10, 10);
+  dom.exact = [=](double x, double y) {
+    return a * x + c * y + p2dtest::pfn::sin(f * x) * p2dtest::pfn::cos(y);
+  };
+  dom.lap = [=](double, double) { return s; };
+  if (count(0, 2) == 0) {
+    const double e0 = uni(1, 10), e1 = uni(1, 10), cut = x0 + uni(0.2, 0.8) * wx;
+    dom.cell_eps = [=](double x, double) { return static_cast<float>(x < cut ? e0 : e1); };
+  }
+  const bool neumann = count(0, 2) == 0 && dom.jsplit.size() == 2;
+  if (neumann) dom.electrode = [nx](int gi, int) { return gi == 0 || gi == nx - 1; };
+  Solve sv = dom.build();
+  if (neumann) {
+    for (int b = 1; b <= sv.nb; ++b) {
+      sv.add_neumann(1, sv.mx[static_cast<size_t>(b - 1)], 1, 2, b);
+      sv.add_neumann(1, sv.mx[static_cast<size_t>(b - 1)], sv.my[static_cast<size_t>(b - 1)], -2,
+                     b);
+    }
+  }
+  const float tolerances[] = {1e-3f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-9f};
+  sv.tolerance = tolerances[count(0, 5)];
+  sv.maxit = 400;
+  return sv;
+}
+
+// The largest residual over the largest forcing of the last solve.
+double residual_ratio(const Solve& sv) {
+  const p2d::IterationBlock& it =
+      sv.eps_mode == 0 ? p2d::solver_state().slv : p2d::solver_state().sl1;
+  return it.forcing > 0.0 ? it.residual / it.forcing : 0.0;
+}
+
+// Spacings so unequal that the shifts, made for the smallest, leave the
+// potential where it started: three passes change it by less than the
+// tolerance, and the equations are as unsolved as before the first.
+TEST(Stall, ChangeTestMetFarFromTheSolutionIsNoConvergence) {
+  std::vector<double> one_narrow(20, 1.0);
+  one_narrow[7] = 1e-4;
+  const std::pair<const char*, std::function<Solve()>> cases[] = {
+      {"rows 1e-3 apart, columns 1 apart",
+       [] { return plates_between(uniform(0, 20, 21), lines_of(std::vector<double>(10, 1e-3))); }},
+      {"one interval of 1e-4 among intervals of 1",
+       [&] { return plates_between(lines_of(one_narrow), uniform(0, 10, 11)); }},
+  };
+  for (const auto& [what, make] : cases) {
+    UnitCapture out(76);
+    Solve sv = make();
+    sv.tolerance = 1e-4f;
+    sv.unit = 76;
+    sv.run();
+    EXPECT_EQ(sv.status, 1) << what;
+    EXPECT_EQ(sv.pass, 3) << what;
+    const p2d::IterationBlock it = p2d::solver_state().slv;
+    EXPECT_GT(it.residual, p2d::kStallRatio * it.forcing) << what;
+    EXPECT_LE(it.errmax, (it.phimax - it.phimin) * 1e-4) << what;
+    // The potentials are those the passes left: the same problem stopped by
+    // the pass limit after the same passes.
+    Solve limited = make();
+    limited.tolerance = 0.0f;
+    limited.maxit = 3;
+    limited.run();
+    ASSERT_EQ(limited.status, 1) << what;
+    EXPECT_EQ(sv.phi, limited.phi) << what;
+    EXPECT_EQ(sv.field1, limited.field1) << what;
+    EXPECT_EQ(sv.field2, limited.field2) << what;
+    const Lines want = {
+        " " + std::string(20, '*') + " WARNING from subroutine P2DSLV " + std::string(19, '*'),
+        "",
+        "       POISSON solve stalled after          3 iterations",
+        "",
+        "       The ratio of the error (" + p2d::scaled_e(it.errmax, 10, 3) + ") to the range (" +
+            p2d::scaled_e(it.phimax - it.phimin, 10, 3) + ")",
+        "       met the specified convergence criterion ( 1.000E-04)",
+        "       but the residual (" + p2d::scaled_e(it.residual, 10, 3) +
+            ") exceeds half the forcing (" + p2d::scaled_e(it.forcing, 10, 3) + ")",
+        "",
+        kStars71,
+        "",
+        ""};
+    EXPECT_EQ(out.lines(), want) << what;
+  }
+  // Per cell the routine that stalled names itself.
+  UnitCapture out(76);
+  Solve cells = plates_between(uniform(0, 20, 21), lines_of(std::vector<double>(10, 1e-3)));
+  cells.eps_mode = 1;
+  cells.eps.assign(cells.map.size(), 2.0f);
+  cells.tolerance = 1e-4f;
+  cells.unit = 76;
+  cells.run();
+  EXPECT_EQ(cells.status, 1);
+  const Lines lines = out.lines();
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            " " + std::string(20, '*') + " WARNING from subroutine P2DSL1 " + std::string(19, '*'));
+  EXPECT_EQ(lines[2], "       POISSON solve stalled after          3 iterations");
+}
+
+// Problems a user solves keep status 0 when the change test is met: their
+// residual stays far below the bound.  P2D_STALL_CASES sets the number of
+// random problems (a sweep by hand); the suite takes a sample.
+TEST(Stall, SoundProblemsThatMeetTheChangeTestConverge) {
+  const char* env = std::getenv("P2D_STALL_CASES");
+  const int cases = env != nullptr ? std::atoi(env) : 150;
+  std::mt19937 rng(7);
+  int met = 0;
+  double worst = 0.0;
+  for (int c = 0; c < cases; ++c) {
+    Solve sv = sound_problem(rng);
+    sv.run();
+    ASSERT_GE(sv.status, 0) << "case " << c;
+    if (sv.pass == sv.maxit && sv.status == 1) continue;  // the pass limit
+    EXPECT_EQ(sv.status, 0) << "case " << c << ", system " << sv.system << ", ratio "
+                            << residual_ratio(sv);
+    worst = std::max(worst, residual_ratio(sv));
+    ++met;
+  }
+  EXPECT_GT(met, cases * 9 / 10);
+  std::printf("%d of %d problems met the change test, the largest residual %g of the forcing\n",
+              met, cases, worst);
 }
 
 }  // namespace
