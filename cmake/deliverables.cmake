@@ -75,6 +75,7 @@ foreach(row ${TIVLO_DELIVERABLES})
     get_target_property(libs ${repeats} LINK_LIBRARIES)
     add_library(${target} SHARED $<TARGET_OBJECTS:${repeats}>)
     target_link_libraries(${target} PRIVATE ${libs})
+    add_dependencies(${target} ${repeats})
     string(REGEX REPLACE "\\.so$" "" base ${file})
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base})
     # Built where the table says, and finding the libraries it needs as the

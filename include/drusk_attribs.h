@@ -12,8 +12,8 @@
 // are installed under include/ by
 //   cmake --install <build> --component drusk --prefix <dir>
 // (the modules and libacis_layer.so under lib/), and are in the build tree
-// under <build>/include_roots/drusk_host.  Then, for example:
-//   c++ -std=c++20 -I<dir>/include host.cpp -o host \
+// under <build>/include_roots/drusk_host.  Then, for example (one line):
+//   c++ -std=c++20 -I<dir>/include host.cpp -o host
 //       -L<dir>/lib -ldrusk_lnx -lacis_layer -Wl,-rpath,<dir>/lib
 // Without the rpath it runs with <dir>/lib on its library path
 // (LD_LIBRARY_PATH).  A host of the older module links libdrusk.so and the
