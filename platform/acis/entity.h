@@ -90,9 +90,11 @@ extern TIVLO_EXPORT subclass_list ATTRIB_subclasses;
 extern TIVLO_EXPORT int ATTRIB_TYPE;
 
 // ---- run-time methods ------------------------------------------------------
+// Its destructor is the layer's, so its vtable and type information are the
+// layer's alone (not copied into every library that uses them).
 class TIVLO_EXPORT METHOD_ARGS {
  public:
-  virtual ~METHOD_ARGS() = default;
+  virtual ~METHOD_ARGS();
   virtual const char* type_name() const = 0;
 };
 
