@@ -58,6 +58,7 @@ foreach(row ${TIVLO_DELIVERABLES})
   string(REPLACE "|" ";" f "${row}")
   list(GET f 1 tree)
   list(GET f 2 target)
+  list(GET f 3 built)
   list(GET f 4 file)
   list(GET f 5 repeats)
   if(TIVLO_FLAVOUR_TREE STREQUAL "")
@@ -74,11 +75,29 @@ foreach(row ${TIVLO_DELIVERABLES})
     get_target_property(libs ${repeats} LINK_LIBRARIES)
     add_library(${target} SHARED $<TARGET_OBJECTS:${repeats}>)
     target_link_libraries(${target} PRIVATE ${libs})
+    add_dependencies(${target} ${repeats})
     string(REGEX REPLACE "\\.so$" "" base ${file})
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base})
+    # Built where the table says, and finding the libraries it needs as the
+    # library it repeats finds them (a module finds libacis_layer beside it).
+    get_filename_component(built_dir "${built}" DIRECTORY)
+    if(built_dir)
+      set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${built_dir})
+    endif()
+    foreach(property BUILD_WITH_INSTALL_RPATH INSTALL_RPATH)
+      get_target_property(value ${repeats} ${property})
+      if(value)
+        set_target_properties(${target} PROPERTIES ${property} "${value}")
+      endif()
+    endforeach()
   endif()
   if(file MATCHES "\\.so$")
     list(APPEND TIVLO_TREE_DELIVERABLES ${target})
+    set(TIVLO_DECLARED_IN_${target} include)
+    list(LENGTH f n)
+    if(n GREATER 7)
+      list(GET f 7 TIVLO_DECLARED_IN_${target})
+    endif()
   endif()
 endforeach()
 
@@ -220,8 +239,9 @@ elseif(TIVLO_FLAVOUR_TREE STREQUAL "lnx64")
   set_tests_properties(dll_host PROPERTIES LABELS flavour)
 endif()
 
-# Every name a library of this build exports is declared in include/ as the
-# library defines it (scripts/check-declarations.py reads the library's
+# Every name a library of this build exports is declared in include/ (the
+# modeller layer's in platform/acis/, the table's folder) as the library
+# defines it (scripts/check-declarations.py reads the library's
 # dynamic symbols and its debug information); scripts/flavours.sh holds each
 # ELF deliverable of every tree to the same.
 if(TIVLO_FLAVOUR_TREE STREQUAL "")
@@ -229,7 +249,7 @@ if(TIVLO_FLAVOUR_TREE STREQUAL "")
   foreach(target ${TIVLO_TREE_DELIVERABLES})
     add_test(NAME Declarations.${target}
       COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check-declarations.py
-        $<TARGET_FILE:${target}> ${CMAKE_SOURCE_DIR}/include)
+        $<TARGET_FILE:${target}> ${CMAKE_SOURCE_DIR}/${TIVLO_DECLARED_IN_${target}})
     set_tests_properties(Declarations.${target} PROPERTIES LABELS unit)
   endforeach()
 

@@ -25,7 +25,10 @@ set(TIVLO_FLAVOUR_TREES
 
 # deliverable, tree, target, file the target writes, file the deliverable is
 # named, the library whose objects and link it repeats ("-" for none), what it
-# is built for.  A deliverable built as another library under its own name
+# is built for, and where a row says so: the folder whose headers declare its
+# exports (include when not given) and the deliverables whose files it needs
+# beside it (carried in its folder; it finds them by SONAME through its
+# RUNPATH $ORIGIN).  A deliverable built as another library under its own name
 # has a target of its own (cmake/deliverables.cmake makes it), so that its
 # file carries its own name as its SONAME and a host linked against it looks
 # for it and nothing else.
@@ -42,13 +45,15 @@ set(TIVLO_DELIVERABLES
   "libquarn|lnx32|quarn|srclib/quarn/libquarn.so|libquarn.so|-|Linux i386"
   "sun_libquarn|sun|sun_libquarn|sun_libquarn.so|sun_libquarn.so|quarn|behaviour build (Linux x86-64)"
   "sun_libquarn_v8plus|sun|sun_libquarn_v8plus|sun_libquarn_v8plus.so|sun_libquarn_v8plus.so|quarn|behaviour build (Linux x86-64)"
-  "libdrusk_lnx|lnx32|drusk_lnx|lib/acis/libdrusk_lnx.so|libdrusk_lnx.so|-|Linux i386"
-  "libdrusk|sun|libdrusk|libdrusk.so|libdrusk.so|drusk_lnx|behaviour build (Linux x86-64)")
+  "libdrusk_lnx|lnx32|drusk_lnx|lib/acis/libdrusk_lnx.so|libdrusk_lnx.so|-|Linux i386|include|libacis_layer"
+  "libacis_layer|lnx32|acis_layer|lib/acis/libacis_layer.so|libacis_layer.so|-|Linux i386|platform/acis"
+  "libdrusk|sun|libdrusk|lib/acis/libdrusk.so|libdrusk.so|drusk_lnx|behaviour build (Linux x86-64)|include|sun_libacis_layer"
+  "sun_libacis_layer|sun|acis_layer|lib/acis/libacis_layer.so|libacis_layer.so|-|behaviour build (Linux x86-64)|platform/acis")
 
 if(TIVLO_FLAVOUR_QUERY)
   cmake_policy(VERSION 3.25)
   # One line per row for the shell: "tree <name> <toolchain> <traits...>" and
-  # "deliverable <name> <tree> <target> <built file> <file>".
+  # "deliverable <name> <tree> <target> <built file> <file> <headers> <needs...>".
   foreach(row ${TIVLO_FLAVOUR_TREES})
     string(REPLACE "|" ";" f "${row}")
     list(GET f 0 name)
@@ -67,6 +72,15 @@ if(TIVLO_FLAVOUR_QUERY)
     list(GET f 2 target)
     list(GET f 3 built)
     list(GET f 4 file)
-    message(NOTICE "deliverable ${name} ${tree} ${target} ${built} ${file}")
+    list(LENGTH f n)
+    set(headers include)
+    set(needs "")
+    if(n GREATER 7)
+      list(GET f 7 headers)
+    endif()
+    if(n GREATER 8)
+      list(GET f 8 needs)
+    endif()
+    message(NOTICE "deliverable ${name} ${tree} ${target} ${built} ${file} ${headers} ${needs}")
   endforeach()
 endif()

@@ -43,7 +43,14 @@
 /* The older module (TIVLO_ACIS_OLDER) exports its IDL entry points only:
    its by-reference workers, get_part_box_, acis_clear and acis_set_logging
    stay inside the library, and acis_end is exported without the trailing
-   underscore.  DRUSK_WORKER marks what only the current module exports. */
+   underscore.  DRUSK_WORKER marks what only the current module exports.
+
+   This header declares one module or the other by the trait: a host of
+   libdrusk.so (the older module) defines TIVLO_ACIS_OLDER as 1 before it
+   includes drusk.h (cc -DTIVLO_ACIS_OLDER=1 ...), which declares acis_end
+   and leaves out what libdrusk.so does not export; a host of libdrusk_lnx
+   defines nothing (tivlo_traits.h gives 0) and gets acis_end_ and the
+   workers. */
 #if TIVLO_ACIS_OLDER
 #define DRUSK_WORKER TIVLO_EXTERN_C __attribute__((visibility("hidden")))
 #else
@@ -93,7 +100,9 @@ DRUSK_WORKER int f_acis_set_logging_(const int32_t* mode, const void* arg);
 
 /* acis_end_(): closes the debug trace file, terminates the modeller's
    components and stops it.  Returns 0.  The log and error files stay.
-   The older module exports it as acis_end. */
+   The older module exports it as acis_end, declared only when
+   TIVLO_ACIS_OLDER is 1 (see above): a host of libdrusk.so compiles with
+   -DTIVLO_ACIS_OLDER=1 to call it. */
 DRUSK_WORKER int acis_end_(void);
 #if TIVLO_ACIS_OLDER
 TIVLO_API int acis_end(void);

@@ -1,6 +1,24 @@
 // drusk_attribs: the geometry module's persistent attribute and entity
-// classes, for C++ hosts that link the modeller (its headers under
-// platform/acis) and load libdrusk_lnx (or the older libdrusk).
+// classes, for C++ hosts that link the module, libdrusk_lnx (or the older
+// libdrusk), and its modeller layer, libacis_layer.
+//
+// The module does not carry the modeller: it links libacis_layer.so, found
+// by that name beside the module (its RUNPATH is $ORIGIN), and a host links
+// the same library, so the host and the module share one modeller: one
+// restore table (a class the host registers with a restore_def gets a type
+// code of its own, colliding with none of the module's), one save or
+// restore in progress and one allocator.  A host includes this header and
+// "platform/acis/acis.h" for the modeller's routines; the headers it needs
+// are installed under include/ by
+//   cmake --install <build> --component drusk --prefix <dir>
+// (the modules and libacis_layer.so under lib/), and are in the build tree
+// under <build>/include_roots/drusk_host.  Then, for example (one line):
+//   c++ -std=c++20 -I<dir>/include host.cpp -o host
+//       -L<dir>/lib -ldrusk_lnx -lacis_layer -Wl,-rpath,<dir>/lib
+// Without the rpath it runs with <dir>/lib on its library path
+// (LD_LIBRARY_PATH).  A host of the older module links libdrusk.so and the
+// libacis_layer.so delivered beside it (-L<their folder> -ldrusk
+// -lacis_layer) and compiles with -DTIVLO_ACIS_OLDER=1 (see drusk.h).
 //
 //   class        base         save identifier  level  own data
 //   ATTRIB_KVQ   ATTRIB       "kvq"            2      none

@@ -209,6 +209,9 @@ class Declarations:
                 if name_at >= 0 and s[name_at] == "operator":  # the call operator
                     name, first = "operator()", name_at
                     j = group_end(s, j)
+                elif name_at >= 1 and s[name_at] in ("new", "delete") and \
+                        s[name_at - 1] == "operator":  # the allocation operators
+                    name, first = "operator " + s[name_at], name_at - 1
                 else:
                     if name_at < 0 or s[name_at] in KEYWORDS:
                         return  # a function pointer or an expression, not a declaration
@@ -244,6 +247,7 @@ def split_signature(demangled):
     """(qualified name, parameter count) of a demangled function, or
     (qualified name, None) of an object."""
     text = re.sub(r" \[clone [^\]]*\]$", "", demangled)
+    text = re.sub(r"\[abi:[^\]]*\]", "", text)  # the ABI tag of a function returning a string
     while True:
         stripped = re.sub(r"\s*(const|volatile|&&|&|noexcept)$", "", text)
         if stripped == text:

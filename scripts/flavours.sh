@@ -133,12 +133,15 @@ for name in lnx32 $(echo " $WANT " | sed 's/ lnx32 / /'); do
 done
 
 # An ELF deliverable names itself: its SONAME is its file name, every name
-# it exports is declared in include/ as the library defines it, and a host
-# linked against it starts with only the deliverable's folder on the library
-# path (tivlo_pdb_lnx32 also needs libtivlo's, the library it takes the file
-# library from) and binds to the deliverable's own file.
+# it exports is declared in include/ (or the folder its row names) as the
+# library defines it, and a host linked against it starts with only the
+# deliverable's folder on the library path (tivlo_pdb_lnx32 also needs
+# libtivlo's, the library it takes the file library from) and binds to the
+# deliverable's own file.  One that needs others beside it names them by
+# their SONAMEs and finds them through its RUNPATH $ORIGIN.
 check_elf() {
-  d=$1 tree=$2 file=$3
+  d=$1 tree=$2 file=$3 headers=$4
+  shift 4
   lib=$OUT/$d/$file
   soname=$(readelf -d "$lib" | sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p')
   if [ "$soname" = "$file" ]; then
@@ -146,7 +149,20 @@ check_elf() {
   else
     fail "$d: SONAME is ${soname:-missing}, not $file"
   fi
-  python3 scripts/check-declarations.py "$lib" include || fail "$d: declarations"
+  python3 scripts/check-declarations.py "$lib" "$headers" || fail "$d: declarations"
+  if [ $# -gt 0 ]; then
+    runpath=$(readelf -d "$lib" | sed -n 's/.*Library runpath: \[\(.*\)\].*/\1/p')
+    # shellcheck disable=SC2016
+    [ "$runpath" = '$ORIGIN' ] || fail "$d: RUNPATH is ${runpath:-missing}, not \$ORIGIN"
+    for need in "$@"; do
+      nfile=$(awk -v n="$need" '$1 == "deliverable" && $2 == n {print $6}' "$TABLE")
+      if readelf -d "$lib" | grep -q "(NEEDED).*\[$nfile\]"; then
+        log "$d: needs $nfile beside it"
+      else
+        fail "$d: does not name $nfile among the libraries it needs"
+      fi
+    done
+  fi
   case $tree in
     lnx32|pdb_lnx32) cc="gcc-12 -m32" run="sh $ROOT/cmake/toolchains/run-i386.sh" ;;
     *) cc=cc run="" ;;
@@ -156,7 +172,10 @@ check_elf() {
     [ -f "$OUT/libtivlo/libtivlo.so" ] || { log "$d: no linked host without libtivlo (build lnx32 too)"; return; }
     path=$path:$OUT/libtivlo
   fi
+  # A C routine where it has one (the modeller layer's are all C++; a
+  # mangled name is a C identifier all the same).
   symbol=$(nm -D --defined-only "$lib" | awk 'NF == 3 && $2 == "T" && $3 !~ /^_Z/ {print $3; exit}')
+  [ -n "$symbol" ] || symbol=$(nm -D --defined-only "$lib" | awk 'NF == 3 && $2 == "T" {print $3; exit}')
   host=$TREES/linked_host_$d
   # The routines a deliverable takes from its host process (IDL's, for the
   # bridge) stay undefined until called, and the host calls none.
@@ -176,12 +195,17 @@ check_elf() {
   fi
 }
 
-# 3. The deliverables: each file in its folder, of the right kind, with its
-# export table.
-awk '$1 == "deliverable"' "$TABLE" | while read -r _ d tree target built file; do
+# 3. The deliverables: each file in its folder (with the files of the
+# deliverables it needs beside it), of the right kind, with its export table.
+awk '$1 == "deliverable"' "$TABLE" | while read -r _ d tree target built file headers needs; do
   case " $WANT " in *" $tree "*) ;; *) continue ;; esac
   mkdir -p "$OUT/$d"
   cp "$TREES/$tree/$built" "$OUT/$d/$file"
+  for need in $needs; do
+    # shellcheck disable=SC2046
+    set -- $(awk -v n="$need" '$1 == "deliverable" && $2 == n {print $3, $5, $6}' "$TABLE")
+    cp "$TREES/$1/$2" "$OUT/$d/$3"
+  done
   kind=$(file -b "$OUT/$d/$file")
   case $tree in
     lnx32|pdb_lnx32) want="ELF 32-bit LSB shared object, Intel 80386" ;;
@@ -194,7 +218,8 @@ awk '$1 == "deliverable"' "$TABLE" | while read -r _ d tree target built file; d
     *) fail "$d is a $kind, not a $want" ;;
   esac
   sh scripts/check-exports.sh "$OUT/$d/$file" "cmake/exports/$d.exports" || fail "$d: export table"
-  case $want in ELF*) check_elf "$d" "$tree" "$file" ;; esac
+  # shellcheck disable=SC2086
+  case $want in ELF*) check_elf "$d" "$tree" "$file" "$headers" $needs ;; esac
 done
 
 # 4. The tests of each tree.

@@ -123,6 +123,8 @@ const restore_def* find_restore_def(std::span<const std::string> chain, int& dep
 }
 
 // ---- methods and debug lists -----------------------------------------------
+METHOD_ARGS::~METHOD_ARGS() = default;
+
 void METHOD_TABLE::add(const METHOD_ID& id, METHOD_FN fn) {
   for (auto& e : entries_) {
     if (e.first == id) {

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "tivlo_export.h"
+
 namespace acis {
 
 class ENTITY;
@@ -41,9 +43,9 @@ enum SCAN_TYPE { SCAN_COPY, SCAN_DELETE, SCAN_DISTRIBUTE, SCAN_RESTORE };
 struct alloc_tag {
   const char* name;
 };
-void* acis_allocate(std::size_t size, const char* tag);
-void acis_discard(void* p, std::size_t size);
-std::size_t acis_live_bytes();
+TIVLO_EXPORT void* acis_allocate(std::size_t size, const char* tag);
+TIVLO_EXPORT void acis_discard(void* p, std::size_t size);
+TIVLO_EXPORT std::size_t acis_live_bytes();
 
 // ---- restore table ---------------------------------------------------------
 class restore_def;
@@ -54,7 +56,7 @@ struct subclass_list {
 };
 using restore_fn = ENTITY* (*)();
 
-class restore_def {
+class TIVLO_EXPORT restore_def {
  public:
   // Assigns *type_code a fresh code and links this record into parent.
   restore_def(subclass_list& parent, const char* id, int* type_code, restore_fn fn,
@@ -80,22 +82,24 @@ class restore_def {
 // Finds the deepest registered class for an identifier chain given most
 // derived first ("name", "kvq", "attrib"); `depth` receives how many of the
 // chain's identifiers it matched (0: none, result null).
-const restore_def* find_restore_def(std::span<const std::string> chain, int& depth);
+TIVLO_EXPORT const restore_def* find_restore_def(std::span<const std::string> chain, int& depth);
 
 inline constexpr int ENTITY_TYPE = 1;
-extern subclass_list ENTITY_subclasses;
-extern subclass_list ATTRIB_subclasses;
-extern int ATTRIB_TYPE;
+extern TIVLO_EXPORT subclass_list ENTITY_subclasses;
+extern TIVLO_EXPORT subclass_list ATTRIB_subclasses;
+extern TIVLO_EXPORT int ATTRIB_TYPE;
 
 // ---- run-time methods ------------------------------------------------------
-class METHOD_ARGS {
+// Its destructor is the layer's, so its vtable and type information are the
+// layer's alone (not copied into every library that uses them).
+class TIVLO_EXPORT METHOD_ARGS {
  public:
-  virtual ~METHOD_ARGS() = default;
+  virtual ~METHOD_ARGS();
   virtual const char* type_name() const = 0;
 };
 
 // A method's name and the type name of the arguments it expects.
-class METHOD_ID {
+class TIVLO_EXPORT METHOD_ID {
  public:
   METHOD_ID(const char* name, const char* arg_type) : name_(name), arg_type_(arg_type) {}
   const std::string& name() const { return name_; }
@@ -109,7 +113,7 @@ class METHOD_ID {
 
 using METHOD_FN = int (*)(ENTITY* self, const METHOD_ARGS& args);
 
-class METHOD_TABLE {
+class TIVLO_EXPORT METHOD_TABLE {
  public:
   void add(const METHOD_ID& id, METHOD_FN fn);  // replaces an earlier entry
   METHOD_FN find(const METHOD_ID& id) const;    // null when none
@@ -122,7 +126,7 @@ class METHOD_TABLE {
 // not the one id expects, else the table's function, else the parent's.
 // ---- debug lists -----------------------------------------------------------
 // Numbers the entities of one kind for debug listings, in order of lookup.
-class DEBUG_LIST {
+class TIVLO_EXPORT DEBUG_LIST {
  public:
   explicit DEBUG_LIST(const char* label) : label_(label) {}
   const std::string& label() const { return label_; }
@@ -135,17 +139,17 @@ class DEBUG_LIST {
   std::vector<const ENTITY*> entries_;
 };
 // The debug map: one list per type code.
-DEBUG_LIST* find_debug_list(int type_code);
+TIVLO_EXPORT DEBUG_LIST* find_debug_list(int type_code);
 // The lookup rule of ENTITY::lookup: the list of type_code, created under
 // label and registered only when add is true.
-int debug_lookup(const ENTITY* e, int type_code, const char* label, bool add);
-void clear_debug_lists();
+TIVLO_EXPORT int debug_lookup(const ENTITY* e, int type_code, const char* label, bool add);
+TIVLO_EXPORT void clear_debug_lists();
 // One debug line: the label padded to 20 columns, then the text ("(none)"
 // for a null text).
-void debug_string(const char* label, const char* text, FILE* fp);
+TIVLO_EXPORT void debug_string(const char* label, const char* text, FILE* fp);
 
 // ---- entities --------------------------------------------------------------
-class ENTITY {
+class TIVLO_EXPORT ENTITY {
  public:
   ENTITY() = default;
   virtual ~ENTITY();  // loses every attribute still attached
@@ -204,7 +208,7 @@ class ENTITY {
   ATTRIB* attrib_ = nullptr;
 };
 
-class ATTRIB : public ENTITY {
+class TIVLO_EXPORT ATTRIB : public ENTITY {
  public:
   // Attaches the new attribute at the end of owner's chain (none: detached).
   explicit ATTRIB(ENTITY* owner = nullptr);
@@ -253,13 +257,13 @@ class ATTRIB : public ENTITY {
 };
 
 // First attribute of owner whose types at levels 2 to 5 match (-1: any).
-ATTRIB* find_attrib(const ENTITY* owner, int type2 = -1, int type3 = -1, int type4 = -1,
-                    int type5 = -1);
+TIVLO_EXPORT ATTRIB* find_attrib(const ENTITY* owner, int type2 = -1, int type3 = -1,
+                                 int type4 = -1, int type5 = -1);
 
 // ---- entity lists ----------------------------------------------------------
 // Ordered set of entity pointers; adding an entity twice keeps it once.  The
 // list never owns or deletes its entities.
-class ENTITY_LIST {
+class TIVLO_EXPORT ENTITY_LIST {
  public:
   int add(ENTITY* e);  // its index; -1 for null
   int lookup(const ENTITY* e) const;
@@ -283,20 +287,20 @@ class ENTITY_LIST {
 // api_restore_entity_list runs.  Texts are written "@<length> <bytes>", so
 // any byte survives; none is "@-1 ".  A reader meeting the wrong token, the
 // end of the file or a damaged length raises the damaged-save error.
-void write_id_level(const char* id, int level);
-void write_int(long long v);
-void write_real(double v);
-void write_logical(bool v);
-void write_string(const char* text);  // null: none
-void write_ptr(const ENTITY* e);      // "$<record>" of a saved entity, "$-1" for none
+TIVLO_EXPORT void write_id_level(const char* id, int level);
+TIVLO_EXPORT void write_int(long long v);
+TIVLO_EXPORT void write_real(double v);
+TIVLO_EXPORT void write_logical(bool v);
+TIVLO_EXPORT void write_string(const char* text);  // null: none
+TIVLO_EXPORT void write_ptr(const ENTITY* e);      // "$<record>" of a saved entity, "$-1" for none
 // Owner reference of an attribute: its top entity's record and the key.
-void write_owner_ref(ENTITY* e);
-long long read_int();
-double read_real();
-bool read_logical();
-std::optional<std::string> read_string();
-int read_ptr();  // record index, -1 none
-std::pair<int, int> read_owner_ref();
+TIVLO_EXPORT void write_owner_ref(ENTITY* e);
+TIVLO_EXPORT long long read_int();
+TIVLO_EXPORT double read_real();
+TIVLO_EXPORT bool read_logical();
+TIVLO_EXPORT std::optional<std::string> read_string();
+TIVLO_EXPORT int read_ptr();  // record index, -1 none
+TIVLO_EXPORT std::pair<int, int> read_owner_ref();
 
 template <class Parent>
 int dispatch_method(ENTITY* self, const METHOD_TABLE& table, const METHOD_ID& id,

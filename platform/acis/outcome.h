@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include "tivlo_export.h"
+
 namespace acis {
 
 // Error numbers of the layer; find_err_mess gives each one's text.
@@ -32,7 +34,7 @@ enum err_mess_type : int {
   kNotFinite = 18,      // "coordinate is not a finite number"
 };
 
-class outcome {
+class TIVLO_EXPORT outcome {
  public:
   outcome() = default;
   explicit outcome(int error_number) : error_(error_number) {}
@@ -44,24 +46,24 @@ class outcome {
 };
 
 // Text for an error number; unknown numbers give "unknown error".
-const char* find_err_mess(int error_number);
+TIVLO_EXPORT const char* find_err_mess(int error_number);
 
 // Raises a modeller error: inside api_block it ends the block with that
 // number as its outcome.  Outside a block it is caught by the enclosing
 // api_ routine or must not be used.
-[[noreturn]] void sys_error(int error_number);
+[[noreturn]] TIVLO_EXPORT void sys_error(int error_number);
 // sys_error(result.error_number()) when the outcome reports a failure.
-void check_outcome(const outcome& result);
+TIVLO_EXPORT void check_outcome(const outcome& result);
 // Throws std::bad_alloc when the outcome reports exhausted memory (ours or
 // the kernel's allocator).  Code that takes a failed call for a miss (a ray
 // that hits nothing, a point of unknown containment) calls this first, so
 // that running out of memory ends the work instead of reading as a miss.
-void check_memory(const outcome& result);
+TIVLO_EXPORT void check_memory(const outcome& result);
 
 namespace detail {
-void block_enter();
-void block_leave();
-outcome current_exception_outcome();  // inside a catch(...) handler
+TIVLO_EXPORT void block_enter();
+TIVLO_EXPORT void block_leave();
+TIVLO_EXPORT outcome current_exception_outcome();  // inside a catch(...) handler
 }  // namespace detail
 
 // The modeller error block.  Runs work(); any modeller error raised inside
@@ -71,7 +73,7 @@ outcome current_exception_outcome();  // inside a catch(...) handler
 // layer keeps no roll-back history, so entities changed before a failure stay
 // changed.  Nothing escapes.
 template <class Work>
-outcome api_block(Work&& work) noexcept {
+TIVLO_EXPORT outcome api_block(Work&& work) noexcept {
   struct Guard {
     Guard() { detail::block_enter(); }
     ~Guard() { detail::block_leave(); }
@@ -85,7 +87,7 @@ outcome api_block(Work&& work) noexcept {
 }
 
 // True while api_block is running (the bulletin board is open).
-bool in_error_block();
+TIVLO_EXPORT bool in_error_block();
 
 // Modeller start and stop, and the components initialised one by one in the
 // order of Component.  The geometry kernel needs none of them: the calls only
@@ -111,46 +113,46 @@ enum class Component : int {
   count
 };
 
-outcome api_start_modeller(int memory_size);
-outcome api_stop_modeller();
-bool modeller_started();
-outcome api_initialize(Component c);
-outcome api_terminate(Component c);
-bool component_initialized(Component c);
+TIVLO_EXPORT outcome api_start_modeller(int memory_size);
+TIVLO_EXPORT outcome api_stop_modeller();
+TIVLO_EXPORT bool modeller_started();
+TIVLO_EXPORT outcome api_initialize(Component c);
+TIVLO_EXPORT outcome api_terminate(Component c);
+TIVLO_EXPORT bool component_initialized(Component c);
 
-outcome api_initialize_blending();
-outcome api_initialize_booleans();
-outcome api_initialize_clearance();
-outcome api_initialize_constructors();
-outcome api_initialize_covering();
-outcome api_initialize_cellular_topology();
-outcome api_initialize_euler_ops();
-outcome api_initialize_faceter();
-outcome api_initialize_intersectors();
-outcome api_initialize_kernel();
-outcome api_initialize_offsetting();
-outcome api_initialize_local_ops();
-outcome api_initialize_part_manager();
-outcome api_initialize_persistent_ids();
-outcome api_initialize_skinning();
-outcome api_initialize_spline();
-outcome api_initialize_sweeping();
-outcome api_terminate_blending();
-outcome api_terminate_booleans();
-outcome api_terminate_clearance();
-outcome api_terminate_constructors();
-outcome api_terminate_covering();
-outcome api_terminate_cellular_topology();
-outcome api_terminate_euler_ops();
-outcome api_terminate_faceter();
-outcome api_terminate_intersectors();
-outcome api_terminate_kernel();
-outcome api_terminate_offsetting();
-outcome api_terminate_local_ops();
-outcome api_terminate_part_manager();
-outcome api_terminate_persistent_ids();
-outcome api_terminate_skinning();
-outcome api_terminate_spline();
-outcome api_terminate_sweeping();
+TIVLO_EXPORT outcome api_initialize_blending();
+TIVLO_EXPORT outcome api_initialize_booleans();
+TIVLO_EXPORT outcome api_initialize_clearance();
+TIVLO_EXPORT outcome api_initialize_constructors();
+TIVLO_EXPORT outcome api_initialize_covering();
+TIVLO_EXPORT outcome api_initialize_cellular_topology();
+TIVLO_EXPORT outcome api_initialize_euler_ops();
+TIVLO_EXPORT outcome api_initialize_faceter();
+TIVLO_EXPORT outcome api_initialize_intersectors();
+TIVLO_EXPORT outcome api_initialize_kernel();
+TIVLO_EXPORT outcome api_initialize_offsetting();
+TIVLO_EXPORT outcome api_initialize_local_ops();
+TIVLO_EXPORT outcome api_initialize_part_manager();
+TIVLO_EXPORT outcome api_initialize_persistent_ids();
+TIVLO_EXPORT outcome api_initialize_skinning();
+TIVLO_EXPORT outcome api_initialize_spline();
+TIVLO_EXPORT outcome api_initialize_sweeping();
+TIVLO_EXPORT outcome api_terminate_blending();
+TIVLO_EXPORT outcome api_terminate_booleans();
+TIVLO_EXPORT outcome api_terminate_clearance();
+TIVLO_EXPORT outcome api_terminate_constructors();
+TIVLO_EXPORT outcome api_terminate_covering();
+TIVLO_EXPORT outcome api_terminate_cellular_topology();
+TIVLO_EXPORT outcome api_terminate_euler_ops();
+TIVLO_EXPORT outcome api_terminate_faceter();
+TIVLO_EXPORT outcome api_terminate_intersectors();
+TIVLO_EXPORT outcome api_terminate_kernel();
+TIVLO_EXPORT outcome api_terminate_offsetting();
+TIVLO_EXPORT outcome api_terminate_local_ops();
+TIVLO_EXPORT outcome api_terminate_part_manager();
+TIVLO_EXPORT outcome api_terminate_persistent_ids();
+TIVLO_EXPORT outcome api_terminate_skinning();
+TIVLO_EXPORT outcome api_terminate_spline();
+TIVLO_EXPORT outcome api_terminate_sweeping();
 
 }  // namespace acis

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tivlo_export.h"
+
 namespace acis {
 
 // Absolute (length) and normal (angle, cosine) resolutions of the modeller.
@@ -20,7 +22,7 @@ inline constexpr double SPAresnor = 1e-10;
 
 class SPAvector;
 
-class SPAposition {
+class TIVLO_EXPORT SPAposition {
  public:
   constexpr SPAposition() = default;
   constexpr SPAposition(double x, double y, double z) : c_{x, y, z} {}
@@ -37,7 +39,7 @@ class SPAposition {
   std::array<double, 3> c_{0.0, 0.0, 0.0};
 };
 
-class SPAvector {
+class TIVLO_EXPORT SPAvector {
  public:
   constexpr SPAvector() = default;
   constexpr SPAvector(double x, double y, double z) : c_{x, y, z} {}
@@ -53,7 +55,7 @@ class SPAvector {
 };
 
 // A vector of length 1; a zero vector stays zero (callers test len()).
-class SPAunit_vector : public SPAvector {
+class TIVLO_EXPORT SPAunit_vector : public SPAvector {
  public:
   constexpr SPAunit_vector() : SPAvector(0.0, 0.0, 1.0) {}
   SPAunit_vector(double x, double y, double z);
@@ -110,7 +112,7 @@ inline const SPAunit_vector y_axis = make_axis(1);
 inline const SPAunit_vector z_axis = make_axis(2);
 
 // 3x3 matrix; the three-vector constructor takes the rows.
-class SPAmatrix {
+class TIVLO_EXPORT SPAmatrix {
  public:
   SPAmatrix();  // identity
   SPAmatrix(const SPAvector& row0, const SPAvector& row1, const SPAvector& row2);
@@ -120,7 +122,7 @@ class SPAmatrix {
   SPAvector column(int j) const { return {m_[0][j], m_[1][j], m_[2][j]}; }
   double determinant() const;
   SPAmatrix transpose() const;
-  friend SPAmatrix operator*(const SPAmatrix& a, const SPAmatrix& b);
+  friend TIVLO_EXPORT SPAmatrix operator*(const SPAmatrix& a, const SPAmatrix& b);
 
  private:
   std::array<std::array<double, 3>, 3> m_;
@@ -128,7 +130,7 @@ class SPAmatrix {
 
 // Affine transform p -> p * affine * scale + translation, with the flags
 // that describe it.  Default: the identity.
-class SPAtransf {
+class TIVLO_EXPORT SPAtransf {
  public:
   SPAtransf() = default;
   const SPAmatrix& affine() const { return affine_; }
@@ -142,8 +144,9 @@ class SPAtransf {
   // positive) with unit scale: the only transforms bodies accept.
   bool is_rigid() const;
   SPAtransf inverse() const;
-  friend SPAtransf operator*(const SPAtransf& first, const SPAtransf& then);
-  friend SPAtransf restore_transf(const SPAmatrix&, const SPAvector&, double, bool, bool, bool);
+  friend TIVLO_EXPORT SPAtransf operator*(const SPAtransf& first, const SPAtransf& then);
+  friend TIVLO_EXPORT SPAtransf restore_transf(const SPAmatrix&, const SPAvector&, double, bool,
+                                               bool, bool);
 
  private:
   SPAmatrix affine_;
@@ -154,20 +157,20 @@ class SPAtransf {
   bool shear_ = false;
 };
 
-SPAtransf translate_transf(const SPAvector& v);
+TIVLO_EXPORT SPAtransf translate_transf(const SPAvector& v);
 // Right-handed rotation by angle (radians) about axis through the origin.
-SPAtransf rotate_transf(double angle, const SPAvector& axis);
-SPAtransf scale_transf(double s);
+TIVLO_EXPORT SPAtransf rotate_transf(double angle, const SPAvector& axis);
+TIVLO_EXPORT SPAtransf scale_transf(double s);
 // A transform from its parts as a save file or an assembly file holds them.
-SPAtransf restore_transf(const SPAmatrix& affine, const SPAvector& translation, double scale,
-                         bool rotate, bool reflect, bool shear);
+TIVLO_EXPORT SPAtransf restore_transf(const SPAmatrix& affine, const SPAvector& translation,
+                                      double scale, bool rotate, bool reflect, bool shear);
 
-SPAposition operator*(const SPAposition& p, const SPAtransf& t);
-SPAvector operator*(const SPAvector& v, const SPAtransf& t);  // no translation
-SPAunit_vector operator*(const SPAunit_vector& v, const SPAtransf& t);
+TIVLO_EXPORT SPAposition operator*(const SPAposition& p, const SPAtransf& t);
+TIVLO_EXPORT SPAvector operator*(const SPAvector& v, const SPAtransf& t);  // no translation
+TIVLO_EXPORT SPAunit_vector operator*(const SPAunit_vector& v, const SPAtransf& t);
 
 // Closed interval; whichever end is given first, it spans [min, max].
-class SPAinterval {
+class TIVLO_EXPORT SPAinterval {
  public:
   constexpr SPAinterval() = default;  // empty
   SPAinterval(double a, double b) : lo_(std::fmin(a, b)), hi_(std::fmax(a, b)), empty_(false) {}
@@ -188,7 +191,7 @@ class SPAinterval {
 };
 
 // Axis-aligned box.  Default: empty (a union with it gives the other box).
-class SPAbox {
+class TIVLO_EXPORT SPAbox {
  public:
   SPAbox() = default;
   SPAbox(const SPAposition& a, const SPAposition& b);

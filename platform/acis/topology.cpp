@@ -97,6 +97,8 @@ LEVEL1(EDGE, EDGE_TYPE)
 LEVEL1(VERTEX, VERTEX_TYPE)
 #undef LEVEL1
 
+SURFACE::~SURFACE() = default;
+
 // ---- conversions -------------------------------------------------------------
 namespace detail {
 

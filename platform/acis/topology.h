@@ -45,10 +45,20 @@ class SUBSHELL;  // never built; accepted as null
 enum REVBIT { FORWARD = 0, REVERSED = 1 };
 
 // Type codes of the layer's classes (all at level 1, under ENTITY).
-extern int BODY_TYPE, LUMP_TYPE, SHELL_TYPE, FACE_TYPE, WIRE_TYPE, COEDGE_TYPE, EDGE_TYPE,
-    VERTEX_TYPE, TRANSFORM_TYPE, PLANE_TYPE, CURVE_TYPE, APOINT_TYPE;
+extern TIVLO_EXPORT int BODY_TYPE;
+extern TIVLO_EXPORT int LUMP_TYPE;
+extern TIVLO_EXPORT int SHELL_TYPE;
+extern TIVLO_EXPORT int FACE_TYPE;
+extern TIVLO_EXPORT int WIRE_TYPE;
+extern TIVLO_EXPORT int COEDGE_TYPE;
+extern TIVLO_EXPORT int EDGE_TYPE;
+extern TIVLO_EXPORT int VERTEX_TYPE;
+extern TIVLO_EXPORT int TRANSFORM_TYPE;
+extern TIVLO_EXPORT int PLANE_TYPE;
+extern TIVLO_EXPORT int CURVE_TYPE;
+extern TIVLO_EXPORT int APOINT_TYPE;
 
-class TRANSFORM : public ENTITY {
+class TIVLO_EXPORT TRANSFORM : public ENTITY {
  public:
   explicit TRANSFORM(const SPAtransf& t) : t_(t) {}
   const SPAtransf& transform() const { return t_; }
@@ -61,7 +71,7 @@ class TRANSFORM : public ENTITY {
 };
 
 // Infinite plane through root with the given normal.
-class plane {
+class TIVLO_EXPORT plane {
  public:
   plane(const SPAposition& root, const SPAunit_vector& normal) : root_(root), normal_(normal) {}
   const SPAposition& root_point() const { return root_; }
@@ -72,8 +82,13 @@ class plane {
   SPAunit_vector normal_;
 };
 
-class SURFACE : public ENTITY {};
-class PLANE : public SURFACE {
+// A surface entity (the kind of PLANE); its destructor is the layer's, so
+// its vtable and type information are the layer's alone.
+class TIVLO_EXPORT SURFACE : public ENTITY {
+ public:
+  ~SURFACE() override;
+};
+class TIVLO_EXPORT PLANE : public SURFACE {
  public:
   explicit PLANE(const plane& p) : p_(p) {}
   const plane& def() const { return p_; }
@@ -90,7 +105,7 @@ inline constexpr int ellipse_type = 2;   // circles and ellipses
 inline constexpr int intcurve_type = 3;  // every other curve
 
 // An edge's curve in world space, evaluated in the edge's own parameter.
-class curve {
+class TIVLO_EXPORT curve {
  public:
   explicit curve(std::unique_ptr<detail::CurveData> data);
   ~curve();
@@ -103,7 +118,7 @@ class curve {
   std::unique_ptr<detail::CurveData> data_;
 };
 
-class CURVE : public ENTITY {
+class TIVLO_EXPORT CURVE : public ENTITY {
  public:
   explicit CURVE(std::unique_ptr<curve> c) : c_(std::move(c)) {}
   const curve& equation() const { return *c_; }
@@ -114,7 +129,7 @@ class CURVE : public ENTITY {
   std::unique_ptr<curve> c_;
 };
 
-class APOINT : public ENTITY {
+class TIVLO_EXPORT APOINT : public ENTITY {
  public:
   explicit APOINT(const SPAposition& p) : p_(p) {}
   const SPAposition& coords() const { return p_; }
@@ -126,7 +141,7 @@ class APOINT : public ENTITY {
 };
 
 // Common base of the body's parts.
-class TOPOLOGY : public ENTITY {
+class TIVLO_EXPORT TOPOLOGY : public ENTITY {
  public:
   ~TOPOLOGY() override;
   // The body the part belongs to; null while a standalone part (made by a
@@ -156,7 +171,7 @@ class TOPOLOGY : public ENTITY {
   std::unique_ptr<detail::ShapeHolder> standalone_;
 };
 
-class BODY : public ENTITY {
+class TIVLO_EXPORT BODY : public ENTITY {
  public:
   BODY();  // an empty body
   // A body made of standalone lumps (LUMP(SHELL(FACE(...)))); the body
@@ -186,7 +201,7 @@ class BODY : public ENTITY {
   std::unique_ptr<detail::BodyData> data_;
 };
 
-class LUMP : public TOPOLOGY {
+class TIVLO_EXPORT LUMP : public TOPOLOGY {
  public:
   LUMP() = default;
   LUMP(SHELL* shells, LUMP* next);  // standalone
@@ -201,7 +216,7 @@ class LUMP : public TOPOLOGY {
   SHELL* standalone_shell_ = nullptr;
 };
 
-class SHELL : public TOPOLOGY {
+class TIVLO_EXPORT SHELL : public TOPOLOGY {
  public:
   SHELL() = default;
   SHELL(FACE* faces, SUBSHELL* subshells, SHELL* next);  // standalone
@@ -218,7 +233,7 @@ class SHELL : public TOPOLOGY {
   FACE* standalone_face_ = nullptr;
 };
 
-class FACE : public TOPOLOGY {
+class TIVLO_EXPORT FACE : public TOPOLOGY {
  public:
   FACE() = default;
   // Standalone face on a surface; with no loops a PLANE gives the whole,
@@ -237,7 +252,7 @@ class FACE : public TOPOLOGY {
   FACE* standalone_next_ = nullptr;
 };
 
-class WIRE : public TOPOLOGY {
+class TIVLO_EXPORT WIRE : public TOPOLOGY {
  public:
   COEDGE* coedge() const;  // first coedge in chain order
   SHELL* shell() const;
@@ -246,7 +261,7 @@ class WIRE : public TOPOLOGY {
   const char* type_name() const override { return "wire"; }
 };
 
-class COEDGE : public TOPOLOGY {
+class TIVLO_EXPORT COEDGE : public TOPOLOGY {
  public:
   COEDGE* next() const;      // null after the last coedge of an open wire
   COEDGE* previous() const;  // null before the first coedge of an open wire
@@ -267,7 +282,7 @@ class COEDGE : public TOPOLOGY {
   int pos_ = 0;
 };
 
-class EDGE : public TOPOLOGY {
+class TIVLO_EXPORT EDGE : public TOPOLOGY {
  public:
   ~EDGE() override;
   VERTEX* start() const;  // at param_range().start_pt()
@@ -283,7 +298,7 @@ class EDGE : public TOPOLOGY {
   mutable CURVE* curve_ = nullptr;
 };
 
-class VERTEX : public TOPOLOGY {
+class TIVLO_EXPORT VERTEX : public TOPOLOGY {
  public:
   ~VERTEX() override;
   APOINT* geometry() const;
@@ -296,6 +311,6 @@ class VERTEX : public TOPOLOGY {
 };
 
 // Destroys a body with all it owns (parts, attributes, transform).
-void delete_body(BODY* body);
+TIVLO_EXPORT void delete_body(BODY* body);
 
 }  // namespace acis
