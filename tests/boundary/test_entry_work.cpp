@@ -28,12 +28,14 @@
 #include <string_view>
 #include <vector>
 
+#include "../idl_datasets/fixture.h"
 #include "../p2d/grid.h"
 #include "../zunda/zunda_fixture.h"
 #include "boundary_sweep.h"
 #include "failing_new.h"
 #include "p2d.h"
 #include "pdb.h"
+#include "platform/fio/fstring.h"
 #include "srclib/vnf/vnf_data.h"
 #include "stopping.h"
 #include "vnf_files.h"
@@ -191,18 +193,9 @@ class Args {
   std::set<int> nulls_;
 };
 
-// Texts of `width` bytes each, blank-padded, one after another.
-std::string texts(std::initializer_list<std::string_view> items, size_t width) {
-  std::string out;
-  for (std::string_view s : items) {
-    std::string t(s.substr(0, width));
-    t.resize(width, ' ');
-    out += t;
-  }
-  return out;
-}
+using idl_datasets::texts;  // strings of one width, blank-padded, one after another
 std::string text(std::string_view s, size_t width) {
-  return texts({s}, width);
+  return fstr::padded(s, width);
 }
 
 // ---- The files the calls run on -----------------------------------------------
@@ -703,6 +696,35 @@ std::vector<Sweep> writing_sweeps(const World& w) {
   return out;
 }
 
+// The entry points whose work allocates nothing, refused by a user file id
+// no file has: their lines allocate, and a failure
+// there gives the allocation-failure status, never 0.
+std::vector<Sweep> refusal_sweeps(const World& w) {
+  std::vector<Sweep> out;
+  const auto data_open = [&w] { w.data_open(); };
+  {
+    Args a(2);
+    a.ints(0, {9});
+    out.push_back(sweep_of({"vnf_slset refused", vnf_slset_, a, 1}, {kNoMemory}, data_open));
+  }
+  {
+    Args a(3);
+    a.ints(0, {4}).ints(1, {9});
+    out.push_back(sweep_of({"vnf_slsetdir refused", vnf_slsetdir_, a, 2}, {kNoMemory}, data_open));
+  }
+  {
+    Call h = header("vnf_slgethdr refused", kUf1);
+    h.args.ints(1, {9});
+    out.push_back(sweep_of(h, {kNoMemory}, data_open));
+  }
+  {
+    Args a(7);
+    a.ints(0, {9}).ints(1, {4}).text(2, text("GRID", 128)).ints(5, {8}).ints(6, {128});
+    out.push_back(sweep_of({"slgetdset refused", slgetdset_, a}, {}, data_open));
+  }
+  return out;
+}
+
 std::vector<Sweep> other_sweeps(const World& w) {
   std::vector<Sweep> out;
   const auto none = [] {};
@@ -740,24 +762,15 @@ std::vector<Sweep> other_sweeps(const World& w) {
 Args p2d_args(p2dtest::Solve& sv) {
   if (sv.lwork == 0) sv.size_work(sv.needed());
   Args a(39);
-  const auto f = [&a](int slot, const std::vector<float>& v) { a.floats(slot, v); };
   a.ints(0, sv.conn).ints(1, sv.seam_start).ints(2, sv.seam_end).ints(3, {sv.n});
   a.ints(4, {sv.eps_mode}).ints(7, {sv.s}).ints(8, sv.map).floats(9, {sv.tolerance});
-  f(10, sv.dx);
-  f(11, sv.dy);
-  f(12, sv.eps);
-  f(13, sv.source);
+  a.floats(10, sv.dx).floats(11, sv.dy).floats(12, sv.eps).floats(13, sv.source);
   a.ints(14, sv.mx).ints(15, {sv.maxit}).ints(16, sv.my).ints(17, sv.off).ints(18, sv.xoff);
   a.ints(19, sv.yoff).ints(20, {sv.unit}).ints(21, {sv.lwork}).ints(22, {sv.mwachs});
-  a.ints(23, {sv.nb}).ints(26, {sv.nneumann}).ints(27, {sv.npatch});
-  f(29, sv.potentials);
-  a.ints(30, {sv.system});
-  f(31, sv.x);
-  f(32, sv.y);
+  a.ints(23, {sv.nb}).ints(26, {sv.nneumann}).ints(27, {sv.npatch}).floats(29, sv.potentials);
+  a.ints(30, {sv.system}).floats(31, sv.x).floats(32, sv.y);
   a.words(33, static_cast<size_t>(sv.lwork) + 2);
-  f(34, sv.field1);
-  f(35, sv.field2);
-  f(36, sv.phi);
+  a.floats(34, sv.field1).floats(35, sv.field2).floats(36, sv.phi);
   return a;
 }
 
@@ -803,7 +816,7 @@ Sweep reporter() {
 std::vector<Sweep> all_sweeps(const World& w) {
   std::vector<Sweep> out;
   for (auto part : {file_sweeps, setting_sweeps, listing_sweeps, reading_sweeps, writing_sweeps,
-                    other_sweeps}) {
+                    refusal_sweeps, other_sweeps}) {
     std::vector<Sweep> more = part(w);
     out.insert(out.end(), more.begin(), more.end());
   }
@@ -1068,6 +1081,9 @@ TEST(EntryWork, EntryPointsKeepAFailedAllocationInside) {
   // refusal or warning it was called for.
   const std::map<std::string, int32_t> worked = {{"vnf_slread NI3", -11},
                                                  {"vnf_slrepair", -1},
+                                                 {"vnf_slset refused", -2},
+                                                 {"vnf_slsetdir refused", -2},
+                                                 {"vnf_slgethdr refused", -2},
                                                  {"sl_foil_stopping refused", -1},
                                                  {"pdb_open", 7},
                                                  {"p2d_sl short work", -99}};
