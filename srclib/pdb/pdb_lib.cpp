@@ -100,65 +100,68 @@ IDL_ENTRY(pdb_init) {
   pdb_set_error_(&zero, status);
 }
 
+// pdb_open past its count check.
+static void open_pdb_file(void** argv, int32_t* count, int32_t* file_id) {
+  Pact pact;
+  if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
+    return pdb::not_loaded("PDB_OPEN", file_id);
+
+  // The file name is taken whole as the file interface takes its names: one
+  // longer than the name text, or holding a NUL, would open (or, written,
+  // replace) the file its first part names, and is refused.
+  const std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 1));
+  const std::optional<std::string> given = tivlo::file_name(text, pdb::kTextLen);
+  const int32_t mode = *tivlo::arg<int32_t>(argv, 2);
+  // Only read, write and append have a mode letter; anything else would
+  // reach PACT as a letter of no meaning.
+  if (mode < 1 || mode > 3) {
+    pdb::idl_write("PDB_OPEN: Invalid mode =" + ftn::I(mode, 5) + " (1 read, 2 write, 3 append)",
+                   1);
+    *file_id = 0;
+    return;
+  }
+  if (!given && mode == 2) {
+    pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
+    pdb::idl_write(tivlo::shown_name(text), 0);
+    *file_id = 0;
+    return;
+  }
+  if (mode != 2 && (!given || !fio::exists(*given))) {
+    pdb::idl_write("PDB_OPEN: PDB File does not exist:", 1);
+    pdb::idl_write(given ? *given : tivlo::shown_name(text), 0);
+    *file_id = -99;
+    return;
+  }
+  Name name;
+  fstr::store(name.text.data(), name.text.size(), *given);
+  name.len = static_cast<int32_t>(given->size());
+  char letter[1] = {"rwa"[mode - 1]};
+  int32_t id = pact.pfopen(&name.len, name.text.data(), letter, name.text.size(), 1);
+  *file_id = id;
+  if (id == 0) {
+    pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
+    pdb::idl_write(name.trimmed(), 0);
+    pdb::report_pact_error(pact);
+    return;
+  }
+  int32_t order = 1;  // table in PACT's order 1
+  if (pact.pfvart(&id, &order, count) == 0) {
+    *count = -1;
+    pdb::idl_write("PDB_OPEN: Unable to generate a table of variables", 1);
+    pdb::report_pact_error(pact);
+    pact.pfclos(&id);
+    // The file is closed: its id must not stay usable in IDL's hands.
+    *file_id = 0;
+  }
+}
+
 IDL_ENTRY(pdb_open) {
   if (!tivlo::check_argc(tivlo::Entry::pdb_open, argc)) return;
   auto* count = tivlo::arg<int32_t>(argv, 3);
   auto* file_id = tivlo::arg<int32_t>(argv, 4);
   // The name's copy and the lines allocate: a failure there leaves the id
   // failed (0), never one the caller's variable held before.
-  tivlo::no_throw(file_id, 0, [&] {
-    Pact pact;
-    if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
-      return pdb::not_loaded("PDB_OPEN", file_id);
-
-    // The file name is taken whole as the file interface takes its names: one
-    // longer than the name text, or holding a NUL, would open (or, written,
-    // replace) the file its first part names, and is refused.
-    const std::string text = tivlo::idl_name_text(argv[0], tivlo::arg<int32_t>(argv, 1));
-    const std::optional<std::string> given = tivlo::file_name(text, pdb::kTextLen);
-    const int32_t mode = *tivlo::arg<int32_t>(argv, 2);
-    // Only read, write and append have a mode letter; anything else would
-    // reach PACT as a letter of no meaning.
-    if (mode < 1 || mode > 3) {
-      pdb::idl_write("PDB_OPEN: Invalid mode =" + ftn::I(mode, 5) + " (1 read, 2 write, 3 append)",
-                     1);
-      *file_id = 0;
-      return;
-    }
-    if (!given && mode == 2) {
-      pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
-      pdb::idl_write(tivlo::shown_name(text), 0);
-      *file_id = 0;
-      return;
-    }
-    if (mode != 2 && (!given || !fio::exists(*given))) {
-      pdb::idl_write("PDB_OPEN: PDB File does not exist:", 1);
-      pdb::idl_write(given ? *given : tivlo::shown_name(text), 0);
-      *file_id = -99;
-      return;
-    }
-    Name name;
-    fstr::store(name.text.data(), name.text.size(), *given);
-    name.len = static_cast<int32_t>(given->size());
-    char letter[1] = {"rwa"[mode - 1]};
-    int32_t id = pact.pfopen(&name.len, name.text.data(), letter, name.text.size(), 1);
-    *file_id = id;
-    if (id == 0) {
-      pdb::idl_write("PDB_OPEN: Unable to open file:", 1);
-      pdb::idl_write(name.trimmed(), 0);
-      pdb::report_pact_error(pact);
-      return;
-    }
-    int32_t order = 1;  // table in PACT's order 1
-    if (pact.pfvart(&id, &order, count) == 0) {
-      *count = -1;
-      pdb::idl_write("PDB_OPEN: Unable to generate a table of variables", 1);
-      pdb::report_pact_error(pact);
-      pact.pfclos(&id);
-      // The file is closed: its id must not stay usable in IDL's hands.
-      *file_id = 0;
-    }
-  });
+  tivlo::no_throw(file_id, 0, [&] { open_pdb_file(argv, count, file_id); });
 }
 
 IDL_ENTRY(pdb_close) {
