@@ -988,31 +988,60 @@ std::string routine(std::string_view name) {
   return std::string(name.substr(0, name.find(' ')));
 }
 
-// Swept through their work in test_boundary.cpp.
+// Swept in test_boundary.cpp.
 const std::set<std::string> kSweptThere = {
-    "vnf_slcreate", "vnf_slopen",    "vnf_slclose", "vnf_slwifl",  "vnf_slrifl",
-    "vnf_init",     "vnf_open",      "vnf_set_fil", "vnf_rsig",    "vnf_create",
-    "vnf_close",    "vnf_set",       "vnf_rifl",    "vnf_wf1",     "vnf_get_ufid",
-    "print_offset", "byt2char",      "char2byt",    "bytarr2char", "chararr2byt",
-    "zunda",        "unfold_regrid", "vnf_show",    "get_dset",    "vnf_read"};
+    // Entry points, through their work.
+    "vnf_slcreate", "vnf_slopen", "vnf_slclose", "vnf_slwifl", "vnf_slrifl", "vnf_init",
+    // By-reference routines on the paths that allocate: the refusal line of
+    // vnf_set_fil, the default id vnf_get_ufid gives, the conversions'
+    // warnings.
+    "vnf_set_fil", "vnf_get_ufid", "print_offset", "byt2char", "char2byt", "bytarr2char",
+    "chararr2byt"};
 
 // Workers whose allocations the sweep of their entry point makes fail.
 const std::map<std::string, std::string> kSweptThrough = {
-    {"vnf_copy", "vnf_slcopy"},           {"vnf_dir", "vnf_sldir"},
-    {"vnf_dirp", "vnf_sldirp"},           {"vnf_gethdr", "vnf_slgethdr"},
-    {"vnf_getinfo", "vnf_slgetinfo"},     {"vnf_precision", "vnf_slprecision"},
-    {"vnf_rnf3", "vnf_slrnf3"},           {"vnf_rng3", "vnf_slrng3"},
-    {"vnf_rngd", "vnf_slrngd"},           {"vnf_rni3", "vnf_slrni3"},
-    {"vnf_rnv3", "vnf_slrnv3"},           {"vnf_ruf1", "vnf_slruf1"},
-    {"vnf_ruf3", "vnf_slruf3"},           {"vnf_rvtx", "vnf_slrvtx"},
-    {"vnf_setdir", "vnf_slsetdir"},       {"vnf_svrb", "vnf_slsvrb"},
-    {"vnf_wnf3", "vnf_slwnf3"},           {"vnf_wnv3", "vnf_slwnf3"},
-    {"vnf_wng3", "vnf_slwng3"},           {"vnf_wni3", "vnf_slwni3"},
-    {"vnf_wngd", "vnf_slwstr"},           {"vnf_wuf3", "vnf_slwstr"},
-    {"vnf_wvtx", "vnf_slwvtx"},           {"vnf_wr_ifl", "vnf_slwifl"},
-    {"vnf_write", "vnf_slwrite"},         {"read_arrays", "read_slarrays"},
-    {"put2uniform", "sl_put2uniform"},    {"charg_eq", "slcharg_eq"},
-    {"foil_stopping", "sl_foil_stopping"}};
+    {"vnf_copy", "vnf_slcopy"},
+    {"vnf_dir", "vnf_sldir"},
+    {"vnf_dirp", "vnf_sldirp"},
+    {"vnf_gethdr", "vnf_slgethdr"},
+    {"vnf_getinfo", "vnf_slgetinfo"},
+    {"vnf_precision", "vnf_slprecision"},
+    {"vnf_rnf3", "vnf_slrnf3"},
+    {"vnf_rng3", "vnf_slrng3"},
+    {"vnf_rngd", "vnf_slrngd"},
+    {"vnf_rni3", "vnf_slrni3"},
+    {"vnf_rnv3", "vnf_slrnv3"},
+    {"vnf_ruf1", "vnf_slruf1"},
+    {"vnf_ruf3", "vnf_slruf3"},
+    {"vnf_rvtx", "vnf_slrvtx"},
+    {"vnf_setdir", "vnf_slsetdir"},
+    {"vnf_svrb", "vnf_slsvrb"},
+    {"vnf_wnf3", "vnf_slwnf3"},
+    {"vnf_wnv3", "vnf_slwnf3"},
+    {"vnf_wng3", "vnf_slwng3"},
+    {"vnf_wni3", "vnf_slwni3"},
+    {"vnf_wngd", "vnf_slwstr"},
+    {"vnf_wuf3", "vnf_slwstr"},
+    {"vnf_wvtx", "vnf_slwvtx"},
+    {"vnf_wr_ifl", "vnf_slwifl"},
+    {"vnf_write", "vnf_slwrite"},
+    {"read_arrays", "read_slarrays"},
+    {"put2uniform", "sl_put2uniform"},
+    {"charg_eq", "slcharg_eq"},
+    {"foil_stopping", "sl_foil_stopping"},
+    // test_boundary.cpp sweeps these with no file open as well.
+    {"vnf_open", "vnf_slopen"},
+    {"vnf_create", "vnf_slcreate"},
+    {"vnf_close", "vnf_slclose"},
+    {"vnf_set", "vnf_slset"},
+    {"vnf_rifl", "vnf_slrifl"},
+    {"vnf_wf1", "vnf_slwf1"},
+    {"vnf_rsig", "vnf_slsig"},
+    {"vnf_read", "vnf_slread"},
+    {"vnf_show", "vnf_slshow"},
+    {"get_dset", "slgetdset"},
+    {"zunda", "zunda_sl"},
+    {"unfold_regrid", "unfold_slregrid"}};
 
 // Routines that allocate nothing on any path: they work in place or in the
 // caller's storage, and send no line (idl_write builds its line in a fixed
