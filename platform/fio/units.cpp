@@ -73,6 +73,23 @@ void record_identity(Unit& u) {
   u.id = os::file_id(u.fd);
 }
 
+// Enters a file just opened in the table under its unit.  When the memory
+// for its name or its entry cannot be had, the file is closed again and
+// the unit stays free, so that nothing is left open that no unit names.
+void connect(int unit, Unit& u, const std::string& path) {
+  try {
+    u.path = path;
+    record_identity(u);
+    table().units.insert_or_assign(unit, std::move(u));
+  } catch (...) {
+    if (u.text != nullptr)
+      std::fclose(u.text);
+    else
+      os::close(u.fd);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool connected(int unit) {
@@ -123,9 +140,7 @@ int open_direct(int unit, const std::string& path, OpenStatus status, bool read_
     u.fd = os::open_file(path, flags);
   }
   if (u.fd < 0) return kSystemError;
-  u.path = path;
-  record_identity(u);
-  table().units[unit] = u;
+  connect(unit, u, path);
   return kOpenOk;
 }
 
@@ -282,9 +297,7 @@ int open_text(int unit, const std::string& path, OpenStatus status) {
   }
   if (u.text == nullptr) return kSystemError;
   u.fd = ::fileno(u.text);
-  u.path = path;
-  record_identity(u);
-  table().units[unit] = u;
+  connect(unit, u, path);
   return kOpenOk;
 }
 

@@ -59,7 +59,9 @@ std::string name_of(int unit);
 // Direct-access files.  read_only opens for reading only.  record_length is
 // counted in units of kRecordLengthUnitBytes, so a record holds
 // record_length * kRecordLengthUnitBytes bytes; every buffer handed to the
-// record routines of the unit holds whole records of that size.
+// record routines of the unit holds whole records of that size.  An open
+// throws only when memory runs out, and then leaves the unit free and no
+// file open (as open_text does).
 int open_direct(int unit, const std::string& path, OpenStatus status, bool read_only,
                 int record_length = kRecordLength);
 // The record length the unit was opened with, in the run time's units (0

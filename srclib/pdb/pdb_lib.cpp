@@ -63,9 +63,10 @@ void report_pact_error(const Pact& pact) {
 // Where PACT is not in the process no entry can work: say so once and mark
 // the status slot failed, by PACT's convention 0.
 void not_loaded(std::string_view entry, int32_t* status) {
-  idl_write(std::string(entry) + ": PDB library (PACT) is not loaded", 1);
+  // The status first: a line that cannot be built leaves it failed too.
   const int32_t failed = 0;
   pdb_set_error_(&failed, status);
+  idl_write(std::string(entry) + ": PDB library (PACT) is not loaded", 1);
 }
 
 // A length handed to PACT for a text held in `room` characters.
@@ -99,10 +100,8 @@ IDL_ENTRY(pdb_init) {
   pdb_set_error_(&zero, status);
 }
 
-IDL_ENTRY(pdb_open) {
-  if (!tivlo::check_argc(tivlo::Entry::pdb_open, argc)) return;
-  auto* count = tivlo::arg<int32_t>(argv, 3);
-  auto* file_id = tivlo::arg<int32_t>(argv, 4);
+// pdb_open past its count check.
+static void open_pdb_file(void** argv, int32_t* count, int32_t* file_id) {
   Pact pact;
   if (!pact.find({Routine::pfopen, Routine::pfvart, Routine::pfgerr, Routine::pfclos}))
     return pdb::not_loaded("PDB_OPEN", file_id);
@@ -154,6 +153,15 @@ IDL_ENTRY(pdb_open) {
     // The file is closed: its id must not stay usable in IDL's hands.
     *file_id = 0;
   }
+}
+
+IDL_ENTRY(pdb_open) {
+  if (!tivlo::check_argc(tivlo::Entry::pdb_open, argc)) return;
+  auto* count = tivlo::arg<int32_t>(argv, 3);
+  auto* file_id = tivlo::arg<int32_t>(argv, 4);
+  // The name's copy and the lines allocate: a failure there leaves the id
+  // failed (0), never one the caller's variable held before.
+  tivlo::no_throw(file_id, 0, [&] { open_pdb_file(argv, count, file_id); });
 }
 
 IDL_ENTRY(pdb_close) {

@@ -28,7 +28,11 @@ struct Outcome {
 inline void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "status " << o.status << ", " << o.lines.size() << " lines";
   for (const std::string& l : o.lines) *os << "\n  " << l;
-  for (double v : o.outputs) *os << "\n  = " << v;
+  // The outputs by their count and a sum, so that a failure's message stays
+  // short however much a call writes.
+  double sum = 0;
+  for (double v : o.outputs) sum += v;
+  *os << "\n  " << o.outputs.size() << " outputs, sum " << sum;
 }
 
 struct Sweep {

@@ -153,7 +153,12 @@ IDL_ENTRY(vnf_slsig) {
   // The name comes in whole, so that vnf_rsig refuses one longer than its
   // name text (TIVLO_SIG_NAME_CHARS, which differs from the file table's
   // in some builds) rather than read the file its first part names.
-  const std::string name = tivlo::idl_name_text(argv[0], tivlo::arg<const int32_t>(argv, 4));
-  vnf_rsig_(name.data(), tivlo::arg<float>(argv, 1), tivlo::arg<int32_t>(argv, 2),
-            tivlo::arg<int32_t>(argv, 3), name.size());
+  // The name's copy is the entry's own allocation; its failure means the
+  // file was not read, as vnf_rsig's own.
+  int32_t* ier = tivlo::arg<int32_t>(argv, 3);
+  tivlo::no_throw(ier, kBadHeader, [&] {
+    const std::string name = tivlo::idl_name_text(argv[0], tivlo::arg<const int32_t>(argv, 4));
+    vnf_rsig_(name.data(), tivlo::arg<float>(argv, 1), tivlo::arg<int32_t>(argv, 2), ier,
+              name.size());
+  });
 }

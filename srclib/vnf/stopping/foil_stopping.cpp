@@ -38,12 +38,11 @@ void foil_stopping(std::span<float> e1, std::span<float> e2, std::span<float> th
                    std::span<float> edelta, float& press, int32_t foil_z, int32_t ion_z,
                    float& ion_mass, char* ion_name, size_t ion_name_len, char* foil_name,
                    size_t foil_name_len, std::span<int32_t> ier) {
-  // A refused call leaves every status at -1, so that a caller who cleared
-  // them cannot read success.
-  auto refuse = [&](const std::string& first, std::string_view second) {
-    send(first, second);
-    for (int32_t& s : ier) s = -1;
-  };
+  // Every status is -1 until its point is done, so that a refused call
+  // (even one whose lines could not be built) never reads as success to a
+  // caller who cleared them.
+  for (int32_t& s : ier) s = -1;
+  auto refuse = [&](const std::string& first, std::string_view second) { send(first, second); };
 
   const auto material = lookup_material(foil_z);
   if (!material) {
@@ -71,7 +70,6 @@ void foil_stopping(std::span<float> e1, std::span<float> e2, std::span<float> th
   medium.floor = lowest_usable_energy(medium);
 
   if (ier.empty()) return;  // no points: nothing to read or write
-  ier[0] = -1;
 
   Mode mode;
   if (e1[0] >= 0.0f && e2[0] >= 0.0f) {
@@ -151,7 +149,10 @@ TIVLO_API void foil_stopping_(float* e1, float* e2, float* thick, float* edelta,
                               float* ion_mass, char* ion_name, char* foil_name, int32_t* ier,
                               size_t ion_name_len, size_t foil_name_len) {
   const size_t count = *n > 0 ? static_cast<size_t>(*n) : 0;
-  tivlo::stopping::foil_stopping({e1, count}, {e2, count}, {thick, count}, {edelta, count}, *press,
-                                 *foil_z, *ion_z, *ion_mass, ion_name, ion_name_len, foil_name,
-                                 foil_name_len, {ier, count});
+  // Only the lines of a refusal allocate; the statuses are set before them.
+  tivlo::no_throw(nullptr, [&] {
+    tivlo::stopping::foil_stopping({e1, count}, {e2, count}, {thick, count}, {edelta, count},
+                                   *press, *foil_z, *ion_z, *ion_mass, ion_name, ion_name_len,
+                                   foil_name, foil_name_len, {ier, count});
+  });
 }
