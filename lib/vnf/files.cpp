@@ -786,6 +786,12 @@ Built build_directory(int32_t fid, bool has_directory, int32_t dir_address, bool
     const ScanResult scan = scan_datasets(fid, landmarks, old_marker, &mends, ier);
     built.stop = scan.stop;
     if (!repair && scan.stop != ScanStop::kEndOfData) return built;
+    if (scan.stop == ScanStop::kPutFailed) {
+      // No room to hold an entry is no damage: the repair ends with that
+      // error and writes nothing, rather than give up the data from there.
+      built.put_failed = true;
+      return built;
+    }
     *ier = 0;
     switch (scan.stop) {
       case ScanStop::kEndOfData:
@@ -1108,6 +1114,12 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
 
   const vnf::Built built =
       vnf::build_directory(fid, has_directory, dir_address, true, vnf::Purpose::kRepair, ier);
+  if (built.put_failed) {
+    const int32_t failure = *ier;
+    vnf::abandon(fid, unit);
+    *ier = failure;
+    return;
+  }
   *ier = 0;
   int32_t outcome = 0;
   if (built.from_directory)

@@ -45,10 +45,6 @@ struct Sweep {
   bool allocates = true;                // false: it may allocate nothing
   // What the call wrote that the caller reads (count slots, results).
   std::function<std::vector<double>()> outputs = [] { return std::vector<double>(); };
-  // True where a failure's outcome is not held to the rule yet (the
-  // failure must still stay inside, leak nothing and leave the next call
-  // as it would be).
-  bool unchecked_outcome = false;
 };
 
 // Fails each allocation of the call in turn; gives how many it makes.
@@ -75,7 +71,7 @@ inline long sweep(const Sweep& s) {
   const Outcome clean = run();
   const auto check = [&](long at, const Outcome& o, bool failed) {
     SCOPED_TRACE("allocation " + std::to_string(at));
-    if (!s.unchecked_outcome && !(o == clean)) {
+    if (!(o == clean)) {
       EXPECT_TRUE(failed) << "different with nothing failed";
       EXPECT_THAT(s.failed, ::testing::Contains(o.status)) << ::testing::PrintToString(o);
     }

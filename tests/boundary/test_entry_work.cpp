@@ -609,16 +609,11 @@ std::vector<Sweep> setting_sweeps(const World& w) {
   {
     Args a(4);
     a.text(0, w.repaired()).ints(1, {int32_t(w.repaired().size())});
-    Sweep repair = sweep_of(
-        {"vnf_slrepair", vnf_slrepair_, a, 3}, {kNoMemory}, [&w] { w.damaged(); },
-        [&w] { return digest(w.repaired()); });
-    // The file library's scan takes a directory entry it could not store
-    // (the name server out of memory) for a dataset it cannot read: the
-    // repair reports -2 and writes a directory without the datasets from
-    // there on, a loss the failure never caused.  Until the repair gives up
-    // instead, its outcome is not held to the rule.
-    repair.unchecked_outcome = true;
-    out.push_back(repair);
+    // The file library's error 3 where its scan could not store an entry
+    // (the name server out of memory): the repair then writes nothing.
+    out.push_back(sweep_of(
+        {"vnf_slrepair", vnf_slrepair_, a, 3}, {kNoMemory, 3}, [&w] { w.damaged(); },
+        [&w] { return digest(w.repaired()); }));
   }
   return out;
 }
