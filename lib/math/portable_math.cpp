@@ -10,8 +10,11 @@
 // nearest hi + lo.
 #include "lib/math/portable_math.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0 && __FLT_EVAL_METHOD__ != 1
@@ -129,8 +132,17 @@ double nearest(double v) {
   return v >= 0.0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
 }
 
-// log x for a finite x > 0: x = m 2^k, m in [sqrt(1/2), sqrt(2)), and
-// log m = 2 atanh((m - 1) / (m + 1)).
+// log(m 2^k) for m in [sqrt(1/2), sqrt(2)): log m = 2 atanh((m - 1) / (m + 1)).
+constexpr DD log_reduced(double m, int k) {
+  const DD s = div(DD{m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 exact (Sterbenz)
+  const DD s2 = mul(s, s);
+  DD p = kInvOdd[kOddTerms - 1];
+  for (int n = kOddTerms - 2; n >= 0; --n) p = add(mul(p, s2), kInvOdd[n]);
+  const DD atanh2 = mul(mul(s, p), 2.0);
+  return add(mul(kLn2, static_cast<double>(k)), atanh2);
+}
+
+// log x for a finite x > 0: x = m 2^k, m in [sqrt(1/2), sqrt(2)).
 DD log_dd(double x) {
   int k = 0;
   double m = std::frexp(x, &k);  // exact: m in [1/2, 1)
@@ -138,12 +150,14 @@ DD log_dd(double x) {
     m *= 2.0;
     --k;
   }
-  const DD s = div(DD{m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 exact (Sterbenz)
-  const DD s2 = mul(s, s);
-  DD p = kInvOdd[kOddTerms - 1];
-  for (int n = kOddTerms - 2; n >= 0; --n) p = add(mul(p, s2), kInvOdd[n]);
-  const DD atanh2 = mul(mul(s, p), 2.0);
-  return add(mul(kLn2, static_cast<double>(k)), atanh2);
+  return log_reduced(m, k);
+}
+
+// e^r for |r| <= ln2 / 2 (plus rounding).
+constexpr DD exp_series(DD r) {
+  DD p = kInvFactorial[kExpTerms - 1];
+  for (int n = kExpTerms - 2; n >= 0; --n) p = add(mul(p, r), kInvFactorial[n]);
+  return p;
 }
 
 // e^z: z = k ln2 + r, |r| <= ln2 / 2 (plus rounding), e^r by its series.
@@ -153,8 +167,7 @@ double exp_dd(DD z) {
   if (z.hi < -745.2) return 0.0;
   const double k = nearest(z.hi * kInvLn2);
   const DD r = sub(z, mul(kLn2, k));
-  DD p = kInvFactorial[kExpTerms - 1];
-  for (int n = kExpTerms - 2; n >= 0; --n) p = add(mul(p, r), kInvFactorial[n]);
+  const DD p = exp_series(r);
   // p.hi is p rounded to double; the scaling is exact unless the result is
   // subnormal.
   return std::ldexp(p.hi, static_cast<int>(k));
@@ -193,6 +206,106 @@ DD reduce(double x, int& quadrant) {
   quadrant = static_cast<int>(q);
   return sub(DD{x, 0.0}, mul(kHalfPi, n));
 }
+
+// ---- Fast evaluations with a proven error bound -----------------------------
+// Plain double arithmetic around exact steps; each bound below covers every
+// rounding of the evaluation, so a caller's rounding test on the estimate
+// is sound whatever the arguments.
+
+// v = hi + lo, hi a multiple of 2^-34 (the low bits cut, not rounded).
+constexpr DD split34(DD v) {
+  const double hi = static_cast<double>(static_cast<int64_t>(v.hi * 0x1p34)) * 0x1p-34;
+  return {hi, (v.hi - hi) + v.lo};
+}
+
+// ln 2 = kLn2By34.hi + kLn2By34.lo to 2^-88: k hi is exact for |k| < 2^19.
+constexpr DD kLn2By34 = split34(kLn2);
+
+// The logarithm of a float: x = 2^e m, m in [1, 2) with 23 fraction bits.
+// The top 8 of them pick r close to 1/m, a multiple of 2^-11, so that
+// z = m r - 1 is exact (m r has at most 35 bits), |z| < 2^-8, and z, a
+// multiple of 2^-34, has at most 26 bits: z^2 is exact too.  Then
+//   log x = (e + k) ln 2 - log(2^k r) + log(1 + z),
+// k = 1 from m near sqrt(2) on, so that a float just below 1 takes k = 1,
+// r = 1/2 and a float just above takes r = 1: on both sides of 1 the
+// table's logarithm is 0 and nothing cancels.  The table's logarithms come
+// from the double-double evaluation above, to about 2^-100, split as ln 2
+// is: (e + k) ln2.hi + minus_log.hi + z is a multiple of 2^-34 below 2^8,
+// exact.
+struct LogEntry {
+  double r;
+  DD minus_log;  // -log(2^k r), hi a multiple of 2^-34
+  int k;
+};
+constexpr int kLogTableBits = 8;
+constexpr int kLogEntries = 1 << kLogTableBits;
+constexpr std::array<LogEntry, kLogEntries> kLogTable = [] {
+  std::array<LogEntry, kLogEntries> t{};
+  for (int i = 0; i < kLogEntries; ++i) {
+    double r = 0.0;
+    if (i == 0) {
+      r = 1.0;
+    } else if (i == kLogEntries - 1) {
+      r = 0.5;
+    } else {
+      const double centre = 1.0 + (i + 0.5) / kLogEntries;
+      r = static_cast<int>(2048.0 / centre + 0.5) / 2048.0;
+    }
+    const int k = i >= 106 ? 1 : 0;  // 1 + 106/256 is just below sqrt(2)
+    t[i] = {r, split34(neg(log_reduced(k == 1 ? 2.0 * r : r, 0))), k};
+  }
+  return t;
+}();
+// |z| < 2^-8 over each entry's stretch of m, checked at its first and last
+// float.
+static_assert([] {
+  for (int i = 0; i < kLogEntries; ++i)
+    for (double m :
+         {1.0 + static_cast<double>(i) / kLogEntries, 1.0 + (i + 1.0) / kLogEntries - 0x1p-23}) {
+      const double z = m * kLogTable[i].r - 1.0;
+      if (z >= 0x1p-8 || z <= -0x1p-8) return false;
+    }
+  return true;
+}());
+
+// log(1 + z) = z - z^2/2 + z^3 P(z), P the series' next six terms: the
+// first term left out, |z|^9/9, is below 2^-67 of |log(1 + z)|.
+constexpr double kLog1pTail[6] = {1.0 / 3, -1.0 / 4, 1.0 / 5, -1.0 / 6, 1.0 / 7, -1.0 / 8};
+
+// Relative error bound of the float logarithm's hi + lo.  Near 1 (the
+// worst case, log x about z): the series' truncation 2^-67.2, the roundings
+// of z^3 P(z) 2^-69, those of the low sum 2^-70 of |log x|; elsewhere
+// |log x| > 2^-8.2 and the terms are below 2^-70.
+constexpr double kLogOfFloatError = 0x1p-65;
+
+// 2^(j/128) for j = 0..128 as hi + lo to 2^-71: hi a multiple of 2^-19,
+// so that its products with parts of w of 25 and 27 bits are exact.
+constexpr std::array<DD, 129> kExp2Table = [] {
+  std::array<DD, 129> t{};
+  for (int j = 0; j <= 128; ++j) {
+    // |r| <= ln2 / 2: 2^(j/128) directly up to j = 64, 2 * 2^((j - 128)/128)
+    // on.
+    const int i = j <= 64 ? j : j - 128;
+    const DD r = mul(kLn2, static_cast<double>(i));
+    DD p = exp_series(DD{r.hi / 128.0, r.lo / 128.0});
+    if (j > 64) p = DD{2.0 * p.hi, 2.0 * p.lo};
+    const double hi = static_cast<double>(static_cast<int64_t>(p.hi * 0x1p19)) * 0x1p-19;
+    t[j] = {hi, (p.hi - hi) + p.lo};
+  }
+  return t;
+}();
+// ln2 / 128 = kExpStep1 + kExpStep2 + kExpStep3: the first a multiple of
+// 2^-41 (34 bits), the second of 2^-61 (20 bits), so that j times each is
+// exact for j <= 128, and the third within 2^-114.
+constexpr double kExpStep1 =
+    static_cast<double>(static_cast<int64_t>(kLn2.hi / 128.0 * 0x1p41)) * 0x1p-41;
+constexpr DD kExpStepRest = add(DD{kLn2.hi / 128.0, kLn2.lo / 128.0}, -kExpStep1);
+constexpr double kExpStep2 =
+    static_cast<double>(static_cast<int64_t>(kExpStepRest.hi * 0x1p61)) * 0x1p-61;
+constexpr double kExpStep3 = (kExpStepRest.hi - kExpStep2) + kExpStepRest.lo;
+constexpr double k128OverLn2 = 128.0 / 0x1.62e42fefa39efp-1;
+// Adding it rounds a value below 2^51 to an integer in the low bits.
+constexpr double kRoundToInteger = 0x1.8p52;
 
 }  // namespace
 
@@ -271,6 +384,77 @@ double tan(double x) {
   DD s{}, c{};
   sincos_dd(reduce(x, q), s, c);
   return q % 2 == 0 ? div(s, c).hi : -div(c, s).hi;
+}
+
+FloatLogParts log_parts_of_float(float value) {
+  const double x = value;  // normal as a double, subnormal floats too
+  uint64_t b = 0;
+  std::memcpy(&b, &x, sizeof b);
+  const LogEntry& t = kLogTable[(b >> (52 - kLogTableBits)) & (kLogEntries - 1)];
+  const uint64_t mantissa_bits = (b & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u;
+  FloatLogParts parts;
+  std::memcpy(&parts.m, &mantissa_bits, sizeof parts.m);
+  parts.e = static_cast<int>(b >> 52) - 1023;
+  parts.k = t.k;
+  const double z = parts.m * t.r - 1.0;  // exact
+  const double z2 = z * z;               // exact
+  const double z4 = z2 * z2;
+  const double p = ((kLog1pTail[0] + kLog1pTail[1] * z) + z2 * (kLog1pTail[2] + kLog1pTail[3] * z) +
+                    z4 * (kLog1pTail[4] + kLog1pTail[5] * z)) *
+                   (z2 * z);
+  parts.a = t.minus_log.hi + z;  // exact
+  parts.b = -0.5 * z2;
+  parts.c = t.minus_log.lo + p;
+  return parts;
+}
+
+bool round_log_of_float(const FloatLogParts& parts, double& result) {
+  // (e + k) ln2.hi + a is exact, then split exactly with b.
+  const double k = parts.e + parts.k;
+  const DD h = fast_two_sum(k * kLn2By34.hi + parts.a, parts.b);
+  const DD r = fast_two_sum(h.hi, h.lo + (k * kLn2By34.lo + parts.c));
+  // The double nearest the true value is r.hi, the nearest to r.hi + r.lo,
+  // when both ends of the error interval round alike.
+  const double err = std::fabs(r.hi) * kLogOfFloatError;
+  if (r.hi + (r.lo + err) != r.hi + (r.lo - err)) return false;
+  result = r.hi;
+  return true;
+}
+
+double log_mantissa_gap(const FloatLogParts& parts, double y) {
+  // y - (k ln2.hi + a) split exactly; the remaining sums round values below
+  // 2^-23, within 2^-76 in all.
+  const DD d = two_sum(y, -(parts.k * kLn2By34.hi + parts.a));
+  return ((d.hi - parts.b) - (parts.k * kLn2By34.lo + parts.c)) + d.lo;
+}
+
+void exp_close(double y, double& hi, double& lo) {
+  const double rounded = y * k128OverLn2 + kRoundToInteger;
+  uint64_t rounded_bits = 0;
+  std::memcpy(&rounded_bits, &rounded, sizeof rounded_bits);
+  const auto j = std::min<uint64_t>(rounded_bits & 0xFFFu, 128);
+  const double jd = static_cast<double>(j);
+  // w = y - j ln2/128 = wh + wl: with |wh| <= ln2/256 (plus rounding) and,
+  // for j >= 1, y a multiple of 2^-61, wh is a multiple of 2^-61 below 2^-8,
+  // exact (y - j kExpStep1 by Sterbenz); wl within 2^-107.
+  const double wh = (y - jd * kExpStep1) - jd * kExpStep2;
+  const double wl = -(jd * kExpStep3);
+  // e^w - 1 = wh + q, q = wl (1 + wh) + wh^2 R(wh), R to w^4/6!: the next
+  // term is below 2^-72, q's roundings below 2^-69.4 (2^-68.4 once
+  // multiplied by T < 2).
+  const double w2 = wh * wh;
+  const double q = wl * (1.0 + wh) + w2 * ((0.5 + wh * (1.0 / 6)) +
+                                           w2 * ((1.0 / 24 + wh * (1.0 / 120)) + w2 * (1.0 / 720)));
+  // T (1 + wh + q) with T = 2^(j/128): wh in a multiple of 2^-33 (25 bits)
+  // and the rest (27 bits), so that T.hi (1 + wh_hi), a multiple of 2^-52
+  // in [1, 2], and T.hi wh_lo are exact.  The roundings of the low sum, of
+  // values below 2^-17, add 2^-68.4, T's own error 2^-70: 2^-67.2 in all,
+  // below kExpCloseError.
+  const double wh_hi = (wh + 0x1.8p19) - 0x1.8p19;
+  const double wh_lo = wh - wh_hi;
+  const DD& t = kExp2Table[j];
+  hi = t.hi + t.hi * wh_hi;
+  lo = t.hi * wh_lo + (t.hi * q + t.lo * (1.0 + (wh + q)));
 }
 
 }  // namespace pmath
