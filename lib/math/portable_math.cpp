@@ -160,6 +160,20 @@ constexpr DD exp_series(DD r) {
   return p;
 }
 
+// (p.hi + p.lo) 2^k rounded once, for a result below 2^-1022: its units
+// are 2^-1074, so it is the integer nearest u + v (ties to even), u and v
+// the parts scaled to those units (exactly).  u rounds to N, ties to even;
+// as |v| is at most half an ulp of u, u + v lies beyond N's half-way mark
+// only where u - N is exactly 1/2 and v takes it on.
+double subnormal(DD p, int k) {
+  const double u = std::ldexp(p.hi, k + 1074), v = std::ldexp(p.lo, k + 1074);
+  double n = (u + 0x1p52) - 0x1p52;  // u < 2^52
+  const double d = u - n;
+  if (d == 0.5 && v > 0.0) n += 1.0;
+  if (d == -0.5 && v < 0.0) n -= 1.0;
+  return std::ldexp(n, -1074);
+}
+
 // e^z: z = k ln2 + r, |r| <= ln2 / 2 (plus rounding), e^r by its series.
 double exp_dd(DD z) {
   if (std::isnan(z.hi)) return z.hi;
@@ -170,7 +184,9 @@ double exp_dd(DD z) {
   const DD p = exp_series(r);
   // p.hi is p rounded to double; the scaling is exact unless the result is
   // subnormal.
-  return std::ldexp(p.hi, static_cast<int>(k));
+  const double scaled = std::ldexp(p.hi, static_cast<int>(k));
+  if (scaled >= 0x1p-1022) return scaled;
+  return subnormal(p, static_cast<int>(k));
 }
 
 // sin r and cos r for |r| <= pi/4 (plus rounding), by their series in r^2.
@@ -199,12 +215,27 @@ bool reducible(double x) {
   return std::fabs(x) < 0x1p30;
 }
 
-// x = n pi/2 + r; the quadrant n mod 4 in 0..3.
+// pi/2 beyond kHalfPi: the next two doubles, to 2^-217.
+constexpr double kHalfPi3 = -0x1.f1976b7ed8fbcp-110;
+constexpr double kHalfPi4 = 0x1.4cf98e804177dp-164;
+
+// x = n pi/2 + r; the quadrant n mod 4 in 0..3.  The two-double pi/2
+// leaves r within |n| 2^-106; where that is more than 2^-101 of |r| (x near
+// a multiple of pi/2) r is formed again from four doubles of pi/2, each
+// product split exactly: within 2^-103 of |r| and |n| 2^-217, far below
+// 2^-100 of |r| as no double below 2^30 lies within 2^-60.5 of a non-zero
+// multiple of pi/2 (by the continued fraction of 2/pi).
 DD reduce(double x, int& quadrant) {
   const double n = nearest(x * kTwoOverPi);
   const double q = n - 4.0 * std::floor(n / 4.0);
   quadrant = static_cast<int>(q);
-  return sub(DD{x, 0.0}, mul(kHalfPi, n));
+  const DD r = sub(DD{x, 0.0}, mul(kHalfPi, n));
+  if (std::fabs(r.hi) >= std::fabs(n) * 0x1p-5) return r;
+  const DD p1 = two_prod(n, kHalfPi.hi);
+  DD t = two_sum(x - p1.hi, -p1.lo);  // x - p1.hi exact (Sterbenz)
+  t = sub(t, two_prod(n, kHalfPi.lo));
+  t = sub(t, two_prod(n, kHalfPi3));
+  return add(t, -(n * kHalfPi4));
 }
 
 // ---- Fast evaluations with a proven error bound -----------------------------
@@ -324,6 +355,14 @@ double exp(double x) {
 double pow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+  // |y| >= 2^900 (every such y an even integer): |y log|x|| is beyond 2^840
+  // for every |x| other than 1, so the result is 0 or inf, or 1 for x = -1.
+  if (std::fabs(y) >= 0x1p900) {
+    const double a = std::fabs(x);
+    if (a == 1.0) return 1.0;
+    const bool grows = (a > 1.0) == (y > 0.0);
+    return grows ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   const bool integral = std::isfinite(y) && std::floor(y) == y;
   const bool odd = integral && std::fabs(y) < 0x1p53 && std::fmod(y, 2.0) != 0.0;
   if (x < 0.0) {
@@ -335,8 +374,8 @@ double pow(double x, double y) {
     const double v = y > 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
     return std::signbit(x) && odd ? -v : v;
   }
-  if (std::isinf(x) || std::isinf(y)) {
-    const bool grows = (x > 1.0) == (y > 0.0);
+  if (std::isinf(x)) {
+    const bool grows = y > 0.0;
     return grows ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return exp_dd(mul(log_dd(x), y));
