@@ -425,33 +425,29 @@ double tan(double x) {
   return q % 2 == 0 ? div(s, c).hi : -div(c, s).hi;
 }
 
-FloatLogParts log_parts_of_float(float value) {
+bool log_of_float(float value, FloatLogParts& parts, double& result) {
   const double x = value;  // normal as a double, subnormal floats too
   uint64_t b = 0;
   std::memcpy(&b, &x, sizeof b);
   const LogEntry& t = kLogTable[(b >> (52 - kLogTableBits)) & (kLogEntries - 1)];
   const uint64_t mantissa_bits = (b & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u;
-  FloatLogParts parts;
-  std::memcpy(&parts.m, &mantissa_bits, sizeof parts.m);
-  parts.e = static_cast<int>(b >> 52) - 1023;
-  parts.k = t.k;
-  const double z = parts.m * t.r - 1.0;  // exact
-  const double z2 = z * z;               // exact
+  double m = 0.0;
+  std::memcpy(&m, &mantissa_bits, sizeof m);
+  const int e = static_cast<int>(b >> 52) - 1023;
+  const double z = m * t.r - 1.0;  // exact
+  const double z2 = z * z;         // exact
   const double z4 = z2 * z2;
   const double p = ((kLog1pTail[0] + kLog1pTail[1] * z) + z2 * (kLog1pTail[2] + kLog1pTail[3] * z) +
                     z4 * (kLog1pTail[4] + kLog1pTail[5] * z)) *
                    (z2 * z);
-  parts.a = t.minus_log.hi + z;  // exact
-  parts.b = -0.5 * z2;
-  parts.c = t.minus_log.lo + p;
-  return parts;
-}
-
-bool round_log_of_float(const FloatLogParts& parts, double& result) {
+  const double pa = t.minus_log.hi + z;  // exact
+  const double pb = -0.5 * z2;
+  const double pc = t.minus_log.lo + p;
+  parts = {e, t.k, m, pa, pb, pc};
   // (e + k) ln2.hi + a is exact, then split exactly with b.
-  const double k = parts.e + parts.k;
-  const DD h = fast_two_sum(k * kLn2By34.hi + parts.a, parts.b);
-  const DD r = fast_two_sum(h.hi, h.lo + (k * kLn2By34.lo + parts.c));
+  const double k = e + t.k;
+  const DD h = fast_two_sum(k * kLn2By34.hi + pa, pb);
+  const DD r = fast_two_sum(h.hi, h.lo + (k * kLn2By34.lo + pc));
   // The double nearest the true value is r.hi, the nearest to r.hi + r.lo,
   // when both ends of the error interval round alike.
   const double err = std::fabs(r.hi) * kLogOfFloatError;
@@ -461,18 +457,20 @@ bool round_log_of_float(const FloatLogParts& parts, double& result) {
 }
 
 double log_mantissa_gap(const FloatLogParts& parts, double y) {
-  // y - (k ln2.hi + a) split exactly; the remaining sums round values below
-  // 2^-23, within 2^-76 in all.
-  const DD d = two_sum(y, -(parts.k * kLn2By34.hi + parts.a));
-  return ((d.hi - parts.b) - (parts.k * kLn2By34.lo + parts.c)) + d.lo;
+  // y - (k ln2.hi + a) is exact where |y - log m| < 2^-24: it is below
+  // 2^-16, y a multiple of 2^-60 from 2^-8 on, and below that k = 0, a = z,
+  // y - z about -z^2/2 on y's own grid.  The remaining sums round values
+  // below 2^-23, within 2^-76 in all.
+  const double d = y - (parts.k * kLn2By34.hi + parts.a);
+  return (d - parts.b) - (parts.k * kLn2By34.lo + parts.c);
 }
 
-void exp_close(double y, double& hi, double& lo) {
+ExpEstimate exp_close(double y) {
   const double rounded = y * k128OverLn2 + kRoundToInteger;
   uint64_t rounded_bits = 0;
   std::memcpy(&rounded_bits, &rounded, sizeof rounded_bits);
   const auto j = std::min<uint64_t>(rounded_bits & 0xFFFu, 128);
-  const double jd = static_cast<double>(j);
+  const double jd = std::min(rounded - kRoundToInteger, 128.0);  // j, exactly
   // w = y - j ln2/128 = wh + wl: with |wh| <= ln2/256 (plus rounding) and,
   // for j >= 1, y a multiple of 2^-61, wh is a multiple of 2^-61 below 2^-8,
   // exact (y - j kExpStep1 by Sterbenz); wl within 2^-107.
@@ -492,8 +490,7 @@ void exp_close(double y, double& hi, double& lo) {
   const double wh_hi = (wh + 0x1.8p19) - 0x1.8p19;
   const double wh_lo = wh - wh_hi;
   const DD& t = kExp2Table[j];
-  hi = t.hi + t.hi * wh_hi;
-  lo = t.hi * wh_lo + (t.hi * q + t.lo * (1.0 + (wh + q)));
+  return {t.hi + t.hi * wh_hi, t.hi * wh_lo + (t.hi * q + t.lo * (1.0 + (wh + q)))};
 }
 
 }  // namespace pmath

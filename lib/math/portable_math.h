@@ -58,11 +58,11 @@ double tan(double x);
 //
 // ln x for a positive finite float x = 2^e m, m in [1, 2): e ln 2 + log m
 // with log m = k ln 2 + a + b + c to within 2^-74 (k 0 or 1, a below 0.36
-// and a multiple of 2^-34, |b| < 2^-16, |c| < 2^-24).  A table-driven
-// evaluation: exact steps and a six-term polynomial in double arithmetic.
-// round_log_of_float gives from them log(x), bit for bit, where a rounding
-// test on the parts' error bound (2^-65 of the result) decides, in all but
-// about one float in 3000; false otherwise (result untouched).
+// and a multiple of 2^-34, |b| < 2^-16, |c| < 2^-24), in parts.  A
+// table-driven evaluation: exact steps and a six-term polynomial in double
+// arithmetic.  Where a rounding test on the parts' error bound (2^-65 of
+// the result) decides, in all but about one float in 3000, true and
+// result = log(x), bit for bit; false otherwise (result untouched).
 // log_mantissa_gap gives y - log m to within kLogGapError for
 // |y - log m| < 2^-24: for a caller that compares log m with another value
 // (the float encoder).
@@ -70,8 +70,7 @@ struct FloatLogParts {
   int e = 0, k = 0;
   double m = 1.0, a = 0.0, b = 0.0, c = 0.0;
 };
-FloatLogParts log_parts_of_float(float x);
-bool round_log_of_float(const FloatLogParts& parts, double& result);
+bool log_of_float(float x, FloatLogParts& parts, double& result);
 double log_mantissa_gap(const FloatLogParts& parts, double y);
 inline constexpr double kLogGapError = 0x1p-72;
 
@@ -79,7 +78,10 @@ inline constexpr double kLogGapError = 0x1p-72;
 // value (|lo| < 2^-16, hi + lo not rounded): for a caller that needs only
 // some leading bits of e^y and checks that the bound cannot change them,
 // calling exp where it can.
-void exp_close(double y, double& hi, double& lo);
+struct ExpEstimate {
+  double hi, lo;
+};
+ExpEstimate exp_close(double y);
 inline constexpr double kExpCloseError = 0x1p-65;
 
 }  // namespace pmath

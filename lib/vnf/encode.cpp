@@ -147,7 +147,7 @@ __attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsig
 // every E in [2 - 2^-30, 2], and 0 for E below 1 + 2^-30: the steps that
 // change them are the 2^30 - 1 multiples c of 2^-30 strictly between 1 and
 // 2.  The portable path takes log and exp.  The fast one takes L from
-// round_log_of_float, the same double, and settles the 30 bits without E:
+// log_of_float, the same double, and settles the 30 bits without E:
 // E lies within an ulp of e^y, and as c is a double, E >= c exactly when
 // e^y lies above the midpoint c - 2^-53 of c and the double below it.
 //
@@ -167,10 +167,10 @@ constexpr double kLastStep = 0x1p30 - 1.0;
 // The fraction's 30 bits of e^y, false where the estimate cannot settle
 // them.
 bool settled_fraction(double y, int32_t& bits30) {
-  double hi = 0.0, lo = 0.0;
-  pmath::exp_close(y, hi, lo);
-  const double s = (hi + lo - 1.0) * 0x1p30;  // the sum within 2^-53 of e^y
-  const double n = std::floor(s + 0.5);       // the nearest step; s + 0.5 exact
+  const auto [hi, lo] = pmath::exp_close(y);
+  const double s = ((hi - 1.0) + lo) * 0x1p30;  // within 2^-53 of e^y - 1
+  // The nearest step: adding 1.5 2^52 rounds s (|s| < 2^31) to an integer.
+  const double n = (s + 0x1.8p52) - 0x1.8p52;
   if (std::fabs(s - n) < kFractionMargin && n >= 1.0 && n <= kLastStep) {
     // e^y within 2^-49 of c: hi - c is exact, and the sums round values
     // below 2^-48, within 2^-100.
@@ -180,8 +180,11 @@ bool settled_fraction(double y, int32_t& bits30) {
     bits30 = static_cast<int32_t>(n) - static_cast<int32_t>(above < 0.0);
     return true;
   }
-  const double below = std::clamp(n - static_cast<double>(s < n), 0.0, kLastStep);
-  bits30 = static_cast<int32_t>(below);
+  // floor(s) by rounding s - 1/2 (exact), which may give s - 1 only for an
+  // integral s, here 0 or 2^30, where the clamp makes up for it; no branch
+  // on which side of n s lies.
+  const double below = ((s - 0.5) + 0x1.8p52) - 0x1.8p52;
+  bits30 = static_cast<int32_t>(std::clamp(below, 0.0, kLastStep));
   return true;
 }
 
@@ -214,9 +217,8 @@ bool encode_float(float value, int32_t dexp, int32_t* words, FloatPath path,
   const int32_t s = v > 0.0 ? 0 : 1;
   const bool finite = std::isfinite(v);
   pmath::FloatLogParts parts;
-  if (fast && finite) parts = pmath::log_parts_of_float(std::fabs(value));
   double log_v = 0.0;
-  if (!fast || !finite || !pmath::round_log_of_float(parts, log_v)) {
+  if (!fast || !finite || !pmath::log_of_float(std::fabs(value), parts, log_v)) {
     log_v = pmath::log(std::fabs(v));
     if (fast && fallbacks) ++fallbacks->log;
   }

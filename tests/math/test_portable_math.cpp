@@ -244,7 +244,9 @@ TEST(PortableMath, FloatLogarithmPartsHoldTheirBounds) {
     float v = 0;
     const uint32_t u = i < 4 ? uint32_t{0x3F800000} + i - 2 : positive(g);  // around 1 first
     std::memcpy(&v, &u, 4);
-    const pmath::FloatLogParts p = pmath::log_parts_of_float(v);
+    pmath::FloatLogParts p;
+    double unused = 0.0;
+    pmath::log_of_float(v, p, unused);
     const __float128 log_m = logq(p.m);
     ASSERT_EQ(static_cast<__float128>(v), ldexpq(p.m, p.e));
     const __float128 got = p.k * ln2 + (static_cast<__float128>(p.a) + p.b + p.c);
@@ -266,8 +268,7 @@ TEST(PortableMath, ExpEstimateHoldsItsBound) {
   std::uniform_real_distribution<double> y_in(0.0, 0.6931471805599453);
   for (int i = 0; i < 50000; ++i) {
     const double y = i == 0 ? 0.0 : i == 1 ? 0.6931471805599453 : y_in(g);
-    double hi = 0.0, lo = 0.0;
-    pmath::exp_close(y, hi, lo);
+    const auto [hi, lo] = pmath::exp_close(y);
     ASSERT_LE(fabsq(static_cast<__float128>(hi) + lo - expq(y)), pmath::kExpCloseError)
         << std::hexfloat << y;
   }
@@ -290,7 +291,8 @@ TEST(PortableMath, FloatLogarithmRoundsToLogsDouble) {
     float v = 0;
     std::memcpy(&v, &u, 4);
     double got = 0.0;
-    if (!pmath::round_log_of_float(pmath::log_parts_of_float(v), got)) {
+    pmath::FloatLogParts parts;
+    if (!pmath::log_of_float(v, parts, got)) {
       ++undecided;
       return;
     }
