@@ -10,8 +10,11 @@
 // nearest hi + lo.
 #include "lib/math/portable_math.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0 && __FLT_EVAL_METHOD__ != 1
@@ -129,8 +132,17 @@ double nearest(double v) {
   return v >= 0.0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
 }
 
-// log x for a finite x > 0: x = m 2^k, m in [sqrt(1/2), sqrt(2)), and
-// log m = 2 atanh((m - 1) / (m + 1)).
+// log(m 2^k) for m in [sqrt(1/2), sqrt(2)): log m = 2 atanh((m - 1) / (m + 1)).
+constexpr DD log_reduced(double m, int k) {
+  const DD s = div(DD{m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 exact (Sterbenz)
+  const DD s2 = mul(s, s);
+  DD p = kInvOdd[kOddTerms - 1];
+  for (int n = kOddTerms - 2; n >= 0; --n) p = add(mul(p, s2), kInvOdd[n]);
+  const DD atanh2 = mul(mul(s, p), 2.0);
+  return add(mul(kLn2, static_cast<double>(k)), atanh2);
+}
+
+// log x for a finite x > 0: x = m 2^k, m in [sqrt(1/2), sqrt(2)).
 DD log_dd(double x) {
   int k = 0;
   double m = std::frexp(x, &k);  // exact: m in [1/2, 1)
@@ -138,12 +150,28 @@ DD log_dd(double x) {
     m *= 2.0;
     --k;
   }
-  const DD s = div(DD{m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 exact (Sterbenz)
-  const DD s2 = mul(s, s);
-  DD p = kInvOdd[kOddTerms - 1];
-  for (int n = kOddTerms - 2; n >= 0; --n) p = add(mul(p, s2), kInvOdd[n]);
-  const DD atanh2 = mul(mul(s, p), 2.0);
-  return add(mul(kLn2, static_cast<double>(k)), atanh2);
+  return log_reduced(m, k);
+}
+
+// e^r for |r| <= ln2 / 2 (plus rounding).
+constexpr DD exp_series(DD r) {
+  DD p = kInvFactorial[kExpTerms - 1];
+  for (int n = kExpTerms - 2; n >= 0; --n) p = add(mul(p, r), kInvFactorial[n]);
+  return p;
+}
+
+// (p.hi + p.lo) 2^k rounded once, for a result below 2^-1022: its units
+// are 2^-1074, so it is the integer nearest u + v (ties to even), u and v
+// the parts scaled to those units (exactly).  u rounds to N, ties to even;
+// as |v| is at most half an ulp of u, u + v lies beyond N's half-way mark
+// only where u - N is exactly 1/2 and v takes it on.
+double subnormal(DD p, int k) {
+  const double u = std::ldexp(p.hi, k + 1074), v = std::ldexp(p.lo, k + 1074);
+  double n = (u + 0x1p52) - 0x1p52;  // u < 2^52
+  const double d = u - n;
+  if (d == 0.5 && v > 0.0) n += 1.0;
+  if (d == -0.5 && v < 0.0) n -= 1.0;
+  return std::ldexp(n, -1074);
 }
 
 // e^z: z = k ln2 + r, |r| <= ln2 / 2 (plus rounding), e^r by its series.
@@ -153,11 +181,12 @@ double exp_dd(DD z) {
   if (z.hi < -745.2) return 0.0;
   const double k = nearest(z.hi * kInvLn2);
   const DD r = sub(z, mul(kLn2, k));
-  DD p = kInvFactorial[kExpTerms - 1];
-  for (int n = kExpTerms - 2; n >= 0; --n) p = add(mul(p, r), kInvFactorial[n]);
+  const DD p = exp_series(r);
   // p.hi is p rounded to double; the scaling is exact unless the result is
   // subnormal.
-  return std::ldexp(p.hi, static_cast<int>(k));
+  const double scaled = std::ldexp(p.hi, static_cast<int>(k));
+  if (scaled >= 0x1p-1022) return scaled;
+  return subnormal(p, static_cast<int>(k));
 }
 
 // sin r and cos r for |r| <= pi/4 (plus rounding), by their series in r^2.
@@ -186,13 +215,128 @@ bool reducible(double x) {
   return std::fabs(x) < 0x1p30;
 }
 
-// x = n pi/2 + r; the quadrant n mod 4 in 0..3.
+// pi/2 beyond kHalfPi: the next two doubles, to 2^-217.
+constexpr double kHalfPi3 = -0x1.f1976b7ed8fbcp-110;
+constexpr double kHalfPi4 = 0x1.4cf98e804177dp-164;
+
+// x = n pi/2 + r; the quadrant n mod 4 in 0..3.  The two-double pi/2
+// leaves r within |n| 2^-106; where that is more than 2^-101 of |r| (x near
+// a multiple of pi/2) r is formed again from four doubles of pi/2, each
+// product split exactly: within 2^-103 of |r| and |n| 2^-217, far below
+// 2^-100 of |r| as no double below 2^30 lies within 2^-60.5 of a non-zero
+// multiple of pi/2 (by the continued fraction of 2/pi).
 DD reduce(double x, int& quadrant) {
   const double n = nearest(x * kTwoOverPi);
   const double q = n - 4.0 * std::floor(n / 4.0);
   quadrant = static_cast<int>(q);
-  return sub(DD{x, 0.0}, mul(kHalfPi, n));
+  const DD r = sub(DD{x, 0.0}, mul(kHalfPi, n));
+  if (std::fabs(r.hi) >= std::fabs(n) * 0x1p-5) return r;
+  const DD p1 = two_prod(n, kHalfPi.hi);
+  DD t = two_sum(x - p1.hi, -p1.lo);  // x - p1.hi exact (Sterbenz)
+  t = sub(t, two_prod(n, kHalfPi.lo));
+  t = sub(t, two_prod(n, kHalfPi3));
+  return add(t, -(n * kHalfPi4));
 }
+
+// ---- Fast evaluations with a proven error bound -----------------------------
+// Plain double arithmetic around exact steps; each bound below covers every
+// rounding of the evaluation, so a caller's rounding test on the estimate
+// is sound whatever the arguments.
+
+// v = hi + lo, hi a multiple of 2^-34 (the low bits cut, not rounded).
+constexpr DD split34(DD v) {
+  const double hi = static_cast<double>(static_cast<int64_t>(v.hi * 0x1p34)) * 0x1p-34;
+  return {hi, (v.hi - hi) + v.lo};
+}
+
+// ln 2 = kLn2By34.hi + kLn2By34.lo to 2^-88: k hi is exact for |k| < 2^19.
+constexpr DD kLn2By34 = split34(kLn2);
+
+// The logarithm of a float: x = 2^e m, m in [1, 2) with 23 fraction bits.
+// The top 8 of them pick r close to 1/m, a multiple of 2^-11, so that
+// z = m r - 1 is exact (m r has at most 35 bits), |z| < 2^-8, and z, a
+// multiple of 2^-34, has at most 26 bits: z^2 is exact too.  Then
+//   log x = (e + k) ln 2 - log(2^k r) + log(1 + z),
+// k = 1 from m near sqrt(2) on, so that a float just below 1 takes k = 1,
+// r = 1/2 and a float just above takes r = 1: on both sides of 1 the
+// table's logarithm is 0 and nothing cancels.  The table's logarithms come
+// from the double-double evaluation above, to about 2^-100, split as ln 2
+// is: (e + k) ln2.hi + minus_log.hi + z is a multiple of 2^-34 below 2^8,
+// exact.
+struct LogEntry {
+  double r;
+  DD minus_log;  // -log(2^k r), hi a multiple of 2^-34
+  int k;
+};
+constexpr int kLogTableBits = 8;
+constexpr int kLogEntries = 1 << kLogTableBits;
+constexpr std::array<LogEntry, kLogEntries> kLogTable = [] {
+  std::array<LogEntry, kLogEntries> t{};
+  for (int i = 0; i < kLogEntries; ++i) {
+    double r = 0.0;
+    if (i == 0) {
+      r = 1.0;
+    } else if (i == kLogEntries - 1) {
+      r = 0.5;
+    } else {
+      const double centre = 1.0 + (i + 0.5) / kLogEntries;
+      r = static_cast<int>(2048.0 / centre + 0.5) / 2048.0;
+    }
+    const int k = i >= 106 ? 1 : 0;  // 1 + 106/256 is just below sqrt(2)
+    t[i] = {r, split34(neg(log_reduced(k == 1 ? 2.0 * r : r, 0))), k};
+  }
+  return t;
+}();
+// |z| < 2^-8 over each entry's stretch of m, checked at its first and last
+// float.
+static_assert([] {
+  for (int i = 0; i < kLogEntries; ++i)
+    for (double m :
+         {1.0 + static_cast<double>(i) / kLogEntries, 1.0 + (i + 1.0) / kLogEntries - 0x1p-23}) {
+      const double z = m * kLogTable[i].r - 1.0;
+      if (z >= 0x1p-8 || z <= -0x1p-8) return false;
+    }
+  return true;
+}());
+
+// log(1 + z) = z - z^2/2 + z^3 P(z), P the series' next six terms: the
+// first term left out, |z|^9/9, is below 2^-67 of |log(1 + z)|.
+constexpr double kLog1pTail[6] = {1.0 / 3, -1.0 / 4, 1.0 / 5, -1.0 / 6, 1.0 / 7, -1.0 / 8};
+
+// Relative error bound of the float logarithm's hi + lo.  Near 1 (the
+// worst case, log x about z): the series' truncation 2^-67.2, the roundings
+// of z^3 P(z) 2^-69, those of the low sum 2^-70 of |log x|; elsewhere
+// |log x| > 2^-8.2 and the terms are below 2^-70.
+constexpr double kLogOfFloatError = 0x1p-65;
+
+// 2^(j/128) for j = 0..128 as hi + lo to 2^-71: hi a multiple of 2^-19,
+// so that its products with parts of w of 25 and 27 bits are exact.
+constexpr std::array<DD, 129> kExp2Table = [] {
+  std::array<DD, 129> t{};
+  for (int j = 0; j <= 128; ++j) {
+    // |r| <= ln2 / 2: 2^(j/128) directly up to j = 64, 2 * 2^((j - 128)/128)
+    // on.
+    const int i = j <= 64 ? j : j - 128;
+    const DD r = mul(kLn2, static_cast<double>(i));
+    DD p = exp_series(DD{r.hi / 128.0, r.lo / 128.0});
+    if (j > 64) p = DD{2.0 * p.hi, 2.0 * p.lo};
+    const double hi = static_cast<double>(static_cast<int64_t>(p.hi * 0x1p19)) * 0x1p-19;
+    t[j] = {hi, (p.hi - hi) + p.lo};
+  }
+  return t;
+}();
+// ln2 / 128 = kExpStep1 + kExpStep2 + kExpStep3: the first a multiple of
+// 2^-41 (34 bits), the second of 2^-61 (20 bits), so that j times each is
+// exact for j <= 128, and the third within 2^-114.
+constexpr double kExpStep1 =
+    static_cast<double>(static_cast<int64_t>(kLn2.hi / 128.0 * 0x1p41)) * 0x1p-41;
+constexpr DD kExpStepRest = add(DD{kLn2.hi / 128.0, kLn2.lo / 128.0}, -kExpStep1);
+constexpr double kExpStep2 =
+    static_cast<double>(static_cast<int64_t>(kExpStepRest.hi * 0x1p61)) * 0x1p-61;
+constexpr double kExpStep3 = (kExpStepRest.hi - kExpStep2) + kExpStepRest.lo;
+constexpr double k128OverLn2 = 128.0 / 0x1.62e42fefa39efp-1;
+// Adding it rounds a value below 2^51 to an integer in the low bits.
+constexpr double kRoundToInteger = 0x1.8p52;
 
 }  // namespace
 
@@ -211,6 +355,14 @@ double exp(double x) {
 double pow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+  // |y| >= 2^900 (every such y an even integer): |y log|x|| is beyond 2^840
+  // for every |x| other than 1, so the result is 0 or inf, or 1 for x = -1.
+  if (std::fabs(y) >= 0x1p900) {
+    const double a = std::fabs(x);
+    if (a == 1.0) return 1.0;
+    const bool grows = (a > 1.0) == (y > 0.0);
+    return grows ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   const bool integral = std::isfinite(y) && std::floor(y) == y;
   const bool odd = integral && std::fabs(y) < 0x1p53 && std::fmod(y, 2.0) != 0.0;
   if (x < 0.0) {
@@ -222,8 +374,8 @@ double pow(double x, double y) {
     const double v = y > 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
     return std::signbit(x) && odd ? -v : v;
   }
-  if (std::isinf(x) || std::isinf(y)) {
-    const bool grows = (x > 1.0) == (y > 0.0);
+  if (std::isinf(x)) {
+    const bool grows = y > 0.0;
     return grows ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return exp_dd(mul(log_dd(x), y));
@@ -271,6 +423,74 @@ double tan(double x) {
   DD s{}, c{};
   sincos_dd(reduce(x, q), s, c);
   return q % 2 == 0 ? div(s, c).hi : -div(c, s).hi;
+}
+
+bool log_of_float(float value, FloatLogParts& parts, double& result) {
+  const double x = value;  // normal as a double, subnormal floats too
+  uint64_t b = 0;
+  std::memcpy(&b, &x, sizeof b);
+  const LogEntry& t = kLogTable[(b >> (52 - kLogTableBits)) & (kLogEntries - 1)];
+  const uint64_t mantissa_bits = (b & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u;
+  double m = 0.0;
+  std::memcpy(&m, &mantissa_bits, sizeof m);
+  const int e = static_cast<int>(b >> 52) - 1023;
+  const double z = m * t.r - 1.0;  // exact
+  const double z2 = z * z;         // exact
+  const double z4 = z2 * z2;
+  const double p = ((kLog1pTail[0] + kLog1pTail[1] * z) + z2 * (kLog1pTail[2] + kLog1pTail[3] * z) +
+                    z4 * (kLog1pTail[4] + kLog1pTail[5] * z)) *
+                   (z2 * z);
+  const double pa = t.minus_log.hi + z;  // exact
+  const double pb = -0.5 * z2;
+  const double pc = t.minus_log.lo + p;
+  parts = {e, t.k, m, pa, pb, pc};
+  // (e + k) ln2.hi + a is exact, then split exactly with b.
+  const double k = e + t.k;
+  const DD h = fast_two_sum(k * kLn2By34.hi + pa, pb);
+  const DD r = fast_two_sum(h.hi, h.lo + (k * kLn2By34.lo + pc));
+  // The double nearest the true value is r.hi, the nearest to r.hi + r.lo,
+  // when both ends of the error interval round alike.
+  const double err = std::fabs(r.hi) * kLogOfFloatError;
+  if (r.hi + (r.lo + err) != r.hi + (r.lo - err)) return false;
+  result = r.hi;
+  return true;
+}
+
+double log_mantissa_gap(const FloatLogParts& parts, double y) {
+  // y - (k ln2.hi + a) is exact where |y - log m| < 2^-24: it is below
+  // 2^-16, y a multiple of 2^-60 from 2^-8 on, and below that k = 0, a = z,
+  // y - z about -z^2/2 on y's own grid.  The remaining sums round values
+  // below 2^-23, within 2^-76 in all.
+  const double d = y - (parts.k * kLn2By34.hi + parts.a);
+  return (d - parts.b) - (parts.k * kLn2By34.lo + parts.c);
+}
+
+ExpEstimate exp_close(double y) {
+  const double rounded = y * k128OverLn2 + kRoundToInteger;
+  uint64_t rounded_bits = 0;
+  std::memcpy(&rounded_bits, &rounded, sizeof rounded_bits);
+  const auto j = std::min<uint64_t>(rounded_bits & 0xFFFu, 128);
+  const double jd = std::min(rounded - kRoundToInteger, 128.0);  // j, exactly
+  // w = y - j ln2/128 = wh + wl: with |wh| <= ln2/256 (plus rounding) and,
+  // for j >= 1, y a multiple of 2^-61, wh is a multiple of 2^-61 below 2^-8,
+  // exact (y - j kExpStep1 by Sterbenz); wl within 2^-107.
+  const double wh = (y - jd * kExpStep1) - jd * kExpStep2;
+  const double wl = -(jd * kExpStep3);
+  // e^w - 1 = wh + q, q = wl (1 + wh) + wh^2 R(wh), R to w^4/6!: the next
+  // term is below 2^-72, q's roundings below 2^-69.4 (2^-68.4 once
+  // multiplied by T < 2).
+  const double w2 = wh * wh;
+  const double q = wl * (1.0 + wh) + w2 * ((0.5 + wh * (1.0 / 6)) +
+                                           w2 * ((1.0 / 24 + wh * (1.0 / 120)) + w2 * (1.0 / 720)));
+  // T (1 + wh + q) with T = 2^(j/128): wh in a multiple of 2^-33 (25 bits)
+  // and the rest (27 bits), so that T.hi (1 + wh_hi), a multiple of 2^-52
+  // in [1, 2], and T.hi wh_lo are exact.  The roundings of the low sum, of
+  // values below 2^-17, add 2^-68.4, T's own error 2^-70: 2^-67.2 in all,
+  // below kExpCloseError.
+  const double wh_hi = (wh + 0x1.8p19) - 0x1.8p19;
+  const double wh_lo = wh - wh_hi;
+  const DD& t = kExp2Table[j];
+  return {t.hi + t.hi * wh_hi, t.hi * wh_lo + (t.hi * q + t.lo * (1.0 + (wh + q)))};
 }
 
 }  // namespace pmath

@@ -140,7 +140,127 @@ __attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsig
 }
 #endif
 
+// ---- Encoded floats -------------------------------------------------------
+// The words are fixed by the double steps below around two transcendental
+// values: L = log |v| and E = e^y, y = r ln 2.  w0 and w1 are the top 30
+// bits of E's fraction, floor((E - 1) 2^30), 2^30 - 1 for E = 2 as for
+// every E in [2 - 2^-30, 2], and 0 for E below 1 + 2^-30: the steps that
+// change them are the 2^30 - 1 multiples c of 2^-30 strictly between 1 and
+// 2.  The portable path takes log and exp.  The fast one takes L from
+// log_of_float, the same double, and settles the 30 bits without E:
+// E lies within an ulp of e^y, and as c is a double, E >= c exactly when
+// e^y lies above the midpoint c - 2^-53 of c and the double below it.
+//
+// With decimal exponent 0, e^y lies within a few ulps of the value's own
+// mantissa m, a step (unless m = 1): E >= m exactly when
+// m (y - log m) + 2^-53 > 0, and log m is at hand from the logarithm's
+// parts.  Otherwise exp_close estimates e^y: an estimate farther from every
+// step than its own error plus an ulp settles the bits, and one nearer a
+// step c settles them when it lies farther than its error from c's
+// midpoint.
+
+// The estimate's distance from a step, in units of 2^-30, above which it
+// settles the bits: its error and an ulp of E come to less than 2^-21.
+constexpr double kFractionMargin = 0x1p-20;
+constexpr double kLastStep = 0x1p30 - 1.0;
+
+// The fraction's 30 bits of e^y, false where the estimate cannot settle
+// them.
+bool settled_fraction(double y, int32_t& bits30) {
+  const auto [hi, lo] = pmath::exp_close(y);
+  const double s = ((hi - 1.0) + lo) * 0x1p30;  // within 2^-53 of e^y - 1
+  // The nearest step: adding 1.5 2^52 rounds s (|s| < 2^31) to an integer.
+  const double n = (s + 0x1.8p52) - 0x1.8p52;
+  if (std::fabs(s - n) < kFractionMargin && n >= 1.0 && n <= kLastStep) {
+    // e^y within 2^-49 of c: hi - c is exact, and the sums round values
+    // below 2^-48, within 2^-100.
+    const double c = 1.0 + n * 0x1p-30;
+    const double above = ((hi - c) + lo) + 0x1p-53;
+    if (std::fabs(above) <= pmath::kExpCloseError) return false;
+    bits30 = static_cast<int32_t>(n) - static_cast<int32_t>(above < 0.0);
+    return true;
+  }
+  // floor(s) by rounding s - 1/2 (exact), which may give s - 1 only for an
+  // integral s, here 0 or 2^30, where the clamp makes up for it; no branch
+  // on which side of n s lies.
+  const double below = ((s - 0.5) + 0x1.8p52) - 0x1.8p52;
+  bits30 = static_cast<int32_t>(std::clamp(below, 0.0, kLastStep));
+  return true;
+}
+
+// The same when e^y = m e^delta, delta = y - log m and m the mantissa of
+// the value encoded with decimal exponent 0 and binary exponent e.
+bool settled_fraction_at_mantissa(const pmath::FloatLogParts& parts, double y, int32_t& bits30) {
+  const double delta = pmath::log_mantissa_gap(parts, y);
+  if (!(std::fabs(delta) < 0x1p-32)) return false;  // not near m: not taken
+  if (parts.m == 1.0) {                             // E within 2^-31 of 1
+    bits30 = 0;
+    return true;
+  }
+  // m (e^delta - 1) + 2^-53 to within 2 kLogGapError and 2^-80.
+  const double above = parts.m * delta + 0x1p-53;
+  if (std::fabs(above) <= 2.0 * pmath::kLogGapError + 0x1p-80) return false;
+  bits30 = static_cast<int32_t>((parts.m - 1.0) * 0x1p30) - static_cast<int32_t>(above < 0.0);
+  return true;
+}
+
 }  // namespace
+
+bool encode_float(float value, int32_t dexp, int32_t* words, FloatPath path,
+                  FloatFallbacks* fallbacks) {
+  const bool fast = path == FloatPath::kFast;
+  const double v = value;
+  if (v == 0.0 || std::isnan(v)) {
+    words[0] = words[1] = words[2] = 0;
+    return true;
+  }
+  const int32_t s = v > 0.0 ? 0 : 1;
+  const bool finite = std::isfinite(v);
+  pmath::FloatLogParts parts;
+  double log_v = 0.0;
+  if (!fast || !finite || !pmath::log_of_float(std::fabs(value), parts, log_v)) {
+    log_v = pmath::log(std::fabs(v));
+    if (fast && fallbacks) ++fallbacks->log;
+  }
+  // x = log2(|v| 10^d), kept in double until it is known to be in range.
+  const double x = dexp * kLog2Of10 + log_v * kLog2OfE;
+  const double t = std::trunc(x);
+  if (t <= -8192.0) {  // underflow: stored as zero, not an error
+    words[0] = words[1] = words[2] = 0;
+    return true;
+  }
+  if (x >= 8191.0) return false;
+  double r = 0.0;
+  int32_t e = 0;
+  if (x - t >= 0.0) {
+    r = x - t;
+    e = static_cast<int32_t>(t);
+  } else {
+    r = x - t + 1.0;
+    e = static_cast<int32_t>(t) - 1;
+  }
+  if (r >= 1.0) {  // x a hair below an integer: the fraction rounded up to 1
+    r -= 1.0;
+    ++e;
+  }
+  const double y = r * kLnOf2;
+  int32_t bits30 = 0;
+  if (fast && ((dexp == 0 && e == parts.e && settled_fraction_at_mantissa(parts, y, bits30)) ||
+               settled_fraction(y, bits30))) {
+    words[0] = bits30 >> 15;
+    words[1] = bits30 & 32767;
+  } else {
+    if (fast && fallbacks) ++fallbacks->exp;
+    const double m = std::max(pmath::exp(y) - 1.0, 0.0) * 32768.0;
+    auto w0 = static_cast<int32_t>(m);
+    auto w1 = static_cast<int32_t>((m - w0) * 32768.0);
+    if (w0 > 32767) w0 = w1 = 32767;
+    words[0] = w0;
+    words[1] = std::min(w1, 32767);
+  }
+  words[2] = 2 * (e + 8193) + s;
+  return true;
+}
 
 VectorUnit widest_vector_unit() {
   static const VectorUnit widest = [] {
@@ -257,40 +377,7 @@ TIVLO_API void vnui2l_(const int32_t* words, int32_t* value, int32_t* ier) {
 TIVLO_API void vnuf2i_(const float* value, const int32_t* dexp, int32_t* words, int32_t* ier) {
   Call call("VNUF2I", ier);
   if (call.blocked()) return;
-  const double v = *value;
-  if (v == 0.0 || std::isnan(v)) {
-    words[0] = words[1] = words[2] = 0;
-    return;
-  }
-  const int32_t s = v > 0.0 ? 0 : 1;
-  // x = log2(|v| 10^d), kept in double until it is known to be in range.
-  const double x = *dexp * vnf::kLog2Of10 + pmath::log(std::fabs(v)) * vnf::kLog2OfE;
-  const double t = std::trunc(x);
-  if (t <= -8192.0) {  // underflow: stored as zero, not an error
-    words[0] = words[1] = words[2] = 0;
-    return;
-  }
-  if (x >= 8191.0) return void(call.fail(1, 0, "Float Out of Range"));
-  double r = 0.0;
-  int32_t e = 0;
-  if (x - t >= 0.0) {
-    r = x - t;
-    e = static_cast<int32_t>(t);
-  } else {
-    r = x - t + 1.0;
-    e = static_cast<int32_t>(t) - 1;
-  }
-  if (r >= 1.0) {  // x a hair below an integer: the fraction rounded up to 1
-    r -= 1.0;
-    ++e;
-  }
-  const double m = std::max(pmath::exp(r * vnf::kLnOf2) - 1.0, 0.0) * 32768.0;
-  auto w0 = static_cast<int32_t>(m);
-  auto w1 = static_cast<int32_t>((m - w0) * 32768.0);
-  if (w0 > 32767) w0 = w1 = 32767;
-  words[0] = w0;
-  words[1] = std::min(w1, 32767);
-  words[2] = 2 * (e + 8193) + s;
+  if (!vnf::encode_float(*value, *dexp, words)) return void(call.fail(1, 0, "Float Out of Range"));
 }
 
 TIVLO_API void vnui2f_(const int32_t* small, const int32_t* words, float* value, int32_t* dexp,

@@ -1,6 +1,7 @@
 // Number encodings, the C++ side: the two-word form of 32-bit values, used
-// in bulk by the array routines.  The three-word long integer and encoded
-// float go through the exported routines (vnul2i_, vnui2l_, vnuf2i_,
+// in bulk by the array routines, and the encoded float's words beneath
+// vnuf2i_.  The library's callers take the three-word long integer and
+// encoded float through the exported routines (vnul2i_, vnui2l_, vnuf2i_,
 // vnui2f_) so that their traces and reports stay theirs.
 #pragma once
 
@@ -53,6 +54,20 @@ void swap_bytes32(const void* in, void* out, size_t n, VectorUnit unit);
 void swap_bytes32_streaming(const void* in, void* out, size_t n);
 void swap_bytes32_streaming(const void* in, void* out, size_t n, VectorUnit unit);
 void streaming_fence();
+
+// The encoded float's words of value 10^dexp, as vnuf2i_ gives them: false
+// for a value out of range (the words then untouched).  The fast path
+// settles log |v| and the 30 bits of the fraction by fast evaluations and
+// rounding tests, and takes the portable path's log or exp where a test
+// cannot decide; the portable path takes log and exp throughout.  Both give
+// the same words.  fallbacks, when given, counts the fast path's uses of
+// log and exp.
+enum class FloatPath { kFast, kPortable };
+struct FloatFallbacks {
+  int64_t log = 0, exp = 0;
+};
+bool encode_float(float value, int32_t dexp, int32_t* words, FloatPath path = FloatPath::kFast,
+                  FloatFallbacks* fallbacks = nullptr);
 
 // The host float limits (vn_flt_limits_).
 inline constexpr int32_t kFloatMaxExponent = 127;

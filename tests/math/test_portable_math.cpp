@@ -61,6 +61,21 @@ TEST(PortableMath, SpecialValuesAreExact) {
       {"tan 0", pmath::tan(0.0), 0.0},
       {"sin pi/2", pmath::sin(0x1.921fb54442d18p0), 1.0},
       {"cos pi", pmath::cos(0x1.921fb54442d18p1), -1.0},
+      // Beyond the split of y, and infinite y, for every sign of x.
+      {"pow 2^1e308", pmath::pow(2.0, 1e308), kInf},
+      {"pow 0.5^-1e308", pmath::pow(0.5, -1e308), kInf},
+      {"pow 2^-1e308", pmath::pow(2.0, -1e308), 0.0},
+      {"pow (-2)^1e308", pmath::pow(-2.0, 1e308), kInf},
+      {"pow (-2)^inf", pmath::pow(-2.0, kInf), kInf},
+      {"pow (-0.5)^inf", pmath::pow(-0.5, kInf), 0.0},
+      {"pow (-0.5)^-inf", pmath::pow(-0.5, -kInf), kInf},
+      {"pow (-1)^inf", pmath::pow(-1.0, kInf), 1.0},
+      {"pow 0^inf", pmath::pow(0.0, kInf), 0.0},
+      {"pow inf^-1e300", pmath::pow(kInf, -1e300), 0.0},
+      // A subnormal result rounded once (twice it was an ulp below).
+      {"exp subnormal", pmath::exp(-0x1.6285afd252076p+9), 0x0.85e8f4d8b883dp-1022},
+      // Next to a multiple of pi/2, where a two-double pi/2 left 88,403 ulps.
+      {"sin near 2^30", pmath::sin(0x1.ffd7e06323906p+29), -0x1.aea58e23ea6adp-44},
   };
   for (const auto& c : cases) EXPECT_EQ(bits(c.got), bits(c.want)) << c.what;
   for (double nan : {pmath::log(-1.0), pmath::log(NAN), pmath::exp(NAN), pmath::pow(-2.0, 0.5),
@@ -90,6 +105,28 @@ struct Function {
   std::function<__float128(__float128, __float128)> reference;
   std::function<std::pair<double, double>(std::mt19937_64&)> argument;
 };
+
+// n pi/2 for n up to 2^30 / (pi/2), to the double, then up to 3 ulps away.
+std::function<std::pair<double, double>(std::mt19937_64&)> near_half_pi_multiples() {
+  return [](std::mt19937_64& g) {
+    const auto n = std::uniform_int_distribution<int64_t>(1, 683565275)(g);
+    double x = static_cast<double>(n * (M_PIq / 2));
+    for (int k = std::uniform_int_distribution<int>(-3, 3)(g); k != 0; k += k > 0 ? -1 : 1)
+      x = std::nextafter(x, k > 0 ? kInf : -kInf);
+    return std::pair{std::uniform_int_distribution<int>(0, 1)(g) ? x : -x, 0.0};
+  };
+}
+
+// x uniform in the exponent over the whole double range, y so that
+// y log x is uniform in [lo, hi].
+std::function<std::pair<double, double>(std::mt19937_64&)> pow_arguments(double lo, double hi) {
+  return [lo, hi](std::mt19937_64& g) {
+    double x = 1.0;
+    while (x == 1.0) x = std::exp2(std::uniform_real_distribution<double>(-1022, 1023)(g));
+    const double z = std::uniform_real_distribution<double>(lo, hi)(g);
+    return std::pair{x, z / std::log(x)};
+  };
+}
 
 std::vector<Function> functions() {
   auto in = [](double lo, double hi) {
@@ -133,6 +170,20 @@ std::vector<Function> functions() {
        [](__float128 x, __float128) { return tanq(x); }, in(-1e5, 1e5)},
       {"sin far", [](double x, double) { return pmath::sin(x); },
        [](__float128 x, __float128) { return sinq(x); }, in(0x1p29, 0x1p30)},
+      // The doubles next to multiples of pi/2, where the remainder cancels.
+      {"sin near n pi/2", [](double x, double) { return pmath::sin(x); },
+       [](__float128 x, __float128) { return sinq(x); }, near_half_pi_multiples()},
+      {"cos near n pi/2", [](double x, double) { return pmath::cos(x); },
+       [](__float128 x, __float128) { return cosq(x); }, near_half_pi_multiples()},
+      {"tan near n pi/2", [](double x, double) { return pmath::tan(x); },
+       [](__float128 x, __float128) { return tanq(x); }, near_half_pi_multiples()},
+      // Subnormal results, and pow beyond its callers' ranges.
+      {"exp subnormal", [](double x, double) { return pmath::exp(x); },
+       [](__float128 x, __float128) { return expq(x); }, in(-745.1, -708.4)},
+      {"pow", [](double x, double y) { return pmath::pow(x, y); },
+       [](__float128 x, __float128 y) { return powq(x, y); }, pow_arguments(-700, 700)},
+      {"pow subnormal", [](double x, double y) { return pmath::pow(x, y); },
+       [](__float128 x, __float128 y) { return powq(x, y); }, pow_arguments(-745, -708.4)},
       // The shift parameters' angle pi / (2R), R >= 2.
       {"sin shifts", [](double x, double) { return pmath::sin(x); },
        [](__float128 x, __float128) { return sinq(x); }, binades(-25, -0.35)},
@@ -182,6 +233,47 @@ TEST(PortableMath, LogarithmOfEveryFloatNearOneIsCorrectlyRounded) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The float logarithm's parts are within 2^-74 of log m, and where its
+// rounding test decides it gives log's double; y - log m within its bound.
+TEST(PortableMath, FloatLogarithmPartsHoldTheirBounds) {
+  std::mt19937_64 g(77);
+  std::uniform_int_distribution<uint32_t> positive(1, 0x7F7FFFFF);
+  const __float128 ln2 = M_LN2q;
+  int gap_checks = 0;
+  for (int i = 0; i < 50000; ++i) {
+    float v = 0;
+    const uint32_t u = i < 4 ? uint32_t{0x3F800000} + i - 2 : positive(g);  // around 1 first
+    std::memcpy(&v, &u, 4);
+    pmath::FloatLogParts p;
+    double unused = 0.0;
+    pmath::log_of_float(v, p, unused);
+    const __float128 log_m = logq(p.m);
+    ASSERT_EQ(static_cast<__float128>(v), ldexpq(p.m, p.e));
+    const __float128 got = p.k * ln2 + (static_cast<__float128>(p.a) + p.b + p.c);
+    ASSERT_LE(fabsq(got - log_m), 0x1p-74Q) << std::hexfloat << v;
+    const double y0 = static_cast<double>(log_m);
+    double y = y0;
+    for (int k = 0; k < 3; ++k, y = std::nextafter(y, kInf)) {
+      if (fabsq(y - log_m) >= 0x1p-24Q) continue;
+      const __float128 gap = pmath::log_mantissa_gap(p, y);
+      ASSERT_LE(fabsq(gap - (y - log_m)), pmath::kLogGapError) << std::hexfloat << v;
+      ++gap_checks;
+    }
+  }
+  EXPECT_GT(gap_checks, 100000);
+}
+
+TEST(PortableMath, ExpEstimateHoldsItsBound) {
+  std::mt19937_64 g(78);
+  std::uniform_real_distribution<double> y_in(0.0, 0.6931471805599453);
+  for (int i = 0; i < 50000; ++i) {
+    const double y = i == 0 ? 0.0 : i == 1 ? 0.6931471805599453 : y_in(g);
+    const auto [hi, lo] = pmath::exp_close(y);
+    ASSERT_LE(fabsq(static_cast<__float128>(hi) + lo - expq(y)), pmath::kExpCloseError)
+        << std::hexfloat << y;
+  }
+}
+
 #else
 
 TEST(PortableMath, ResultsAreCorrectlyRounded) {
@@ -189,5 +281,32 @@ TEST(PortableMath, ResultsAreCorrectlyRounded) {
 }
 
 #endif
+
+// Where the float logarithm's rounding test decides, the double is log's:
+// every 8209th positive float, every float near 1, where the result is
+// smallest against its error, and the floats around powers of two.
+TEST(PortableMath, FloatLogarithmRoundsToLogsDouble) {
+  int64_t compared = 0, undecided = 0, wrong = 0;
+  auto check = [&](uint32_t u) {
+    float v = 0;
+    std::memcpy(&v, &u, 4);
+    double got = 0.0;
+    pmath::FloatLogParts parts;
+    if (!pmath::log_of_float(v, parts, got)) {
+      ++undecided;
+      return;
+    }
+    ++compared;
+    if (bits(got) != bits(pmath::log(v)) && ++wrong <= 5)
+      ADD_FAILURE() << std::hexfloat << v << ": " << got << ", log " << pmath::log(v);
+  };
+  for (uint32_t u = 1; u < 0x7F800000; u += 8209) check(u);
+  for (uint32_t u = 0x3F7FC000; u < 0x3F804000; ++u) check(u);
+  for (uint32_t e = 1; e < 255; ++e)
+    for (uint32_t d = 0; d < 8; ++d) check((e << 23) + d), check((e << 23) - 1 - d);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(undecided, 0);
+  EXPECT_LT(undecided * 1000, compared);
+}
 
 }  // namespace

@@ -275,3 +275,49 @@ TEST(Encode, StreamingByteReversalAgrees) {
     }
   }
 }
+
+// The fast path against the portable one (log and exp throughout), word for
+// word and in the outcome: float bit patterns spread over the whole range
+// at decimal exponent 0, every power of two (where x may fall a hair short
+// of an integer), random values with decimal exponents, and values whose
+// logarithm or fraction only the portable functions decide.
+TEST(Encode, FastPathGivesThePortablePathsWords) {
+  vnf::FloatFallbacks fallbacks;
+  int64_t compared = 0, wrong = 0;
+  auto check = [&](float v, int32_t dexp) {
+    Words fast{-9, -9, -9}, portable{-9, -9, -9};
+    const bool fast_ok = vnf::encode_float(v, dexp, fast.data(), vnf::FloatPath::kFast, &fallbacks);
+    const bool portable_ok = vnf::encode_float(v, dexp, portable.data(), vnf::FloatPath::kPortable);
+    ++compared;
+    if ((fast != portable || fast_ok != portable_ok) && ++wrong <= 5)
+      ADD_FAILURE() << std::hexfloat << v << " dexp " << std::dec << dexp << ": " << fast[0] << " "
+                    << fast[1] << " " << fast[2] << ", portable " << portable[0] << " "
+                    << portable[1] << " " << portable[2];
+  };
+  for (uint64_t u = 0; u < (uint64_t{1} << 32); u += 32749)
+    check(std::bit_cast<float>(uint32_t(u)), 0);
+  for (int k = -149; k <= 127; ++k) {
+    check(std::ldexp(1.0f, k), 0);
+    check(-std::ldexp(1.0f, k), 0);
+  }
+  std::mt19937 g(41);
+  std::uniform_int_distribution<uint32_t> bits(0, 0xFFFFFFFFu);
+  std::uniform_int_distribution<int32_t> wide(-2500, 2500), narrow(-45, 45);
+  for (int k = 0; k < 50000; ++k)
+    check(std::bit_cast<float>(bits(g)), k % 2 ? wide(g) : narrow(g));
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(fallbacks.log, 0);
+
+  // Each takes the portable logarithm, or the portable exponential.
+  const vnf::FloatFallbacks before = fallbacks;
+  for (float v : {0x1.96af2ap+87f, 0x1.9b0b4p+18f, -0x1.886062p-98f, 0x1.669b6p-3f}) check(v, 0);
+  EXPECT_EQ(fallbacks.log - before.log, 4);
+  const std::pair<float, int32_t> near_steps[] = {{-0x1.bcd3ap-19f, -1},
+                                                  {-0x1.c5f2a2p-3f, 2},
+                                                  {0x1.34ce14p+74f, 3},
+                                                  {0x1.4dbd56p-7f, 1},
+                                                  {-0x1.d0296p+79f, 4}};
+  for (const auto& [v, dexp] : near_steps) check(v, dexp);
+  EXPECT_EQ(fallbacks.exp - before.exp, 5);
+  EXPECT_EQ(wrong, 0);
+}
