@@ -131,9 +131,10 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
   const int32_t mode = b.access[fid];
   if (mode != kWrite && mode != kReadWrite)
     return void(call.fail(6, fid, "Attempt to Write to File Open in READONLY Mode"));
+  const int unit = b.unit[fid];
+  if (refuse_after_lost_write(unit, ier)) return;
 
   const RecordWords buf = buffer_of(fid);
-  const int unit = b.unit[fid];
   const int64_t offset = b.buffer_offset[fid];
   const int64_t end = offset + count;
   source.words(buf.subspan(static_cast<size_t>(offset),
@@ -364,8 +365,8 @@ TIVLO_API void vnuwbk_(const int32_t* fid, const int32_t* address, const int32_t
   const int64_t buffer_record = mode == vnf::kWrite ? int64_t{b.record[f]} + 1 : b.record[f];
   if (*address < 0 || int64_t{*address} + *count > extent)
     return void(call.fail(4, f, "Attempt to Overwrite File Outside Its Extent"));
-
   const int unit = b.unit[f];
+  if (vnf::refuse_after_lost_write(unit, ier)) return;
   auto& patch = vnf::bufio_scratch().overwrite;
   int64_t position = *address;
   const int32_t* src = words;
@@ -403,6 +404,7 @@ TIVLO_API void vnuflu_(const int32_t* fid, int32_t* ier) {
   const int f = *fid;
   const int32_t mode = b.access[f];
   if (mode == vnf::kRead) return void(call.fail(3, f, "Unit in NOT in WRITE mode"));
+  if (vnf::refuse_after_lost_write(b.unit[f], ier)) return;
   const int32_t offset = b.buffer_offset[f];
   const bool at_end_of_data = b.buffer[f][static_cast<size_t>(offset)] == vnf::kEndOfData;
   int32_t target = 0;
