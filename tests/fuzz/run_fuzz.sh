@@ -25,7 +25,7 @@ jobs=${JOBS:-$(nproc)}
 mkdir -p "$out/obj" "$out/corpus" "$out/seeds"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
   -fno-sanitize-recover=undefined -ffp-contract=off
-  -I$root/include -I$root"
+  -I$root/include -I$root -I$root/tests/support"
 
 # The file library and what it calls: record engine, directory, name
 # server, state and error reporter, the portable elementary functions, the
