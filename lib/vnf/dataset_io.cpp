@@ -4,6 +4,7 @@
 // Frame and body items shared by the dataset writers and readers.
 #include "lib/vnf/dataset_io.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,6 +34,24 @@ void finish_dataset(int32_t fid, int32_t address, int32_t type, int32_t iatype, 
   if (*ier != 0) return;
   vndput_(&fid, &type, &iatype, &length, &address, tlabel.p, comment.p, ier, tlabel.len,
           comment.len);
+}
+
+void write_skip_marker(int32_t fid, int32_t from, int32_t to, int32_t* ier) {
+  if (*ier != 0 || to <= from) return;
+  constexpr int32_t kSkipMarker = -5, kFiller = -3;
+  std::array<int32_t, 4> words{kSkipMarker, kFiller, kFiller, kFiller};
+  const int32_t gap = to - from;
+  int32_t n = std::min(gap, 4);
+  if (gap >= 4) vnul2i_(&gap, words.data() + 1, ier);
+  if (*ier == 0) vnuwbk_(&fid, &from, &n, words.data(), ier);
+}
+
+void overwrite_length(int32_t fid, int32_t address, int32_t length, int32_t* ier) {
+  if (*ier != 0) return;
+  std::array<int32_t, 3> words{};
+  vnul2i_(&length, words.data(), ier);
+  const int32_t at = address + 1, n = 3;
+  if (*ier == 0) vnuwbk_(&fid, &at, &n, words.data(), ier);
 }
 
 int32_t read_head(Call& call, int32_t fid, int32_t type, int32_t* iatype, char* tlabel,

@@ -37,6 +37,16 @@ int32_t begin_dataset(int32_t fid, int32_t type, int32_t iatype, int32_t version
 void finish_dataset(int32_t fid, int32_t address, int32_t type, int32_t iatype, Text tlabel,
                     Text comment, int32_t* ier);
 
+// Frames the words [from, to) below the end of data, left over where a
+// dataset was written over a longer one or given up, with a skip marker a
+// reader steps over: -5 and the distance to `to` as a long integer for four
+// words or more; -5 and -3 fillers for one to three, the framing word (or
+// end-of-data marker) at `to` ending the skip.  Overwrites in place; the
+// position does not move.
+void write_skip_marker(int32_t fid, int32_t from, int32_t to, int32_t* ier);
+// Overwrites the length words of the dataset framed at `address`.
+void overwrite_length(int32_t fid, int32_t address, int32_t length, int32_t* ier);
+
 // Reads the head of the dataset at the current position and checks its
 // type.  A wrong type is error 1 "Incorrect dataset type" under `call`.
 // Returns the dataset version.

@@ -13,11 +13,13 @@
 #include "lib/vnf/directory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "lib/vnf/bufio.h"
+#include "lib/vnf/dataset_io.h"
 #include "lib/vnf/dirblk.h"
 #include "lib/vnf/state.h"
 #include "nserver.h"
@@ -132,6 +134,45 @@ ReleaseResult release_directory(int fid, int32_t* ier) {
   return result;
 }
 
+bool remove_entries(int fid, int32_t first, int32_t n) {
+  int32_t& count = vnbufm().dataset_count[fid];
+  n = std::min(n, count - first + 1);
+  if (first < 1 || n < 1) return true;
+  bool ok = true;
+  for (int32_t d = first; d <= count; ++d) {
+    DirEntry* to = directory_entry(fid, d);
+    if (to == nullptr) return false;
+    ok = free_entry_texts(*to) && ok;
+    const int32_t from_den = d + n;
+    if (from_den > count) {
+      *to = DirEntry{};
+      continue;
+    }
+    // The store may keep an entry's texts beside it (the fixed pool): they
+    // move through the store, the numbers by copy.
+    DirEntry* from = directory_entry(fid, from_den);
+    if (from == nullptr) return false;
+    const DirEntry moved = *from;
+    std::array<std::array<char, kCommentLen>, 2> texts{};
+    for (const EntryText which : {EntryText::kLabel, EntryText::kComment})
+      ok = get_entry_text(*from, which, texts[static_cast<size_t>(which)].data(),
+                          text_length(which)) &&
+           ok;
+    to = directory_entry(fid, d);
+    to->length = moved.length;
+    to->address = moved.address;
+    to->type = moved.type;
+    to->iatype = moved.iatype;
+    for (const EntryText which : {EntryText::kLabel, EntryText::kComment})
+      ok = put_entry_text(*to, which,
+                          std::string_view(texts[static_cast<size_t>(which)].data(),
+                                           text_length(which))) &&
+           ok;
+  }
+  count -= n;
+  return ok;
+}
+
 void drop_last_entry(int fid) {
   int32_t& count = vnbufm().dataset_count[fid];
   if (count < 1) return;
@@ -148,6 +189,34 @@ using vnf::Call;
 
 namespace vnf {
 namespace {
+
+// After a writer's dataset (DEN d) in a READ/WRITE file: the datasets it
+// was written over leave the directory, and the words from its end to the
+// next dataset (or the end of data) are framed by a skip marker, so that
+// every word of the data belongs to a frame, with or without the directory.
+// A dataset appended at the end of data leaves no such words.
+void frame_what_follows(Call& call, int32_t fid, int32_t d) {
+  int32_t* ier = call.flag();
+  VnBufm& b = vnbufm();
+  const DirEntry* written = directory_entry(fid, d);
+  if (written == nullptr) return;
+  const int64_t start = written->address;
+  const int64_t end = start + int64_t{written->length};
+  int32_t overwritten = 0;
+  for (int32_t j = d + 1; j <= b.dataset_count[fid]; ++j) {
+    const DirEntry* e = directory_entry(fid, j);
+    if (e == nullptr || e->address < start || e->address >= end) break;
+    ++overwritten;
+  }
+  if (overwritten > 0 && !remove_entries(fid, d + 1, overwritten))
+    return (void)call.fail(3, fid, "Error retrieving string from NAME SERVER");
+  int64_t next = b.eod_address[fid];
+  if (d < b.dataset_count[fid]) {
+    if (const DirEntry* e = directory_entry(fid, d + 1)) next = e->address;
+  }
+  if (next > end && next <= b.eod_address[fid])
+    write_skip_marker(fid, static_cast<int32_t>(end), static_cast<int32_t>(next), ier);
+}
 
 // vndput.  A dataset a writer adds or rewrites (changes_file) makes the
 // directory on disk stale; one the open or the repair finds in the file is
@@ -170,12 +239,17 @@ void put_entry(const int32_t* fid, const int32_t* type, const int32_t* iatype,
   if (d < 1 || d == std::numeric_limits<int32_t>::max())
     return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
   if (changes_file && d > count) {
-    // An appended dataset may lie below the end of data (behind the leftover
-    // tail of a dataset rewritten shorter, or over raw words), where its
-    // writing did not grow the file: adding its entry marks the directory
-    // as growth does, so that the close writes one that lists it.
+    // An appended dataset may lie below the end of data (behind words left
+    // over, or over raw words), where its writing did not grow the file:
+    // adding its entry marks the directory as growth does, so that the close
+    // writes one that lists it.
     mark_directory_changed(f, ier);
     if (*ier != 0) return;
+  } else if (changes_file && b.access[f] == vnf::kReadWrite) {
+    // A dataset rewritten in place: the directory on disk no longer matches
+    // (the writer voided the header's directory address before its first
+    // word).
+    b.dir_flag[f] = vnf::kTrue;
   }
   const int32_t block = vnf::block_of(d);
   // A block is allocated when the first DEN it holds is stored.  A block that
@@ -193,15 +267,6 @@ void put_entry(const int32_t* fid, const int32_t* type, const int32_t* iatype,
   // Old strings go: those of the entry being replaced, and any left by a
   // store that failed before.
   vnf::free_entry_texts(*e);
-  if (changes_file && d <= count && b.access[f] == vnf::kReadWrite) {
-    // A dataset rewritten in place: the directory on disk no longer matches.
-    // The header keeps its directory address: should the file not be
-    // closed, the old entry no longer agrees with the new dataset's frame
-    // (unless both have the same type and length, when it reads the new one
-    // right), and the open scans, with the other entries as landmarks.
-    b.dir_flag[f] = vnf::kTrue;
-  }
-
   if (!vnf::put_entry_text(*e, vnf::EntryText::kComment, fstr::view(comment, comment_len)))
     return (void)call.fail(3, f, "Error retrieving string from NAME SERVER");
   std::string_view label = fstr::trim_right(fstr::view(tlabel, tlabel_len));
@@ -212,6 +277,7 @@ void put_entry(const int32_t* fid, const int32_t* type, const int32_t* iatype,
   }
   b.dataset_count[f] = std::max(count, d);
   b.current_den[f] = d + 1;
+  if (changes_file && b.access[f] == vnf::kReadWrite) frame_what_follows(call, f, d);
 }
 
 }  // namespace

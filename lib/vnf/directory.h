@@ -99,6 +99,10 @@ void add_found_entry(int32_t fid, int32_t type, int32_t iatype, int32_t length, 
                      const char* tlabel, const char* comment, int32_t* ier, size_t tlabel_len,
                      size_t comment_len);
 
+// Removes entries first .. first + n - 1; the later ones move up by n and
+// the dataset count drops by n.  False when a text could not be moved.
+bool remove_entries(int fid, int32_t first, int32_t n);
+
 // Drops the file's last entry: frees its strings and lowers the dataset
 // count by one.
 void drop_last_entry(int fid);

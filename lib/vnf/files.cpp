@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/vnf/bufio.h"
+#include "lib/vnf/dataset_io.h"
 #include "lib/vnf/directory.h"
 #include "lib/vnf/recio.h"
 #include "lib/vnf/state.h"
@@ -152,8 +154,8 @@ enum class DirectoryRead { kDone, kFallBack, kPutFailed };
 //
 // The open and the repair look at a dataset's frame without reading its
 // header through vnrhed: what they look at may be leftovers (the tail of a
-// dataset rewritten in place by a shorter one, a failed writer's dataset,
-// raw words), and finding so is no error to report.
+// dataset an older writer rewrote in place by a shorter one, a failed
+// writer's dataset, raw words), and finding so is no error to report.
 
 // The smallest dataset: 17 header words and two empty strings.
 constexpr int32_t kSmallestDataset = 19;
@@ -161,27 +163,29 @@ constexpr int32_t kSmallestDataset = 19;
 constexpr int32_t kNoLength = -1;
 
 struct Frame {
-  int32_t address = 0;  // its framing word
-  int32_t length = 0;   // its own length, or kNoLength
+  int32_t address = 0;     // its framing word
+  int32_t length = 0;      // its own length, or kNoLength
   int32_t type = 0;
+  int32_t header_end = 0;  // the word after its COMMENT (with a length only)
 };
 
 // Reads the n words at `at` when they all lie below limit (which lies
 // within the file, so that the reads cannot fail).
-bool words_below(int32_t fid, int32_t at, int32_t n, int64_t limit, int32_t* out) {
-  if (at < 0 || int64_t{at} + n > limit) return false;
-  // Most frames lie in the record the buffer holds (READ and READ/WRITE: record
-  // *record number*): taken from there, the open of a file of many small
-  // datasets costs little more than reading its directory.
+bool words_below(int32_t fid, int64_t at, int32_t n, int64_t limit, int32_t* out) {
+  if (at < 0 || at + n > limit) return false;
+  // The frames are looked at in address order, and most lie in the record
+  // the buffer holds (READ and READ/WRITE: record *record number*): taken
+  // from there, no record is read twice.
   const VnBufm& b = vnbufm();
   const int64_t first = (int64_t{b.record[fid]} - 1) * kRecordWords;
   if (b.access[fid] != kWrite && !flag(b.at_eof[fid]) && at >= first &&
-      int64_t{at} + n <= first + kRecordWords) {
+      at + n <= first + kRecordWords) {
     std::copy_n(b.buffer[fid].begin() + (at - first), n, out);
     return true;
   }
   int32_t ier = 0;
-  vnusek_(&fid, &at, &ier);
+  const auto address = static_cast<int32_t>(at);
+  vnusek_(&fid, &address, &ier);
   if (ier == 0) vnusio_(&fid, &kOpRead, &n, out, &ier);
   return ier == 0;
 }
@@ -202,102 +206,111 @@ std::optional<int32_t> decode_long(const int32_t* w) {
   return static_cast<int32_t>(v);
 }
 
-// The dataset frame that starts at `at`, after a skip marker as vnrdfw
-// follows it, with its framing word and length words below limit.  Nothing
-// when the words there are no frame: leftovers, an end-of-data marker, a
-// skip that does not lead forward to a framing word.
-std::optional<Frame> frame_at(int32_t fid, int32_t at, int64_t limit) {
+// What a reader that expects a dataset at `at` finds there, after a skip
+// marker as vnrdfw follows it: the end-of-data marker, a dataset frame, or
+// neither (words that frame nothing: leftovers, damage, a skip that does
+// not lead forward to a framing word or marker).  Every word looked at lies
+// below limit.
+struct Landing {
+  enum Kind { kNothing, kEndOfData, kFrame };
+  Kind kind = kNothing;
+  int32_t target = -1;  // the framing word or end-of-data marker reached
+  Frame frame;          // kFrame: the frame there
+};
+
+Landing land_at(int32_t fid, int32_t at, int64_t limit) {
+  Landing l;
   std::array<int32_t, 4> w{};
-  if (!words_below(fid, at, 1, limit, w.data())) return std::nullopt;
+  if (!words_below(fid, at, 1, limit, w.data())) return l;
   int32_t framing = at;
   if (w[0] == kSkipMarker) {
-    if (!words_below(fid, at + 1, 3, limit, w.data() + 1)) return std::nullopt;
+    if (!words_below(fid, int64_t{at} + 1, 3, limit, w.data() + 1)) return l;
     if (w[1] >= 0) {
       const std::optional<int32_t> distance = decode_long(w.data() + 1);
-      if (!distance || *distance <= 0 || int64_t{at} + *distance >= limit) return std::nullopt;
+      if (!distance || *distance <= 0 || int64_t{at} + *distance >= limit) return l;
       framing = at + *distance;
-      if (!words_below(fid, framing, 1, limit, w.data())) return std::nullopt;
+      if (!words_below(fid, framing, 1, limit, w.data())) return l;
     } else {
       int i = 0;
-      while (i < 3 && w[static_cast<size_t>(1 + i)] != kFramingWord) {
-        if (w[static_cast<size_t>(1 + i)] == kEndOfDataMarker) return std::nullopt;
+      while (i < 3 && w[static_cast<size_t>(1 + i)] != kFramingWord &&
+             w[static_cast<size_t>(1 + i)] != kEndOfDataMarker)
         ++i;
-      }
-      if (i == 3) return std::nullopt;
+      if (i == 3) return l;
       framing = at + 1 + i;
-      w[0] = kFramingWord;
+      w[0] = w[static_cast<size_t>(1 + i)];
     }
   }
-  if (w[0] != kFramingWord) return std::nullopt;
-  std::array<int32_t, 4> head{};  // length (3 words), type
-  if (!words_below(fid, framing + 1, 4, limit, head.data())) return std::nullopt;
-  Frame f{framing, kNoLength, head[3]};
-  if (head[0] == kUnsetWord && head[1] == kUnsetWord && head[2] == kUnsetWord) return f;
-  const std::optional<int32_t> length = decode_long(head.data());
-  if (!length || *length < kSmallestDataset) return std::nullopt;
-  // The header must lie within the dataset: 17 words, then TLABEL and
-  // COMMENT, each a word count and that many words.  A damaged count would
-  // make a reader take its strings from the words after the dataset.
-  const int64_t end = int64_t{framing} + *length;
-  int32_t label_words = 0, comment_words = 0;
-  const int64_t label_at = int64_t{framing} + 17;
-  if (!words_below(fid, static_cast<int32_t>(label_at), 1, std::min(end, limit), &label_words) ||
-      label_words < 0)
-    return std::nullopt;
-  const int64_t comment_at = label_at + 1 + label_words;
-  if (comment_at >= end ||
-      !words_below(fid, static_cast<int32_t>(comment_at), 1, std::min(end, limit),
-                   &comment_words) ||
-      comment_words < 0 || comment_at + 1 + comment_words > end)
-    return std::nullopt;
-  f.length = *length;
-  return f;
-}
-
-// Whether the words [from, to) begin with a whole dataset: a frame with a
-// length at `from` that ends by `to`.  Such a dataset between listed ones
-// is one the directory lost.  Anything else there is leftovers.
-bool whole_dataset_in(int32_t fid, int32_t from, int32_t to) {
-  if (from >= to) return false;
-  const std::optional<Frame> f = frame_at(fid, from, to);
-  if (!f || f->length == kNoLength || int64_t{f->address} + f->length > to) return false;
-  // It must also be a dataset the scan would keep: a header that reads,
-  // within its own length.  (A repair that stopped at one that does not
-  // leaves it behind the last listed dataset.)
-  int32_t ier = 0, address = 0, type = 0, iatype = 0, version = 0, length = 0, rfu_count = 0;
-  int32_t tchars = 0, tlost = 0, cchars = 0, clost = 0;
-  Label tlabel;
-  Comment comment;
-  vnusek_(&fid, &from, &ier);
-  if (ier != 0) return false;
-  vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu_count, tlabel.data(), &tchars,
-          &tlost, comment.data(), &cchars, &clost, &ier, tlabel.size(), comment.size());
-  if (ier != 0) return false;
-  const int32_t body = vnutel_(&fid, &ier);
-  return ier == 0 && int64_t{body} <= int64_t{address} + length;
-}
-
-// Writes an entry's length into its dataset when the dataset's first length
-// word is still -3.  False on any failure.
-bool repair_length(int32_t fid, int32_t address, int32_t length, bool* repaired, int32_t* ier) {
-  const int32_t length_at = clamp_address(int64_t{address} + 1);
-  int32_t first_word = 0;
-  const int32_t one = 1;
-  vnusek_(&fid, &length_at, ier);
-  if (*ier != 0) return false;
-  vnusio_(&fid, &kOpRead, &one, &first_word, ier);
-  if (*ier != 0) return false;
-  if (first_word == kUnsetWord) {
-    std::array<int32_t, 3> words{};
-    const int32_t three = 3;
-    vnul2i_(&length, words.data(), ier);
-    if (*ier != 0) return false;
-    vnuwbk_(&fid, &length_at, &three, words.data(), ier);
-    if (*ier != 0) return false;
-    *repaired = true;
+  if (w[0] == kEndOfDataMarker) {
+    l.kind = Landing::kEndOfData;
+    l.target = framing;
+    return l;
   }
-  return true;
+  if (w[0] != kFramingWord) return l;
+  std::array<int32_t, 4> head{};  // length (3 words), type
+  if (!words_below(fid, int64_t{framing} + 1, 4, limit, head.data())) return l;
+  Frame f{framing, kNoLength, head[3], 0};
+  if (head[0] != kUnsetWord || head[1] != kUnsetWord || head[2] != kUnsetWord) {
+    const std::optional<int32_t> length = decode_long(head.data());
+    if (!length || *length < kSmallestDataset) return l;
+    // The header must lie within the dataset: 17 words, then TLABEL and
+    // COMMENT, each a word count and that many words.  A damaged count would
+    // make a reader take its strings from the words after the dataset.
+    const int64_t end = std::min(int64_t{framing} + *length, limit);
+    int32_t label_words = 0, comment_words = 0;
+    const int64_t label_at = int64_t{framing} + 17;
+    if (!words_below(fid, label_at, 1, end, &label_words) || label_words < 0) return l;
+    const int64_t comment_at = label_at + 1 + label_words;
+    if (!words_below(fid, comment_at, 1, end, &comment_words) || comment_words < 0 ||
+        comment_at + 1 + comment_words > end)
+      return l;
+    f.length = *length;
+    f.header_end = static_cast<int32_t>(comment_at + 1 + comment_words);
+  }
+  l.kind = Landing::kFrame;
+  l.target = framing;
+  l.frame = f;
+  return l;
 }
+
+// Whether a whole dataset starts at `at`: a frame with a length, whose
+// header lies within that length, ending by limit; vnrhed reads such a
+// header without error.  The directory check and the scan take datasets by
+// this one test.
+std::optional<Frame> whole_dataset_at(int32_t fid, int32_t at, int64_t limit) {
+  const Landing l = land_at(fid, at, limit);
+  if (l.kind != Landing::kFrame || l.frame.length == kNoLength ||
+      int64_t{l.frame.address} + l.frame.length > limit)
+    return std::nullopt;
+  return l.frame;
+}
+
+// Where the data go on from `from` on, below limit: the first end-of-data
+// marker, or the first whole dataset (reached directly or through a skip
+// marker).  Nothing when the words up to limit hold neither.
+std::optional<int32_t> next_boundary(int32_t fid, int64_t from, int64_t limit) {
+  for (int64_t q = from; q < limit; ++q) {
+    int32_t w = 0;
+    if (!words_below(fid, q, 1, limit, &w)) return std::nullopt;
+    if (w == kEndOfDataMarker) return static_cast<int32_t>(q);
+    if (w != kFramingWord && w != kSkipMarker) continue;
+    const Landing l = land_at(fid, static_cast<int32_t>(q), limit);
+    if (l.kind == Landing::kEndOfData ||
+        (l.kind == Landing::kFrame && l.frame.length != kNoLength &&
+         int64_t{l.frame.address} + l.frame.length <= limit))
+      return static_cast<int32_t>(q);
+  }
+  return std::nullopt;
+}
+
+// What the open or the repair found wrong and, in READ/WRITE mode, mends on
+// disk: frames whose length words disagree with the length taken, and runs
+// of words between datasets that frame nothing.
+struct Mends {
+  std::vector<std::pair<int32_t, int32_t>> lengths;  // framing word, length
+  std::vector<std::pair<int32_t, int32_t>> gaps;     // [from, to)
+  bool entries_changed = false;  // an entry took its frame's length
+  bool any() const { return !lengths.empty() || !gaps.empty() || entries_changed; }
+};
 
 struct ListedEntry {
   int32_t type = 0, iatype = 0, length = 0, address = 0;
@@ -310,39 +323,29 @@ struct ListedEntry {
 // when it meets words it cannot frame.
 using Landmarks = std::vector<int32_t>;
 
-// The frame an entry describes, when there is one whose own type and length
-// are the entry's and that ends by the end-of-data marker.  The repair also
-// takes a frame whose length was never back-filled: it gets the entry's.
-std::optional<Frame> frame_of(int32_t fid, const ListedEntry& e, int32_t marker, bool repair) {
-  if (e.address < kFirstDatasetAddress || e.address >= marker || e.length < kSmallestDataset)
-    return std::nullopt;
-  const std::optional<Frame> f = frame_at(fid, e.address, marker);
-  if (!f || f->type != e.type) return std::nullopt;
-  if (f->length != e.length && !(repair && f->length == kNoLength)) return std::nullopt;
-  if (int64_t{f->address} + e.length > marker) return std::nullopt;
-  return f;
-}
-
 // Reads the directory datasets from dir_address to the end-of-data marker
-// and, when they fit the data, enters them in the in-memory directory.  With
-// repair set, a dataset whose length was never back-filled (-3 in its first
-// length word) gets the entry's length.
+// and, when they fit the data, enters them in the in-memory directory.
 //
 // The directory is taken by what each entry says, not by where the entries
 // lie.  Each listed dataset lies at or after the end of the one before (word
 // 16 for the first) and ends by the end-of-data marker (directory address
-// - 1), and its frame's own type and length are the entry's.  The words
-// between one dataset's end and the next listed one (or the marker) may be
-// leftovers: the tail of a dataset rewritten in place by a shorter one, a
-// failed writer's dataset without a length, words written without a frame,
-// a skip marker.  But a whole dataset that starts right at that end and fits
+// - 1), and its frame has the entry's type.  An entry and its frame are two
+// copies of the dataset's length: where they differ, the one the data
+// confirm is taken (the next listed dataset, or the marker, lies where it
+// says, directly or through a skip marker) and the other is noted in *mends;
+// with repair set, a frame whose length was never back-filled takes the
+// entry's.  The words between one dataset's end and the next listed one (or
+// the marker) are a skip marker leading there, or, in files of older
+// writers, leftovers: the tail of a dataset rewritten in place by a shorter
+// one, a failed writer's dataset without a length, words written without a
+// frame.  But a whole dataset that starts right at such an end and fits
 // before the next is one the directory lost.  Anything else is damage (a
 // changed directory address, entry or frame), and the datasets are scanned;
 // the entries whose frames agree are left in *landmarks for that scan.
 // *old_marker is the end-of-data marker before the directory when
 // directory datasets were read whole behind it (the words from there on hold
 // no data), else -1.
-DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool* repaired,
+DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mends* mends,
                              Landmarks* landmarks, int32_t* old_marker, int32_t* ier) {
   landmarks->clear();
   *old_marker = -1;
@@ -352,39 +355,83 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
   bool whole = true;
   int32_t position = dir_address;
   for (;;) {
-    ListedEntry e;
+    ListedEntry& e = entries.emplace_back();
     vnrdir_(&fid, &e.type, &e.iatype, e.tlabel.data(), e.comment.data(), &e.length, &e.address, ier,
             e.tlabel.size(), e.comment.size());
-    if (*ier == -1) {
-      *ier = 0;
-      break;
-    }
     if (*ier != 0) {
-      whole = false;
+      entries.pop_back();
+      if (*ier == -1) *ier = 0;
+      else whole = false;
       break;
     }
     // A skip marker may point backwards; a directory that does not move on
     // would be read round and round.
     const int32_t after = vnutel_(&fid, ier);
     if (*ier != 0 || after <= position) {
+      entries.pop_back();
       whole = false;
       break;
     }
     position = after;
-    entries.push_back(e);
   }
+  *ier = 0;
 
+  // The frames, in address order (the order of the entries of a directory
+  // that fits): each record of the data is read once.
   const int32_t marker = dir_address - 1;
-  std::vector<std::optional<Frame>> frames;
-  for (const ListedEntry& e : entries) {
-    frames.push_back(frame_of(fid, e, marker, repair));
-    if (frames.back() && frames.back()->length != kNoLength)
-      landmarks->push_back(frames.back()->address);
+  const int64_t limit = int64_t{marker} + 1;  // the marker is looked at, nothing after it
+  // Whether the data go on at `end` where the next listed dataset (or the
+  // marker) is: directly or through a skip marker.
+  auto goes_on_at = [&](int64_t end, int32_t next) {
+    if (end == next) return true;
+    if (end > marker) return false;
+    const Landing l = land_at(fid, static_cast<int32_t>(end), limit);
+    return l.kind != Landing::kNothing && l.target == next;
+  };
+  std::vector<int32_t> taken(entries.size(), 0), own_lengths(entries.size(), 0);
+  bool fits = whole;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ListedEntry& e = entries[i];
+    const int32_t next = i + 1 < entries.size() ? entries[i + 1].address : marker;
+    if (e.address < kFirstDatasetAddress || e.address >= marker || e.length < kSmallestDataset) {
+      fits = false;
+      continue;
+    }
+    const Landing l = land_at(fid, e.address, limit);
+    if (l.kind != Landing::kFrame || l.frame.type != e.type) {
+      fits = false;
+      continue;
+    }
+    const int32_t address = l.frame.address, own = l.frame.length;
+    auto confirmed = [&](int32_t length) {
+      return length >= kSmallestDataset && int64_t{address} + length <= marker &&
+             goes_on_at(int64_t{address} + length, next);
+    };
+    int32_t length = 0;
+    if (own == e.length) {
+      length = own;
+    } else if (own == kNoLength) {
+      length = repair ? e.length : 0;
+    } else if (confirmed(e.length) && !confirmed(own)) {
+      length = e.length;
+    } else if (confirmed(own) && !confirmed(e.length)) {
+      length = own;
+    }
+    if (length == 0 || int64_t{address} + length > marker) {
+      fits = false;
+      continue;
+    }
+    if (own != kNoLength) landmarks->push_back(address);
+    // An entry that reaches its dataset through a skip marker is kept with
+    // the dataset's own address, so that the next dataset is appended at
+    // its end.
+    e.address = address;
+    taken[i] = length;
+    own_lengths[i] = own;
   }
   std::sort(landmarks->begin(), landmarks->end());
   landmarks->erase(std::unique(landmarks->begin(), landmarks->end()), landmarks->end());
-  *ier = 0;
-  if (!whole) return DirectoryRead::kFallBack;
+  if (!fits) return DirectoryRead::kFallBack;
   // A directory address changed on disk may point at end-of-data fill,
   // which reads as an empty directory: only one that lists something, behind
   // an end-of-data marker, tells where the data end.
@@ -393,23 +440,25 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, bool
       marker_word == kEndOfDataMarker)
     *old_marker = marker;
 
+  // The words between the datasets.
+  auto gap_fits = [&](int32_t from, int32_t to) {
+    return goes_on_at(from, to) || !whole_dataset_at(fid, from, to);
+  };
   int32_t end = kFirstDatasetAddress;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const ListedEntry& e = entries[i];
-    if (!frames[i] || e.address < end || whole_dataset_in(fid, end, e.address))
+    if (entries[i].address < end || !gap_fits(end, entries[i].address))
       return DirectoryRead::kFallBack;
-    end = frames[i]->address + e.length;
+    end = entries[i].address + taken[i];
   }
-  if (whole_dataset_in(fid, end, marker)) return DirectoryRead::kFallBack;
+  if (!gap_fits(end, marker)) return DirectoryRead::kFallBack;
 
   for (size_t i = 0; i < entries.size(); ++i) {
     ListedEntry& e = entries[i];
-    // An entry that reaches its dataset through a skip marker is kept with
-    // the dataset's own address, so that the next dataset is appended at
-    // its end.
-    e.address = frames[i]->address;
-    if (repair && !repair_length(fid, e.address, e.length, repaired, ier))
-      return DirectoryRead::kFallBack;
+    if (taken[i] != e.length) {
+      e.length = taken[i];
+      mends->entries_changed = true;
+    }
+    if (own_lengths[i] != e.length) mends->lengths.emplace_back(e.address, e.length);
     add_found_entry(fid, e.type, e.iatype, e.length, e.address, e.tlabel.data(), e.comment.data(),
                     ier, e.tlabel.size(), e.comment.size());
     if (*ier != 0) return repair ? DirectoryRead::kFallBack : DirectoryRead::kPutFailed;
@@ -438,14 +487,22 @@ int32_t landmark_after(const Landmarks& landmarks, int64_t after) {
 
 // Walks the datasets from word 16, each at the end of the one before, adding
 // one entry per dataset header, until the end-of-data marker or the first
-// failure (left in *ier).  Where the walk meets words it cannot frame, or a
-// length that runs over a listed dataset, it goes on at the next landmark (a
-// dataset the damaged directory still describes), so that no dataset a
-// valid entry describes is given up.  With `marker` (the end-of-data marker
-// before an old directory read whole, or -1) the data end there: a length
-// that runs past it is damaged, and the walk goes on at the marker rather
-// than take the old directory's datasets for data.
-ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker, int32_t* ier) {
+// failure (left in *ier).
+//
+// A dataset's length is taken when the data go on where it ends (a framing
+// word, a skip marker, the end-of-data marker); otherwise it is damaged, and the
+// dataset ends where the next whole dataset (or the marker) is found after
+// its header.  Where the walk meets words that frame nothing, it goes on at
+// the next landmark (a dataset the damaged directory still describes), or,
+// with none ahead, at the next whole dataset found, so that no intact
+// dataset is given up.  A length that runs over a listed dataset ends
+// there.  With `marker` (the end-of-data marker before an old directory
+// read whole, or -1) the data end there: a length that runs past it is
+// damaged, and the walk goes on at the marker rather than take the old
+// directory's datasets for data.  The lengths taken from elsewhere than the
+// frame and the words stepped over are left in *mends.
+ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker, Mends* mends,
+                         int32_t* ier) {
   int32_t next = kFirstDatasetAddress;
   // The record layer reads a short last record with zeros after its data;
   // a dataset that runs into them runs past the end of the file.
@@ -458,11 +515,24 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
     // leftovers, as they are to the directory check.
     int32_t beyond = landmark_after(landmarks, next);
     if (beyond < 0 && marker > next) beyond = marker;
-    if (beyond >= 0 && next < file_end) {
-      const std::optional<Frame> f = frame_at(fid, next, file_end);
-      if (!f || f->length == kNoLength) {
-        next = beyond;
-        continue;
+    if (next < file_end) {
+      const Landing l = land_at(fid, next, file_end);
+      if (l.kind == Landing::kNothing ||
+          (l.kind == Landing::kFrame && l.frame.length == kNoLength)) {
+        if (beyond >= 0) {
+          next = beyond;
+          continue;
+        }
+        // Words that frame nothing at all are leftovers; a framing word or
+        // skip marker that leads nowhere stops the walk.
+        int32_t w = 0;
+        if (words_below(fid, next, 1, file_end, &w) && w != kFramingWord && w != kSkipMarker) {
+          if (const std::optional<int32_t> q = next_boundary(fid, int64_t{next} + 1, file_end)) {
+            mends->gaps.emplace_back(next, *q);
+            next = *q;
+            continue;
+          }
+        }
       }
     }
     if (next > file_end) {
@@ -508,12 +578,20 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
     const int32_t inside = landmark_after(landmarks, address);
     if (inside >= 0 && inside < end) end = inside;
     if (marker >= 0 && end > marker) end = marker;
-    if (end < int64_t{address} + length) {
+    int32_t following = 0;
+    if (end == int64_t{address} + length &&
+        !(words_below(fid, end, 1, file_end, &following) &&
+          (following == kFramingWord || following == kSkipMarker ||
+           following == kEndOfDataMarker))) {
+      if (const std::optional<int32_t> q = next_boundary(fid, body, file_end)) end = *q;
+    }
+    if (end != int64_t{address} + length) {
       if (end < body) {  // not even its header fits: no dataset
         next = static_cast<int32_t>(end);
         continue;
       }
       length = static_cast<int32_t>(end - address);
+      mends->lengths.emplace_back(address, length);
     }
     add_found_entry(fid, type, iatype, length, address, tlabel.data(), comment.data(), ier,
                     tlabel.size(), comment.size());
@@ -540,14 +618,110 @@ int32_t start_of_final_fill(int32_t fid) {
   while (end > kFirstDatasetAddress) {
     const int64_t from = std::max<int64_t>(kFirstDatasetAddress, end - kRecordWords);
     const auto n = static_cast<int32_t>(end - from);
-    if (!words_below(fid, static_cast<int32_t>(from), n, file_end, words.data()))
-      return static_cast<int32_t>(end);
+    if (!words_below(fid, from, n, file_end, words.data())) return static_cast<int32_t>(end);
     for (int32_t i = n - 1; i >= 0; --i)
       if (words[static_cast<size_t>(i)] != kEndOfDataMarker)
         return static_cast<int32_t>(from + i + 1);
     end = from;
   }
   return kFirstDatasetAddress;
+}
+
+// Writes what the open or the repair found wrong into the file (READ/WRITE
+// mode): the lengths taken into the frames, skip markers over the words
+// stepped over, and, when an entry took its frame's length, marks the
+// directory on disk stale.
+bool apply_mends(int32_t fid, const Mends& mends, int32_t* ier) {
+  for (const auto& [address, length] : mends.lengths) overwrite_length(fid, address, length, ier);
+  for (const auto& [from, to] : mends.gaps) write_skip_marker(fid, from, to, ier);
+  if (mends.entries_changed) mark_directory_changed(fid, ier);
+  return *ier == 0;
+}
+
+enum class Purpose { kRead, kReadWrite, kRepair };
+
+struct Built {
+  bool from_directory = false;
+  bool put_failed = false;      // the open cannot go on
+  ScanStop stop = ScanStop::kEndOfData;
+  bool mended = false;          // the directory read needed mending
+};
+
+// Builds the in-memory directory of a file just opened (its slot set up,
+// record 1 in the buffer): from its directory datasets when they fit the
+// data, else by a scan; the open and the repair share it.  After a scan the
+// EOD address and the directory flag are set, as the purpose asks: the
+// repair gives up the data from an unreadable dataset on, behind a skip
+// marker, and writes its directory behind every word that may still hold
+// data.  In READ/WRITE mode what was found wrong is mended on disk.
+Built build_directory(int32_t fid, bool has_directory, int32_t dir_address, bool header_has_address,
+                      Purpose purpose, int32_t* ier) {
+  VnBufm& b = vnbufm();
+  const bool repair = purpose == Purpose::kRepair;
+  Built built;
+  Mends mends;
+  Landmarks landmarks;
+  int32_t old_marker = -1;
+  if (has_directory) {
+    switch (read_directory(fid, dir_address, repair, &mends, &landmarks, &old_marker, ier)) {
+      case DirectoryRead::kDone:
+        built.from_directory = true;
+        built.mended = mends.any();
+        break;
+      case DirectoryRead::kFallBack:
+        *ier = 0;
+        mends = Mends{};
+        discard_directory(fid);
+        break;
+      case DirectoryRead::kPutFailed:
+        built.put_failed = true;
+        return built;
+    }
+  }
+  if (!built.from_directory) {
+    const ScanResult scan = scan_datasets(fid, landmarks, old_marker, &mends, ier);
+    built.stop = scan.stop;
+    if (!repair && scan.stop != ScanStop::kEndOfData) return built;
+    *ier = 0;
+    switch (scan.stop) {
+      case ScanStop::kEndOfData:
+        b.eod_address[fid] = scan.end;
+        break;
+      case ScanStop::kPositionFailed:
+      case ScanStop::kPutFailed:
+        // The length that led here (or the dataset that could not be entered
+        // after it) cannot be trusted: the dataset before goes too.
+        drop_last_entry(fid);
+        [[fallthrough]];
+      case ScanStop::kUnreadable:
+      case ScanStop::kFraming: {
+        // The new directory goes behind every word that may still hold
+        // data: datasets past the place the scan stopped are not listed,
+        // but they are not written over either; a skip marker frames them,
+        // so that no later open takes them for datasets the directory lost.
+        // (Where an old directory was read whole the scan went on to the
+        // marker before it.)
+        const int32_t entries_end = end_of_entries(fid);
+        b.eod_address[fid] = std::max(entries_end, start_of_final_fill(fid));
+        mends.gaps.emplace_back(entries_end, b.eod_address[fid]);
+        // A dataset dropped after its length was noted is not mended.
+        std::erase_if(mends.lengths,
+                      [&](const auto& m) { return m.first >= entries_end; });
+        break;
+      }
+    }
+    if (purpose == Purpose::kReadWrite && header_has_address) {
+      // Voided at once: should the program die before the close, the next
+      // open scans again rather than read the directory that did not fit.
+      mark_directory_changed(fid, ier);
+      if (*ier != 0) return built.put_failed = true, built;
+    }
+    if (purpose == Purpose::kRead) return built;
+    b.dir_flag[fid] = kTrue;
+  }
+  if (purpose != Purpose::kRead && mends.any() && !apply_mends(fid, mends, ier) && !repair)
+    built.put_failed = true;
+  return built;
 }
 
 // Verbose output is switched off while a file is repaired and put back on
@@ -621,7 +795,7 @@ bool write_directory(int32_t fid, Call& call) {
     }
     // "Unknown" is what a blank label of an unknown type became; on disk it
     // is blank again.
-    if (fstr::trim_right(std::string_view(tlabel.data(), tlabel.size())) == type_name(10))
+    if (fstr::trim_right(std::string_view(tlabel.data(), tlabel.size())) == type_name(kUnknownType))
       tlabel.fill(' ');
     vnwdir_(&fid, &e->type, &e->iatype, tlabel.data(), comment.data(), &e->length, &e->address, ier,
             tlabel.size(), comment.size());
@@ -731,33 +905,12 @@ TIVLO_API int32_t vnuopn_(const char* name, const int32_t* status, int32_t* ier,
   b.eod_address[fid] = existing && has_directory ? dir_address - 1 : vnf::kFirstDatasetAddress;
 
   if (existing) {
-    bool directory_read = false;
-    vnf::Landmarks landmarks;
-    int32_t old_marker = -1;
-    if (has_directory) {
-      bool repaired = false;
-      switch (
-          vnf::read_directory(fid, dir_address, false, &repaired, &landmarks, &old_marker, ier)) {
-        case vnf::DirectoryRead::kDone:
-          directory_read = true;
-          break;
-        case vnf::DirectoryRead::kFallBack:
-          *ier = 0;
-          vnf::discard_directory(fid);
-          break;
-        case vnf::DirectoryRead::kPutFailed:
-          return vnf::abandon(fid, unit), 0;
-      }
-    }
-    if (!directory_read) {
-      const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, old_marker, ier);
-      if (scan.stop != vnf::ScanStop::kEndOfData) return vnf::abandon(fid, unit), 0;
-      *ier = 0;
-      b.eod_address[fid] = scan.end;
-      if (*status == vnf::kReadWrite) b.dir_flag[fid] = vnf::kTrue;
-    } else {
-      *ier = 0;
-    }
+    const vnf::Built built = vnf::build_directory(
+        fid, has_directory, dir_address, buffer[1] != vnf::kUnsetWord,
+        *status == vnf::kReadWrite ? vnf::Purpose::kReadWrite : vnf::Purpose::kRead, ier);
+    if (built.put_failed || (!built.from_directory && built.stop != vnf::ScanStop::kEndOfData))
+      return vnf::abandon(fid, unit), 0;
+    *ier = 0;
     b.last_record[fid] = b.record[fid];
     const int32_t start = vnf::kFirstDatasetAddress;
     vnusek_(&fid, &start, ier);
@@ -850,47 +1003,14 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
   b.dir_flag[fid] = vnf::kFalse;
   b.eod_address[fid] = has_directory ? dir_address - 1 : vnf::kFirstDatasetAddress;
 
+  const vnf::Built built = vnf::build_directory(fid, has_directory, dir_address, true,
+                                                vnf::Purpose::kRepair, ier);
+  *ier = 0;
   int32_t outcome = 0;
-  bool directory_read = false;
-  vnf::Landmarks landmarks;
-  int32_t old_marker = -1;
-  if (has_directory) {
-    bool repaired = false;
-    if (vnf::read_directory(fid, dir_address, true, &repaired, &landmarks, &old_marker, ier) ==
-        vnf::DirectoryRead::kDone) {
-      directory_read = true;
-      outcome = repaired ? -1 : 0;
-    } else {
-      vnf::discard_directory(fid);
-    }
-    *ier = 0;
-  }
-  if (!directory_read) {
-    const vnf::ScanResult scan = vnf::scan_datasets(fid, landmarks, old_marker, ier);
-    *ier = 0;
-    switch (scan.stop) {
-      case vnf::ScanStop::kEndOfData:
-        outcome = -1;
-        b.eod_address[fid] = scan.end;
-        break;
-      case vnf::ScanStop::kPositionFailed:
-      case vnf::ScanStop::kPutFailed:
-        // The length that led here (or the dataset that could not be entered
-        // after it) cannot be trusted: the dataset before goes too.
-        vnf::drop_last_entry(fid);
-        [[fallthrough]];
-      case vnf::ScanStop::kUnreadable:
-      case vnf::ScanStop::kFraming:
-        // The new directory goes behind every word that may still hold
-        // data: datasets past the place the scan stopped are not listed,
-        // but they are not written over either.  (Where an old directory was
-        // read whole the scan went on to the marker before it.)
-        outcome = -2;
-        b.eod_address[fid] = std::max(vnf::end_of_entries(fid), vnf::start_of_final_fill(fid));
-        break;
-    }
-    b.dir_flag[fid] = vnf::kTrue;
-  }
+  if (built.from_directory)
+    outcome = built.mended ? -1 : 0;
+  else
+    outcome = built.stop == vnf::ScanStop::kEndOfData ? -1 : -2;
   b.last_record[fid] = b.record[fid];
   const int32_t start = vnf::kFirstDatasetAddress;
   vnusek_(&fid, &start, ier);
@@ -948,9 +1068,17 @@ TIVLO_API void vnucpy_(const int32_t* in, const int32_t* out, const int32_t* fir
     if (*ier != 0) return;
     const int32_t new_address = vnutel_(&fo, ier);
     if (*ier != 0) return;
+    // As a dataset writer does: the output's directory on disk is voided
+    // before the dataset's first word.
+    vnf::mark_directory_changed(fo, ier);
+    if (*ier != 0) return;
     for (int32_t done = 0; done < length;) {
       const int32_t n = std::min(vnf::kCopyChunk, length - done);
       vnusio_(&fi, &vnf::kOpRead, &n, scratch.data(), ier);
+      if (*ier != 0) return;
+      // The copy's frame gets the length its entry holds, the one the open
+      // took (a frame of the input may hold a damaged one).
+      if (done == 0 && n >= 4) vnul2i_(&length, scratch.data() + 1, ier);
       if (*ier != 0) return;
       vnusio_(&fo, &vnf::kOpWrite, &n, scratch.data(), ier);
       if (*ier != 0) return;

@@ -91,6 +91,13 @@ TIVLO_API void vnwhed_(const int32_t* fid, const int32_t* type, const int32_t* i
     unset = unset || rfu[i] == vnf::kUnset;
     head[static_cast<size_t>(7 + i)] = unset ? vnf::kUnset : rfu[i];
   }
+  // A dataset written into a READ/WRITE file changes what its directory on
+  // disk describes: the header's directory address is voided before the
+  // first word of it goes out, so that a program that dies while writing
+  // leaves a file that is scanned, not read by a directory that no longer
+  // fits it.
+  vnf::mark_directory_changed(*fid, ier);
+  if (*ier != 0) return;
   vnf::write_words(*fid, head, ier);
   if (*ier == 0) vnwchr_(fid, tlabel, ier, tlabel_len);
   if (*ier == 0) vnwchr_(fid, comment, ier, comment_len);

@@ -33,7 +33,7 @@ Blocks& blocks() {
 }
 
 // The type labels by type code, and "Unknown" after them for any other code.
-constexpr std::array<std::string_view, 11> kTypeNames = {
+constexpr std::array<std::string_view, kDatasetTypeCount + 1> kTypeNames = {
 #define DATASET_TYPE(code, id, short_name, long_name, grid, data, int_spares, reader) long_name,
 #include "vnf_dataset_types.def"
 #undef DATASET_TYPE
@@ -75,7 +75,7 @@ VnHrfu& vnhrfu() {
 }
 
 std::string_view type_name(int code) {
-  if (code < 0 || code > 10) code = 10;
+  if (!is_dataset_type(code)) code = kUnknownType;
   return kTypeNames[static_cast<size_t>(code)];
 }
 

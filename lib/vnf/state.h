@@ -131,7 +131,12 @@ VnBufp& vnbufp();
 VnBufd& vnbufd();
 VnHrfu& vnhrfu();
 
-// Dataset type names, index = type code 0..10.
+// The name every code that is no dataset type takes: the one after the
+// last type's.
+inline constexpr int kUnknownType = kDatasetTypeCount;
+
+// Dataset type names by type code; "Unknown" (type_name(kUnknownType)) for
+// any code that is no dataset type.
 std::string_view type_name(int code);
 
 // Records an error and shows it through the error display (the C++ side of

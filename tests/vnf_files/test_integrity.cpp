@@ -433,23 +433,32 @@ TEST(DamagedDirectory, HeaderRunningPastItsDatasetIsNoDataset) {
 }
 
 // A directory that is damage (one entry's type changed) over a file with
-// leftovers (DEN 2 rewritten shorter): the scan steps over the leftovers to
-// the next dataset an entry still describes, so that the open and the
-// repair keep all four.  Without a directory address there is nothing to
-// step by: the repair keeps the two datasets before the leftovers and writes
-// its directory behind everything, not over the two after them.
+// leftovers an older writer left (DEN 2 rewritten shorter in place, its old
+// tail unframed behind it): the scan steps over the leftovers to the next
+// dataset an entry still describes, so that the open and the repair keep
+// all four.  Without a directory address there is nothing to step by: the
+// scan finds the next whole dataset after the leftovers, and the repair
+// keeps all four too, framing the leftovers into dataset 2, so that a
+// second repair finds the file sound.
 TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
   const std::string good = temp_path("leftovers.vnf");
   make_file(good, 4);
+  const std::vector<int32_t> before = disk_words(good);
   int32_t ier = 0, count = 0;
   int32_t fid = open_file(good, vnf::kReadWrite, &ier, &count);
   const int32_t two = 2;
   vnsdsp_(&fid, &two, &ier);
   ASSERT_EQ(append(fid, 2, "", "dataset 2", values_for(2, 1)), 0);
+  const Entry second = entry(fid, 2);
   ASSERT_EQ(close_file(fid), 0);
   fid = open_file(good, vnf::kRead, &ier, &count);
   const Entry third = entry(fid, 3), fourth = entry(fid, 4);
   close_file(fid);
+  // The words an older writer left behind the shorter dataset: the old
+  // dataset's tail, where this one writes a skip marker.
+  ASSERT_EQ(disk_words(good)[static_cast<size_t>(second.address + second.length)], -5);
+  for (int32_t a = second.address + second.length; a < third.address; ++a)
+    patch_word(good, static_cast<size_t>(a), before[static_cast<size_t>(a)]);
   const std::vector<int32_t> w = disk_words(good);
   const size_t dir = static_cast<size_t>(header_directory_address(good));
   const std::vector<int32_t> data3_4(w.begin() + third.address,
@@ -464,6 +473,7 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(close_file(f), 0);
   };
+  expect_taken_as_is(good, 4);
 
   // Entry 1's type, the first body word of the first directory dataset:
   // after its 17 header words and two strings (a word count, then the
@@ -481,19 +491,15 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversByTheEntries) {
 
   write_bytes(path, disk_bytes(good));
   for (size_t k = 1; k <= 3; ++k) patch_word(path, k, -3);
-  EXPECT_EQ(open_file(path, vnf::kRead, &ier, &count), 0);
-  EXPECT_EQ(repair(path, &count), -2);
-  EXPECT_EQ(count, 2);
+  expect_all(path);
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 4);
   const std::vector<int32_t> after = disk_words(path);
   EXPECT_EQ(std::vector<int32_t>(after.begin() + third.address,
                                  after.begin() + fourth.address + fourth.length),
             data3_4);
-  ier = 0;
-  fid = open_file(path, vnf::kRead, &ier, &count);
-  ASSERT_GT(fid, 0);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(read_values(fid, 2, &ier), values_for(2, 1));
-  EXPECT_EQ(close_file(fid), 0);
+  expect_all(path);
+  expect_taken_as_is(path, 4);
 }
 
 // The same with the leftovers behind the last dataset (DEN 3 rewritten
@@ -529,11 +535,9 @@ TEST(DamagedDirectory, ScanStepsOverLeftoversToTheEndOfData) {
 }
 
 // A dataset rewritten longer over the start of the next one (the caller's
-// doing): the close lists both, and the repair's scan keeps the first and
-// steps over the other's remains to the end-of-data marker before the old
-// directory.  The repair writes its directory in the old one's place: left
-// behind the new end of data, the old directory's datasets would read as
-// datasets that the new directory lost once an append ends where they begin.
+// doing): the overwritten dataset leaves the directory and a skip marker
+// frames its remains, so that the file is sound as closed.  An append goes
+// after the longer dataset and reads back.
 TEST(DamagedDirectory, RepairStepsOverRemainsToTheOldEndOfData) {
   const std::string path = temp_path("overrun.vnf");
   make_file(path, 2, 30);
@@ -543,11 +547,6 @@ TEST(DamagedDirectory, RepairStepsOverRemainsToTheOldEndOfData) {
   vnsdsp_(&fid, &one, &ier);
   ASSERT_EQ(append(fid, 1, "", "dataset 1", values_for(1, 40)), 0);
   ASSERT_EQ(close_file(fid), 0);
-  const int32_t dir = header_directory_address(path);
-
-  EXPECT_EQ(repair(path, &count), -1);
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(header_directory_address(path), dir);
   expect_taken_as_is(path, 1);
   fid = open_file(path, vnf::kReadWrite, &ier, &count);
   EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 40));
