@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,27 +47,11 @@
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_grids.h"
+#include "vnf_idl_files.h"
+#include "vnf_idl_settings.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"
 #include "vnf_state.h"
-
-extern "C" {
-void vnf_slopen_(int argc, void** argv);
-void vnf_slcreate_(int argc, void** argv);
-void vnf_slclose_(int argc, void** argv);
-void vnf_slrepair_(int argc, void** argv);
-void vnf_end_(int argc, void** argv);
-}
-
-// The IDL message service: each line is formatted as IDL would, then dropped.
-extern "C" __attribute__((visibility("default"))) void IDL_Message(int, int, const char* format,
-                                                                   ...) {
-  char line[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-}
 
 namespace {
 

@@ -71,15 +71,15 @@ ar rcs "$out/libvnf_fuzz.a" "$out"/obj/*.o
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer "$root/tests/fuzz/fuzz_vnf_open.cpp" "$out/libvnf_fuzz.a" -ldl \
   -o "$out/fuzz_vnf_open"
-# The IDL read path target finds its IDL_Message by name, as the library
-# finds IDL's.
+# The IDL read path target finds the stand-in IDL_Message by name, as the
+# library finds IDL's.
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_idl_read.cpp" \
-  "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_idl_read"
+  "$root/tests/fuzz/idl_message.cpp" "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_idl_read"
 # The file life target drives the IDL layer's open, close and repair too.
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_vnf_life.cpp" \
-  "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_vnf_life"
+  "$root/tests/fuzz/idl_message.cpp" "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_vnf_life"
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer-no-link "$root/tests/fuzz/make_seeds.cpp" "$out/libvnf_fuzz.a" \
   -ldl -o "$out/make_seeds"
