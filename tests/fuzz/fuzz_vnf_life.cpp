@@ -7,7 +7,11 @@
 // longer or shorter dataset, copy datasets from one open file to another,
 // close, reopen (file library READ or READ/WRITE, or the IDL layer), repair
 // (file library or IDL layer), flip one bit of a closed file or cut it
-// short.  The model keeps, for each DEN, the words of the dataset last
+// short, rewrite DEN d by a longer dataset over the ones after it and then
+// append, and put a fault under an open file's writes: a crash after its
+// next n writes (every later write is dropped, as a process that died
+// would leave the file) or the failure of one write, as on a full disk.
+// The model keeps, for each DEN, the words of the dataset last
 // written there: datasets hold no absolute address, so those words are the
 // same in any file (each is taken from a file of its own, written the same
 // way).  What is checked:
@@ -19,6 +23,10 @@
 //  - a damaged file is refused, or read as the scan finds it: each dataset
 //    it gives is one written to that file, or one that holds a damaged word;
 //    what it gives is the model from then on;
+//  - after a fault, every dataset of the model that lay whole on disk
+//    when the file was let go is found where it lies, by the open or, where
+//    the open refuses the file, by the repair; after a failed write every
+//    later write of the file fails, and so does its close;
 //  - a file opened for reading is never written;
 //  - every write, close and copy of an undamaged file succeeds, and nothing
 //    stays open between inputs.
@@ -111,8 +119,10 @@ struct Model {
   Via via = Via::kLibrary;
   int32_t fid = 0, ufid = 0, mode = vnf::kRead;
   std::vector<unsigned char> bytes_at_open;  // of a file opened for reading
-  // What each DEN holds; exact when the model is known to be the file's.
+  // What each DEN holds, and where it starts; exact when the model is
+  // known to be the file's.
   std::vector<Image> dens;
+  std::vector<int64_t> at;
   bool exact = true;
   // Closed by the library with status 0 (or repaired), not damaged since.
   bool sound = false;
@@ -127,11 +137,53 @@ struct Model {
   std::set<Words> written;
   std::set<int64_t> damaged_words;
   int64_t cut_from = std::numeric_limits<int64_t>::max();
+  // After a crash or a failed write: the datasets (address, words) that
+  // were whole on disk when the file was let go.  The next open, or the
+  // repair where the open refuses, must find each where it lies.
+  std::vector<std::pair<int64_t, Words>> required;
 };
 
 std::array<Model, kFiles> models;
 
+// A fault under the writes of one open file, until it is closed: after
+// `writes_left` more writes, every write is dropped (a crash: the process
+// is taken for dead from then on, and what it still does never reaches the
+// disk), or the next one fails, once, as on a full disk.
+struct LifeFault {
+  int file = -1;
+  int writes_left = 0;
+  bool crash = false;
+  bool fired = false;
+};
+LifeFault fault;
+
+fio::WriteFate life_fate(int unit, int64_t /*offset*/, size_t /*bytes*/) {
+  if (fault.file < 0 || fio::name_of(unit) != path_of(fault.file)) return fio::WriteFate::Write;
+  if (fault.fired) return fault.crash ? fio::WriteFate::Drop : fio::WriteFate::Write;
+  if (fault.writes_left-- > 0) return fio::WriteFate::Write;
+  fault.fired = true;
+  return fault.crash ? fio::WriteFate::Drop : fio::WriteFate::Fail;
+}
+
+bool struck(int k) {
+  return fault.file == k && fault.fired;
+}
+
+// The outcome of an operation's call on file k: without a fault it must
+// succeed; once a write of the file failed, every later write fails, so
+// the call must fail as well; after a crash anything goes.  True when the
+// call took effect, for the model to follow.
+bool took_effect(int k, int32_t ier) {
+  if (!struck(k)) {
+    REQUIRE(ier == 0);
+    return true;
+  }
+  if (!fault.crash) REQUIRE(ier != 0);
+  return ier == 0;
+}
+
 void reset_models() {
+  fault = LifeFault{};
   for (int k = 0; k < kFiles; ++k) {
     models[static_cast<size_t>(k)] = Model{};
     std::remove(path_of(k).c_str());
@@ -162,19 +214,34 @@ int32_t count_of(int32_t fid) {
   return vnf::vnbufm().dataset_count[fid];
 }
 
+int64_t address_of(int32_t fid, int32_t d) {
+  int32_t ier = 0, type = 0, iatype = 0, length = 0, address = 0;
+  char tl[16], cm[64];
+  vndget_(&fid, &d, &type, &iatype, &length, &address, tl, cm, &ier, 16, 64);
+  REQUIRE(ier == 0);
+  return address;
+}
+
 // Checks an open file against its model; a model that is not exact is
 // checked for damage only and then taken from the file.
 void check_open_file(Model& m) {
   const int32_t count = count_of(m.fid);
   if (m.exact) {
     REQUIRE(count == static_cast<int32_t>(m.dens.size()));
-    for (int32_t d = 1; d <= count; ++d) REQUIRE(read_den(m.fid, d) == m.dens[d - 1]);
+    m.at.clear();
+    for (int32_t d = 1; d <= count; ++d) {
+      int64_t address = 0;
+      REQUIRE(read_den(m.fid, d, &address) == m.dens[d - 1]);
+      m.at.push_back(address);
+    }
     return;
   }
   std::vector<Image> found;
+  m.at.clear();
   for (int32_t d = 1; d <= count; ++d) {
     int64_t address = 0;
     Image image = read_den(m.fid, d, &address);
+    m.at.push_back(address);
     if (image && m.written.count(*image) == 0) {
       // Not a dataset written here: it must hold a damaged word, or reach
       // past a cut.
@@ -185,6 +252,14 @@ void check_open_file(Model& m) {
     }
     found.push_back(std::move(image));
   }
+  // What a crash or a failed write left whole is there.
+  for (const auto& [address, words] : m.required) {
+    bool there = false;
+    for (size_t d = 0; d < found.size() && !there; ++d)
+      there = m.at[d] == address && found[d] == words;
+    REQUIRE(there);
+  }
+  m.required.clear();
   m.dens = std::move(found);
   m.exact = true;
 }
@@ -219,6 +294,27 @@ bool open_file(int k, int32_t status, Via via) {
   return true;
 }
 
+// After a crash or a failed write the file is what reached the disk: the
+// datasets of the model that lie whole there are what it must keep.
+void take_what_reached_the_disk(Model& m, int k) {
+  m.required.clear();
+  if (m.exact) {
+    const std::vector<unsigned char> bytes = bytes_of(path_of(k));
+    for (size_t d = 0; d < m.dens.size(); ++d) {
+      if (!m.dens[d]) continue;
+      const Words& w = *m.dens[d];
+      const auto from = static_cast<size_t>(m.at[d]);
+      bool whole = 2 * (from + w.size()) <= bytes.size();
+      for (size_t i = 0; whole && i < w.size(); ++i)
+        whole =
+            static_cast<int16_t>((bytes[2 * (from + i)] << 8) | bytes[2 * (from + i) + 1]) == w[i];
+      if (whole) m.required.emplace_back(m.at[d], w);
+    }
+  }
+  m.exact = false;
+  m.sound = false;
+}
+
 void close_file(int k) {
   Model& m = models[static_cast<size_t>(k)];
   int32_t status = 0;
@@ -228,18 +324,35 @@ void close_file(int k) {
   } else {
     vnucls_(&m.fid, &status);
   }
-  REQUIRE(status == 0);
+  const bool faulted = struck(k);  // perhaps by one of the close's own writes
+  if (fault.file == k) {
+    // A failed write is the close's error too.
+    if (faulted && !fault.crash) REQUIRE(status != 0);
+    fault = LifeFault{};
+  } else {
+    REQUIRE(status == 0);
+  }
   m.open = false;
   if (m.mode == vnf::kRead) {
     REQUIRE(bytes_of(path_of(k)) == m.bytes_at_open);  // never written
+  } else if (faulted) {
+    take_what_reached_the_disk(m, k);
   } else {
     m.sound = m.exact;
   }
 }
 
-// Opens a closed file for reading, checks it and closes it again.
+void repair(int k, Via via);
+
+// Opens a closed file for reading, checks it and closes it again.  A file
+// that a fault left with datasets to keep is repaired when the open
+// refuses it, and the repair must keep them.
 void check_closed_file(int k) {
-  if (open_file(k, vnf::kRead, Via::kLibrary)) close_file(k);
+  if (open_file(k, vnf::kRead, Via::kLibrary)) return close_file(k);
+  Model& m = models[static_cast<size_t>(k)];
+  if (m.required.empty()) return;
+  repair(k, Via::kLibrary);
+  REQUIRE(m.required.empty());
 }
 
 // ---- Operations ----------------------------------------------------------------
@@ -307,15 +420,20 @@ void append(int k, const DatasetPlan& s) {
   if (m.mode == vnf::kReadWrite) {
     int32_t end = count_of(m.fid) + 1;
     vnsdsp_(&m.fid, &end, &ier);
-    REQUIRE(ier == 0);
+    if (!took_effect(k, ier)) return;
   }
   const Words image = image_of(s);
-  REQUIRE(write_dataset(m.fid, s) == 0);
   m.written.insert(image);
+  if (!took_effect(k, write_dataset(m.fid, s))) return;
   m.dens.push_back(image);
+  m.at.push_back(address_of(m.fid, count_of(m.fid)));
 }
 
-void replace(int k, int which, const DatasetPlan& s) {
+// A dataset longer than its room is written over the datasets after it
+// that it reaches.  With `overrun` the directory must drop those and the
+// file keep the rest as it is (and the model stays exact); without it, what
+// they hold is the scan's to find once the file is closed.
+void replace(int k, int which, const DatasetPlan& s, bool overrun = false) {
   Model& m = models[static_cast<size_t>(k)];
   const int32_t count = m.open ? count_of(m.fid) : 0;
   if (!m.open || m.mode != vnf::kReadWrite || count < 1 || !m.exact) return;
@@ -332,23 +450,29 @@ void replace(int k, int which, const DatasetPlan& s) {
   REQUIRE(ier == 0);
   const Words image = image_of(s);
   vnsdsp_(&m.fid, &d, &ier);
-  REQUIRE(ier == 0);
-  REQUIRE(write_dataset(m.fid, s) == 0);
+  if (!took_effect(k, ier)) return;
   m.written.insert(image);
-  if (static_cast<int64_t>(image.size()) > room) {
-    // Written over the datasets after it: what they hold is the scan's to
-    // find once the file is closed.
+  if (!took_effect(k, write_dataset(m.fid, s))) return;
+  const auto end = static_cast<int64_t>(address) + static_cast<int64_t>(image.size());
+  if (static_cast<int64_t>(image.size()) > room && !overrun) {
     m.exact = false;
-  } else if (m.exact) {
-    m.dens[static_cast<size_t>(d - 1)] = image;
+    return;
   }
+  m.dens[static_cast<size_t>(d - 1)] = image;
+  auto last = static_cast<size_t>(d);
+  while (last < m.dens.size() && m.at[last] < end) ++last;
+  m.dens.erase(m.dens.begin() + d, m.dens.begin() + static_cast<std::ptrdiff_t>(last));
+  m.at.erase(m.at.begin() + d, m.at.begin() + static_cast<std::ptrdiff_t>(last));
+  REQUIRE(count_of(m.fid) == static_cast<int32_t>(m.dens.size()));
 }
 
 void copy(int from, int to, int first, int last, int stride) {
   Model& a = models[static_cast<size_t>(from)];
   Model& b = models[static_cast<size_t>(to)];
+  // A file under a fault is read no more: what it holds on disk is not
+  // what its writes said.
   if (from == to || !a.open || !b.open || a.mode == vnf::kWrite || b.mode == vnf::kRead ||
-      !a.exact || !b.exact)
+      !a.exact || !b.exact || fault.file == from)
     return;
   const int32_t count = count_of(a.fid);
   if (count < 1) return;
@@ -356,7 +480,7 @@ void copy(int from, int to, int first, int last, int stride) {
   if (b.mode == vnf::kReadWrite) {
     int32_t end = count_of(b.fid) + 1;
     vnsdsp_(&b.fid, &end, &ier);
-    REQUIRE(ier == 0);
+    if (!took_effect(to, ier)) return;
   }
   const int32_t f = 1 + first % count, l = last % (count + 1), s = 1 + stride % 3;
   // Unreadable datasets are copied word for word as well; the copy holds
@@ -370,11 +494,13 @@ void copy(int from, int to, int first, int last, int stride) {
   bool all_readable = true;
   for (const Image& i : copied) all_readable = all_readable && i.has_value();
   if (!all_readable) return;  // an unreadable entry's words are not known here
+  for (const Image& i : copied) b.written.insert(*i);
+  const int32_t before = count_of(b.fid);
   vnucpy_(&a.fid, &b.fid, &f, &l, &s, &ier);
-  REQUIRE(ier == 0);
-  for (const Image& i : copied) {
-    b.written.insert(*i);
-    b.dens.push_back(i);
+  if (!took_effect(to, ier)) return;
+  for (size_t i = 0; i < copied.size(); ++i) {
+    b.dens.push_back(copied[i]);
+    b.at.push_back(address_of(b.fid, before + 1 + static_cast<int32_t>(i)));
   }
 }
 
@@ -438,6 +564,7 @@ void damage(int k, Program& in, bool cut) {
   put_bytes(path, bytes);
   m.exact = false;
   m.sound = false;
+  m.required.clear();  // damage may take what a fault left
 }
 
 void check_nothing_left() {
@@ -469,12 +596,15 @@ void close_if_open(int k) {
 // bytes.  Operations: 0 create (file library), 1 create (IDL layer),
 // 2 append, 3 rewrite DEN d, 4 close, 5 open READ, 6 open READ/WRITE,
 // 7 open by the IDL layer, 8 repair, 9 repair by the IDL layer, 10 copy,
-// 11 flip a bit, 12 cut.
+// 11 flip a bit, 12 cut, 13 crash after the next n writes, 14 fail the
+// write after the next n, 15 rewrite DEN d by a longer dataset over the
+// ones after it, then append.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Program in(data, size);
+  fio::set_write_fate_for_tests(life_fate);
   reset_models();
   for (int step = 0; step < kMaxSteps && !in.done(); ++step) {
-    const int op = in.byte() % 13;
+    const int op = in.byte() % 16;
     const int k = in.byte() % kFiles;
     Model& m = models[static_cast<size_t>(k)];
     // LIFE_TRACE=1 shows the program as it runs, to read a finding by.
@@ -525,10 +655,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         copy(k, to, first, last, stride);
         break;
       }
-      default:
+      case 11:
+      case 12:
         close_if_open(k);
         damage(k, in, op == 12);
         break;
+      case 13:
+      case 14: {
+        const int writes = in.byte() % 24;
+        open_for_writing(k);
+        if (fault.file < 0 && m.open && m.mode != vnf::kRead && m.exact)
+          fault = LifeFault{k, writes, op == 13, false};
+        break;
+      }
+      default: {
+        // A longer dataset over DEN d and the ones after it, then an append.
+        const int which = in.byte();
+        DatasetPlan s = plan_from(in), next = plan_from(in);
+        s.type = 6;
+        s.size = 1 + (s.size % 64) * 7;
+        s.full = true;
+        open_for_writing(k);
+        if (m.open && m.mode == vnf::kWrite) {
+          close_if_open(k);
+          open_file(k, vnf::kReadWrite, Via::kLibrary);
+        }
+        replace(k, which, s, true);
+        append(k, next);
+        break;
+      }
     }
   }
   // Close what is open; each file closed whole reopens whole.
@@ -540,6 +695,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vnf_end_(0, nullptr);
   check_nothing_left();
+  REQUIRE(fault.file < 0);
   for (int k = 0; k < kFiles; ++k) std::remove(path_of(k).c_str());
   return 0;
 }

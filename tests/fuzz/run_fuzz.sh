@@ -110,7 +110,9 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 # byte code is in fuzz_vnf_life.cpp).  Its seeds are a few programs of the
 # kind that find faults: a dataset rewritten shorter in place, an append
 # behind leftover words, a flipped bit in a directory followed by an append,
-# a copy between files, a cut file repaired and appended to.
+# a copy between files, a cut file repaired and appended to, a longer
+# replacement over the datasets after it followed by an append, a crash
+# under the writes of an update, a write failing while a new file fills.
 mkdir -p corpus_life seeds_life
 seed() { for h in $2; do printf "\\$(printf "%03o" "0x$h")"; done >"seeds_life/$1"; }
 seed shorter "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 04 00
@@ -123,6 +125,11 @@ seed copy "01 00 02 00 0d 05 01 02 00 09 ff 02 02 00 01 03 03 04 00 00 01 02 01 
   0a 00 01 00 00 01 04 00 04 01"
 seed cut "00 00 02 00 05 09 01 02 00 02 ff 02 02 00 03 09 03 04 00 0c 00 c0 00 08 00 06 00 02
   00 05 03 04 04 00"
+seed longer "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 04 00 0f 00 01 00
+  ff 07 00 05 08 04 00 05 00"
+seed crash "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 04 00 06 00 0d 00 01 03 00 01 06
+  3f 09 0f 00 00 00 ff 07 00 05 08 02 00 05 02 09 04 00 05 00"
+seed fail "00 00 0e 00 02 02 00 0d ff 01 02 00 0d ff 02 02 00 0d ff 03 02 00 05 02 04 04 00 05 00"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \
