@@ -164,9 +164,9 @@ bool remove_entries(int fid, int32_t first, int32_t n) {
     to->type = moved.type;
     to->iatype = moved.iatype;
     for (const EntryText which : {EntryText::kLabel, EntryText::kComment})
-      ok = put_entry_text(*to, which,
-                          std::string_view(texts[static_cast<size_t>(which)].data(),
-                                           text_length(which))) &&
+      ok = put_entry_text(
+               *to, which,
+               std::string_view(texts[static_cast<size_t>(which)].data(), text_length(which))) &&
            ok;
   }
   count -= n;

@@ -163,8 +163,8 @@ constexpr int32_t kSmallestDataset = 19;
 constexpr int32_t kNoLength = -1;
 
 struct Frame {
-  int32_t address = 0;     // its framing word
-  int32_t length = 0;      // its own length, or kNoLength
+  int32_t address = 0;  // its framing word
+  int32_t length = 0;   // its own length, or kNoLength
   int32_t type = 0;
   int32_t header_end = 0;  // the word after its COMMENT (with a length only)
 };
@@ -308,7 +308,7 @@ std::optional<int32_t> next_boundary(int32_t fid, int64_t from, int64_t limit) {
 struct Mends {
   std::vector<std::pair<int32_t, int32_t>> lengths;  // framing word, length
   std::vector<std::pair<int32_t, int32_t>> gaps;     // [from, to)
-  bool entries_changed = false;  // an entry took its frame's length
+  bool entries_changed = false;                      // an entry took its frame's length
   bool any() const { return !lengths.empty() || !gaps.empty() || entries_changed; }
 };
 
@@ -360,8 +360,10 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
             e.tlabel.size(), e.comment.size());
     if (*ier != 0) {
       entries.pop_back();
-      if (*ier == -1) *ier = 0;
-      else whole = false;
+      if (*ier == -1)
+        *ier = 0;
+      else
+        whole = false;
       break;
     }
     // A skip marker may point backwards; a directory that does not move on
@@ -642,9 +644,9 @@ enum class Purpose { kRead, kReadWrite, kRepair };
 
 struct Built {
   bool from_directory = false;
-  bool put_failed = false;      // the open cannot go on
+  bool put_failed = false;  // the open cannot go on
   ScanStop stop = ScanStop::kEndOfData;
-  bool mended = false;          // the directory read needed mending
+  bool mended = false;  // the directory read needed mending
 };
 
 // Builds the in-memory directory of a file just opened (its slot set up,
@@ -705,8 +707,7 @@ Built build_directory(int32_t fid, bool has_directory, int32_t dir_address, bool
         b.eod_address[fid] = std::max(entries_end, start_of_final_fill(fid));
         mends.gaps.emplace_back(entries_end, b.eod_address[fid]);
         // A dataset dropped after its length was noted is not mended.
-        std::erase_if(mends.lengths,
-                      [&](const auto& m) { return m.first >= entries_end; });
+        std::erase_if(mends.lengths, [&](const auto& m) { return m.first >= entries_end; });
         break;
       }
     }
@@ -1003,8 +1004,8 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
   b.dir_flag[fid] = vnf::kFalse;
   b.eod_address[fid] = has_directory ? dir_address - 1 : vnf::kFirstDatasetAddress;
 
-  const vnf::Built built = vnf::build_directory(fid, has_directory, dir_address, true,
-                                                vnf::Purpose::kRepair, ier);
+  const vnf::Built built =
+      vnf::build_directory(fid, has_directory, dir_address, true, vnf::Purpose::kRepair, ier);
   *ier = 0;
   int32_t outcome = 0;
   if (built.from_directory)

@@ -50,11 +50,6 @@ namespace {
 
 using namespace files_test;
 
-int32_t header_directory_address(const std::string& path) {
-  const std::vector<int32_t> w = disk_words(path);
-  return (w[1] * 32768 + w[2]) * 32768 + w[3];
-}
-
 void set_header_directory_address(const std::string& path, int32_t address) {
   int32_t words[3], ier = 0;
   vnul2i_(&address, words, &ier);

@@ -45,11 +45,6 @@ int32_t tell(int32_t fid) {
   return vnutel_(&fid, &ier);
 }
 
-// Header words 1..3 set to -3: the file has no directory and is scanned.
-void void_directory_address(const std::string& path) {
-  for (size_t w = 1; w <= 3; ++w) patch_word(path, w, -3);
-}
-
 std::vector<int32_t> empty_file_words() {
   std::vector<int32_t> w(2048, -2);
   w[0] = -4;

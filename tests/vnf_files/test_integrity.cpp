@@ -22,67 +22,6 @@ namespace {
 
 using namespace files_test;
 
-int32_t header_directory_address(const std::string& path) {
-  const std::vector<int32_t> w = disk_words(path);
-  return (w[1] * 32768 + w[2]) * 32768 + w[3];
-}
-
-// An Int/Float list of integers only, as a program writes one.
-int32_t write_list(int32_t fid, const std::vector<int32_t>& ints, const std::string& comment) {
-  int32_t ier = 0;
-  const int32_t iatype = 3, nint = static_cast<int32_t>(ints.size()), none = 0;
-  const float unused = 0;
-  vnwifl_(&fid, &iatype, "", comment.data(), &nint, &none, &none, ints.data(), &unused, &unused,
-          &ier, 0, comment.size());
-  return ier;
-}
-
-std::vector<int32_t> read_list(int32_t fid, int32_t den, int32_t* ier) {
-  vnsdsp_(&fid, &den, ier);
-  std::vector<int32_t> ints(4096);
-  const int32_t small = 0, cap = static_cast<int32_t>(ints.size()), zero = 0;
-  int32_t nint = 0, nflt = 0, narr = 0, iatype = 0, fexp = 0, arr_exp = 0;
-  float flt = 0, arr = 0;
-  char tlabel[16], comment[64];
-  vnrifl_(&fid, &small, &cap, &zero, &zero, &zero, &nint, &nflt, &narr, &iatype, tlabel, comment,
-          ints.data(), &flt, &fexp, &arr, &arr_exp, ier, sizeof tlabel, sizeof comment);
-  ints.resize(static_cast<size_t>(std::clamp(nint, 0, cap)));
-  return ints;
-}
-
-// Opens the file for reading and checks that it holds exactly `lists`.
-void expect_lists(const std::string& path, const std::vector<std::vector<int32_t>>& lists) {
-  int32_t ier = 0, count = -1;
-  const int32_t fid = open_file(path, vnf::kRead, &ier, &count);
-  ASSERT_GT(fid, 0);
-  ASSERT_EQ(count, static_cast<int32_t>(lists.size()));
-  for (int32_t d = 1; d <= count; ++d) {
-    EXPECT_EQ(read_list(fid, d, &ier), lists[static_cast<size_t>(d - 1)]) << "DEN " << d;
-    EXPECT_EQ(ier, 0);
-    ier = 0;
-  }
-  EXPECT_EQ(close_file(fid), 0);
-}
-
-// A sound file is taken as it is: opened and closed for reading or for
-// reading and writing, and repaired, its bytes stay the same.
-void expect_taken_as_is(const std::string& path, int32_t datasets) {
-  const std::vector<unsigned char> before = disk_bytes(path);
-  for (const int32_t status : {vnf::kRead, vnf::kReadWrite}) {
-    int32_t ier = 0, count = -1;
-    const int32_t fid = open_file(path, status, &ier, &count);
-    ASSERT_GT(fid, 0);
-    EXPECT_EQ(count, datasets);
-    EXPECT_FALSE(vnf::flag(vnf::vnbufm().dir_flag[fid])) << "status " << status;
-    EXPECT_EQ(close_file(fid), 0);
-    EXPECT_EQ(disk_bytes(path), before) << "status " << status;
-  }
-  int32_t count = -1;
-  EXPECT_EQ(repair(path, &count), 0);
-  EXPECT_EQ(count, datasets);
-  EXPECT_EQ(disk_bytes(path), before);
-}
-
 std::vector<int32_t> ints_for(int k, int n) {
   return values_for(k, n);
 }
