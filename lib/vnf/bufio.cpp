@@ -105,6 +105,15 @@ void mark_directory_changed(int fid, int32_t* ier) {
   vnuwbk_(&f, &first, &count, kUnset, ier);
 }
 
+void write_buffer_before_overwrite(int fid, int64_t address, int32_t* ier) {
+  if (*ier != 0 || !valid_fid(fid)) return;
+  auto& b = vnbufm();
+  if (b.access[fid] != kReadWrite || !flag(b.dirty[fid])) return;
+  if (address / kRecordWords + 1 == b.record[fid]) return;
+  write_record(b.unit[fid], b.record[fid], buffer_of(fid), ier);
+  if (*ier == 0) b.dirty[fid] = kFalse;
+}
+
 void WordSource::disk(std::span<DiskWord> dst) {
   std::array<int32_t, kRecordWords> piece;
   for (size_t at = 0; at < dst.size(); at += piece.size()) {
