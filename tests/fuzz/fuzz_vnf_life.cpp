@@ -170,15 +170,16 @@ bool struck(int k) {
 }
 
 // The outcome of an operation's call on file k: without a fault it must
-// succeed; once a write of the file failed, every later write fails, so
-// the call must fail as well; after a crash anything goes.  True when the
+// succeed; once a write of the file failed, every later write fails, so a
+// call that writes must fail as well (positioning need not: it writes only
+// to leave a changed record); after a crash anything goes.  True when the
 // call took effect, for the model to follow.
-bool took_effect(int k, int32_t ier) {
+bool took_effect(int k, int32_t ier, bool writes = true) {
   if (!struck(k)) {
     REQUIRE(ier == 0);
     return true;
   }
-  if (!fault.crash) REQUIRE(ier != 0);
+  if (!fault.crash && writes) REQUIRE(ier != 0);
   return ier == 0;
 }
 
@@ -420,7 +421,7 @@ void append(int k, const DatasetPlan& s) {
   if (m.mode == vnf::kReadWrite) {
     int32_t end = count_of(m.fid) + 1;
     vnsdsp_(&m.fid, &end, &ier);
-    if (!took_effect(k, ier)) return;
+    if (!took_effect(k, ier, false)) return;
   }
   const Words image = image_of(s);
   m.written.insert(image);
@@ -450,7 +451,7 @@ void replace(int k, int which, const DatasetPlan& s, bool overrun = false) {
   REQUIRE(ier == 0);
   const Words image = image_of(s);
   vnsdsp_(&m.fid, &d, &ier);
-  if (!took_effect(k, ier)) return;
+  if (!took_effect(k, ier, false)) return;
   m.written.insert(image);
   if (!took_effect(k, write_dataset(m.fid, s))) return;
   const auto end = static_cast<int64_t>(address) + static_cast<int64_t>(image.size());
@@ -480,7 +481,7 @@ void copy(int from, int to, int first, int last, int stride) {
   if (b.mode == vnf::kReadWrite) {
     int32_t end = count_of(b.fid) + 1;
     vnsdsp_(&b.fid, &end, &ier);
-    if (!took_effect(to, ier)) return;
+    if (!took_effect(to, ier, false)) return;
   }
   const int32_t f = 1 + first % count, l = last % (count + 1), s = 1 + stride % 3;
   // Unreadable datasets are copied word for word as well; the copy holds
