@@ -158,7 +158,6 @@ bool remove_entries(int fid, int32_t first, int32_t n) {
       ok = get_entry_text(*from, which, texts[static_cast<size_t>(which)].data(),
                           text_length(which)) &&
            ok;
-    to = directory_entry(fid, d);
     to->length = moved.length;
     to->address = moved.address;
     to->type = moved.type;

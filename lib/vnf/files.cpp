@@ -169,13 +169,91 @@ struct Frame {
   int32_t header_end = 0;  // the word after its COMMENT (with a length only)
 };
 
+// The words of the data read ahead while the directory check looks at the
+// frames: in address order, through the buffered reader, in chunks of many
+// records, so that a file of many small datasets (many frames to a record)
+// costs few reads and no record is read twice.  The window keeps the words
+// in their disk form (only the few a frame check looks at are converted)
+// and holds the last two chunks read; words before it are read where they
+// lie.
+struct FrameWindow {
+  static constexpr int32_t kChunk = 32 * kRecordWords;
+  std::array<DiskWord, 2 * kChunk> words{};
+  int32_t fid = 0;            // 0: no window
+  int64_t base = 0, end = 0;  // words[0] is word `base`; [base, end) is held
+  int64_t limit = 0;          // no word at or after it is read
+};
+
+// Takes the words of a read in their disk form: whole records as they come
+// from the file, the words of the record buffer converted back.
+struct DiskWordSink final : WordSink {
+  explicit DiskWordSink(DiskWord* p) : next(p) {}
+  void words(std::span<const int32_t> src) override {
+    next = std::transform(src.begin(), src.end(), next, to_disk);
+  }
+  void disk(std::span<const DiskWord> src) override {
+    next = std::copy(src.begin(), src.end(), next);
+  }
+  DiskWord* next;
+};
+
+FrameWindow& frame_window() {
+  static FrameWindow w;
+  return w;
+}
+
+// Reads the data ahead from `from` up to limit for the window's life.
+class ReadAhead {
+ public:
+  ReadAhead(int32_t fid, int64_t from, int64_t limit) {
+    FrameWindow& w = frame_window();
+    w.fid = fid;
+    w.base = w.end = from;
+    w.limit = limit;
+  }
+  ~ReadAhead() { frame_window().fid = 0; }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+};
+
+// The n words at `at` from the window, reading chunks on as far as they
+// reach; false when they are not there to be had (before the window, past
+// its limit, or a read failed, which ends the window).
+bool from_window(int32_t fid, int64_t at, int32_t n, int32_t* out) {
+  FrameWindow& w = frame_window();
+  if (w.fid != fid || at < w.base) return false;
+  while (at + n > w.end && w.end < w.limit) {
+    if (w.end - w.base == 2 * FrameWindow::kChunk) {
+      std::copy(w.words.begin() + FrameWindow::kChunk, w.words.end(), w.words.begin());
+      w.base += FrameWindow::kChunk;
+    }
+    int32_t ier = 0;
+    const auto next = static_cast<int32_t>(w.end);
+    const auto count = static_cast<int32_t>(std::min<int64_t>(
+        {FrameWindow::kChunk, w.limit - w.end, 2 * FrameWindow::kChunk - (w.end - w.base)}));
+    vnusek_(&fid, &next, &ier);
+    DiskWordSink sink(w.words.data() + (w.end - w.base));
+    if (ier == 0) read_words(fid, count, sink, &ier);
+    if (ier != 0) {
+      w.fid = 0;
+      return false;
+    }
+    w.end += count;
+    if (at < w.base) return false;
+  }
+  if (at + n > w.end) return false;
+  std::transform(w.words.begin() + (at - w.base), w.words.begin() + (at - w.base) + n, out,
+                 from_disk);
+  return true;
+}
+
 // Reads the n words at `at` when they all lie below limit (which lies
 // within the file, so that the reads cannot fail).
 bool words_below(int32_t fid, int64_t at, int32_t n, int64_t limit, int32_t* out) {
   if (at < 0 || at + n > limit) return false;
-  // The frames are looked at in address order, and most lie in the record
-  // the buffer holds (READ and READ/WRITE: record *record number*): taken
-  // from there, no record is read twice.
+  if (from_window(fid, at, n, out)) return true;
+  // Most frames lie in the record the buffer holds (READ and READ/WRITE:
+  // record *record number*): taken from there, it is not read again.
   const VnBufm& b = vnbufm();
   const int64_t first = (int64_t{b.record[fid]} - 1) * kRecordWords;
   if (b.access[fid] != kWrite && !flag(b.at_eof[fid]) && at >= first &&
@@ -246,20 +324,25 @@ Landing land_at(int32_t fid, int32_t at, int64_t limit) {
     return l;
   }
   if (w[0] != kFramingWord) return l;
-  std::array<int32_t, 4> head{};  // length (3 words), type
-  if (!words_below(fid, int64_t{framing} + 1, 4, limit, head.data())) return l;
+  // The header after the framing word: length (3 words), type, version,
+  // IATYPE, the RFU words and the TLABEL's word count, in one read where
+  // they lie below limit (a frame without them can only be one without a
+  // length).
+  std::array<int32_t, 17> head{};
+  const bool whole_head = int64_t{framing} + 18 <= limit;
+  if (!words_below(fid, int64_t{framing} + 1, whole_head ? 17 : 4, limit, head.data())) return l;
   Frame f{framing, kNoLength, head[3], 0};
   if (head[0] != kUnsetWord || head[1] != kUnsetWord || head[2] != kUnsetWord) {
     const std::optional<int32_t> length = decode_long(head.data());
-    if (!length || *length < kSmallestDataset) return l;
+    if (!length || *length < kSmallestDataset || !whole_head) return l;
     // The header must lie within the dataset: 17 words, then TLABEL and
     // COMMENT, each a word count and that many words.  A damaged count would
     // make a reader take its strings from the words after the dataset.
     const int64_t end = std::min(int64_t{framing} + *length, limit);
-    int32_t label_words = 0, comment_words = 0;
-    const int64_t label_at = int64_t{framing} + 17;
-    if (!words_below(fid, label_at, 1, end, &label_words) || label_words < 0) return l;
-    const int64_t comment_at = label_at + 1 + label_words;
+    int32_t comment_words = 0;
+    const int32_t label_words = head[16];
+    if (label_words < 0) return l;
+    const int64_t comment_at = int64_t{framing} + 18 + label_words;
     if (!words_below(fid, comment_at, 1, end, &comment_words) || comment_words < 0 ||
         comment_at + 1 + comment_words > end)
       return l;
@@ -312,19 +395,14 @@ struct Mends {
   bool any() const { return !lengths.empty() || !gaps.empty() || entries_changed; }
 };
 
-struct ListedEntry {
-  int32_t type = 0, iatype = 0, length = 0, address = 0;
-  Label tlabel;
-  Comment comment;
-};
-
 // Addresses of the datasets the directory lists whose frames agree with
 // their entries, in file order: where a scan of a damaged file may go on
 // when it meets words it cannot frame.
 using Landmarks = std::vector<int32_t>;
 
 // Reads the directory datasets from dir_address to the end-of-data marker
-// and, when they fit the data, enters them in the in-memory directory.
+// into the in-memory directory, and keeps them when they fit the data (on
+// kFallBack the caller discards them).
 //
 // The directory is taken by what each entry says, not by where the entries
 // lie.  Each listed dataset lies at or after the end of the one before (word
@@ -351,37 +429,42 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
   *old_marker = -1;
   vnusek_(&fid, &dir_address, ier);
   if (*ier != 0) return DirectoryRead::kFallBack;
-  std::vector<ListedEntry> entries;
   bool whole = true;
   int32_t position = dir_address;
   for (;;) {
-    ListedEntry& e = entries.emplace_back();
-    vnrdir_(&fid, &e.type, &e.iatype, e.tlabel.data(), e.comment.data(), &e.length, &e.address, ier,
-            e.tlabel.size(), e.comment.size());
+    int32_t type = 0, iatype = 0, length = 0, address = 0;
+    Label tlabel;
+    Comment comment;
+    vnrdir_(&fid, &type, &iatype, tlabel.data(), comment.data(), &length, &address, ier,
+            tlabel.size(), comment.size());
+    if (*ier == -1) {
+      *ier = 0;
+      break;
+    }
     if (*ier != 0) {
-      entries.pop_back();
-      if (*ier == -1)
-        *ier = 0;
-      else
-        whole = false;
+      whole = false;
       break;
     }
     // A skip marker may point backwards; a directory that does not move on
     // would be read round and round.
     const int32_t after = vnutel_(&fid, ier);
     if (*ier != 0 || after <= position) {
-      entries.pop_back();
       whole = false;
       break;
     }
     position = after;
+    add_found_entry(fid, type, iatype, length, address, tlabel.data(), comment.data(), ier,
+                    tlabel.size(), comment.size());
+    if (*ier != 0) return repair ? DirectoryRead::kFallBack : DirectoryRead::kPutFailed;
   }
   *ier = 0;
 
   // The frames, in address order (the order of the entries of a directory
   // that fits): each record of the data is read once.
+  const int32_t count = vnbufm().dataset_count[fid];
   const int32_t marker = dir_address - 1;
   const int64_t limit = int64_t{marker} + 1;  // the marker is looked at, nothing after it
+  const ReadAhead ahead(fid, kFirstDatasetAddress, count > 0 ? limit : kFirstDatasetAddress);
   // Whether the data go on at `end` where the next listed dataset (or the
   // marker) is: directly or through a skip marker.
   auto goes_on_at = [&](int64_t end, int32_t next) {
@@ -390,18 +473,51 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     const Landing l = land_at(fid, static_cast<int32_t>(end), limit);
     return l.kind != Landing::kNothing && l.target == next;
   };
-  std::vector<int32_t> taken(entries.size(), 0), own_lengths(entries.size(), 0);
+  // The entries are mended as they are checked (a dataset reached through
+  // a skip marker keeps its own address, so that the next one is appended
+  // at its end; a length is the one the data confirm); nothing is written
+  // before the whole directory is found to fit.
+  // The entries whose frames agree are landmarks for the scan of a
+  // directory that does not fit; they are collected from the first entry
+  // found wrong on (those before it are looked at again).
   bool fits = whole;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    ListedEntry& e = entries[i];
-    const int32_t next = i + 1 < entries.size() ? entries[i + 1].address : marker;
-    if (e.address < kFirstDatasetAddress || e.address >= marker || e.length < kSmallestDataset) {
-      fits = false;
+  auto does_not_fit = [&](int32_t den) {
+    if (!fits && den > 1) return;
+    fits = false;
+    for (int32_t k = 1; k < den; ++k) {
+      const DirEntry* v = directory_entry(fid, k);
+      const Landing l = land_at(fid, v->address, limit);
+      if (l.kind == Landing::kFrame && l.frame.length != kNoLength)
+        landmarks->push_back(v->address);
+    }
+  };
+  if (!whole) does_not_fit(1);
+  // The entries in DEN order, a block at a time.
+  DirBlock* block = nullptr;
+  int32_t block_index = -1;
+  auto entry_of = [&](int32_t d) -> DirEntry* {
+    if (block_of(d) != block_index) {
+      block_index = block_of(d);
+      block = find_block(block_index, fid);
+    }
+    return block == nullptr ? nullptr : &block->entries[static_cast<size_t>(slot_of(d) - 1)];
+  };
+  int32_t end = kFirstDatasetAddress;
+  DirEntry* e = count > 0 ? entry_of(1) : nullptr;
+  for (int32_t d = 1; d <= count && e != nullptr; ++d) {
+    DirEntry* following = d < count ? entry_of(d + 1) : nullptr;
+    if (d < count && following == nullptr) return DirectoryRead::kFallBack;
+    const int32_t next = following != nullptr ? following->address : marker;
+    DirEntry& entry = *e;
+    e = following;
+    if (entry.address < kFirstDatasetAddress || entry.address >= marker ||
+        entry.length < kSmallestDataset) {
+      does_not_fit(d);
       continue;
     }
-    const Landing l = land_at(fid, e.address, limit);
-    if (l.kind != Landing::kFrame || l.frame.type != e.type) {
-      fits = false;
+    const Landing l = land_at(fid, entry.address, limit);
+    if (l.kind != Landing::kFrame || l.frame.type != entry.type) {
+      does_not_fit(d);
       continue;
     }
     const int32_t address = l.frame.address, own = l.frame.length;
@@ -410,62 +526,48 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
              goes_on_at(int64_t{address} + length, next);
     };
     int32_t length = 0;
-    if (own == e.length) {
+    if (own == entry.length) {
       length = own;
     } else if (own == kNoLength) {
-      length = repair ? e.length : 0;
-    } else if (confirmed(e.length) && !confirmed(own)) {
-      length = e.length;
-    } else if (confirmed(own) && !confirmed(e.length)) {
+      length = repair ? entry.length : 0;
+    } else if (confirmed(entry.length) && !confirmed(own)) {
+      length = entry.length;
+    } else if (confirmed(own) && !confirmed(entry.length)) {
       length = own;
+      mends->entries_changed = true;
     }
     if (length == 0 || int64_t{address} + length > marker) {
-      fits = false;
+      does_not_fit(d);
       continue;
     }
-    if (own != kNoLength) landmarks->push_back(address);
-    // An entry that reaches its dataset through a skip marker is kept with
-    // the dataset's own address, so that the next dataset is appended at
-    // its end.
-    e.address = address;
-    taken[i] = length;
-    own_lengths[i] = own;
+    if (own != length) mends->lengths.emplace_back(address, length);
+    entry.address = address;
+    entry.length = length;
+    if (!fits) {
+      if (own != kNoLength) landmarks->push_back(address);
+      continue;
+    }
+    // The words between the datasets: a frame leading to this one, or
+    // leftovers that begin with no whole dataset.
+    if (address < end || !(goes_on_at(end, address) || !whole_dataset_at(fid, end, address))) {
+      does_not_fit(d);
+      if (own != kNoLength) landmarks->push_back(address);
+    }
+    end = address + length;
   }
-  std::sort(landmarks->begin(), landmarks->end());
-  landmarks->erase(std::unique(landmarks->begin(), landmarks->end()), landmarks->end());
-  if (!fits) return DirectoryRead::kFallBack;
+  if (fits && !goes_on_at(end, marker) && whole_dataset_at(fid, end, marker))
+    does_not_fit(count + 1);
   // A directory address changed on disk may point at end-of-data fill,
   // which reads as an empty directory: only one that lists something, behind
   // an end-of-data marker, tells where the data end.
   int32_t marker_word = 0;
-  if (!entries.empty() && words_below(fid, marker, 1, dir_address, &marker_word) &&
+  if (whole && count > 0 && words_below(fid, marker, 1, dir_address, &marker_word) &&
       marker_word == kEndOfDataMarker)
     *old_marker = marker;
-
-  // The words between the datasets.
-  auto gap_fits = [&](int32_t from, int32_t to) {
-    return goes_on_at(from, to) || !whole_dataset_at(fid, from, to);
-  };
-  int32_t end = kFirstDatasetAddress;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].address < end || !gap_fits(end, entries[i].address))
-      return DirectoryRead::kFallBack;
-    end = entries[i].address + taken[i];
-  }
-  if (!gap_fits(end, marker)) return DirectoryRead::kFallBack;
-
-  for (size_t i = 0; i < entries.size(); ++i) {
-    ListedEntry& e = entries[i];
-    if (taken[i] != e.length) {
-      e.length = taken[i];
-      mends->entries_changed = true;
-    }
-    if (own_lengths[i] != e.length) mends->lengths.emplace_back(e.address, e.length);
-    add_found_entry(fid, e.type, e.iatype, e.length, e.address, e.tlabel.data(), e.comment.data(),
-                    ier, e.tlabel.size(), e.comment.size());
-    if (*ier != 0) return repair ? DirectoryRead::kFallBack : DirectoryRead::kPutFailed;
-  }
-  return DirectoryRead::kDone;
+  if (fits) return DirectoryRead::kDone;
+  std::sort(landmarks->begin(), landmarks->end());
+  landmarks->erase(std::unique(landmarks->begin(), landmarks->end()), landmarks->end());
+  return DirectoryRead::kFallBack;
 }
 
 enum class ScanStop {

@@ -13,7 +13,9 @@
 //   17..   TLABEL, COMMENT (strings), then the body
 //
 // A dataset holds no absolute address, so it can be copied anywhere.  A
-// reader may meet a skip marker (-5) where a framing word should be.
+// reader may meet a skip marker (-5) where a framing word should be: the
+// library writes one over the words a dataset rewritten in place leaves
+// before the next (dataset_io.h, write_skip_marker).
 #include <algorithm>
 #include <array>
 #include <cstdint>

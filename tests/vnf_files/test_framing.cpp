@@ -78,6 +78,15 @@ void expect_scan_reads(const std::string& path, const Lists& lists) {
   EXPECT_EQ(close_file(fid), 0);
 }
 
+// The file is sound and holds exactly `lists`: it reads so, the open takes
+// its directory as it is and the repair changes nothing, and a scan
+// without the directory reads the same.
+void expect_sound(const std::string& path, const Lists& lists) {
+  expect_values(path, lists);
+  expect_taken_as_is(path, static_cast<int32_t>(lists.size()));
+  expect_scan_reads(path, lists);
+}
+
 Lists lists_of(int n, int size) {
   Lists lists;
   for (int k = 1; k <= n; ++k) lists.push_back(values_for(k, size));
@@ -137,9 +146,7 @@ TEST(ReplaceInPlace, ShorterDatasetFramesTheGapWithASkipMarker) {
     const Entry e = entry(fid, c.den);
     ASSERT_EQ(close_file(fid), 0);
     EXPECT_EQ(words_at(path, e.address + e.length, static_cast<int32_t>(c.skip.size())), c.skip);
-    expect_taken_as_is(path, 3);
-    expect_values(path, lists);
-    expect_scan_reads(path, lists);
+    expect_sound(path, lists);
   }
 }
 
@@ -177,9 +184,7 @@ TEST(ReplaceInPlace, LongerDatasetDropsTheDatasetsItOverwrites) {
     ASSERT_EQ(write_at(fid, count_of(fid) + 1, 8, values_for(8, 5)), 0);
     lists.push_back(values_for(8, 5));
     ASSERT_EQ(close_file(fid), 0);
-    expect_values(path, lists);
-    expect_taken_as_is(path, static_cast<int32_t>(lists.size()));
-    expect_scan_reads(path, lists);
+    expect_sound(path, lists);
   }
 }
 
@@ -206,9 +211,7 @@ TEST(ReplaceInPlace, ReplacementsAndAppendsInOneOpenLeaveASoundFile) {
   put(5, 25, 4);
   ASSERT_EQ(count_of(fid), 5);
   ASSERT_EQ(close_file(fid), 0);
-  expect_values(path, lists);
-  expect_taken_as_is(path, 5);
-  expect_scan_reads(path, lists);
+  expect_sound(path, lists);
 }
 
 // ---- A program that dies after a replacement in place ---------------------
@@ -241,14 +244,15 @@ TEST(Crash, AfterAShorterReplacementEveryWholeDatasetIsKept) {
   after.push_back(values_for(7, 3000));
   expect_values(appended, after);
   expect_values(flushed, after);
-  expect_values(path, after);
-  expect_taken_as_is(path, 7);
+  expect_sound(path, after);
 }
 
-// The header's directory address of a file with a replaced dataset, one bit
-// flipped: the open takes the directory, or refuses the address, or scans
-// the data; every dataset reads as written, and an append goes after them.
-TEST(Crash, HeaderAddressFlipsOnAReplacedFileLoseNothing) {
+// One bit flipped in the directory of a file with a replaced dataset: the
+// header's directory address (every bit), and each word of the directory
+// and the markers around it (one bit a word, in turn): the open takes the
+// directory, or refuses the address, or scans the data; every dataset reads
+// as written, and an append goes after them.
+TEST(Crash, DirectoryFlipsOnAReplacedFileLoseNothing) {
   const std::string good = temp_path("flip-replaced-good.vnf");
   make_file(good, 6, 200);
   Lists lists = lists_of(6, 200);
@@ -258,29 +262,35 @@ TEST(Crash, HeaderAddressFlipsOnAReplacedFileLoseNothing) {
   ASSERT_EQ(write_at(fid, 2, 20, lists[1]), 0);
   ASSERT_EQ(close_file(fid), 0);
   const std::vector<unsigned char> bytes = disk_bytes(good);
+  const std::vector<int32_t> w = disk_words(good);
+  std::vector<std::pair<size_t, int>> flips;
+  for (size_t word = 1; word <= 3; ++word)
+    for (int bit = 0; bit < 15; ++bit) flips.emplace_back(word, bit);
+  const auto dir = static_cast<size_t>(header_directory_address(good));
+  size_t end = dir;
+  while (w[end] != -2) ++end;
+  for (size_t a = dir - 1; a <= end; ++a) flips.emplace_back(a, static_cast<int>(a % 16));
+  Lists with = lists;
+  with.push_back(values_for(7, 9));
   const std::string path = temp_path("flip-replaced.vnf");
-  for (size_t word = 1; word <= 3; ++word) {
-    for (int bit = 0; bit < 15; ++bit) {
-      SCOPED_TRACE("word " + std::to_string(word) + " bit " + std::to_string(bit));
-      std::vector<unsigned char> damaged = bytes;
-      damaged[2 * word + (bit < 8 ? 1 : 0)] ^= static_cast<unsigned char>(1 << (bit % 8));
-      std::filesystem::remove(path);
-      write_bytes(path, damaged);
+  for (const auto& [word, bit] : flips) {
+    SCOPED_TRACE("word " + std::to_string(word) + " bit " + std::to_string(bit));
+    std::vector<unsigned char> damaged = bytes;
+    damaged[2 * word + (bit < 8 ? 1 : 0)] ^= static_cast<unsigned char>(1 << (bit % 8));
+    std::filesystem::remove(path);
+    write_bytes(path, damaged);
+    ier = 0;
+    fid = open_file(path, vnf::kReadWrite, &ier, &count);
+    if (fid <= 0) {
+      EXPECT_LT(repair(path, &count), 0);
       ier = 0;
       fid = open_file(path, vnf::kReadWrite, &ier, &count);
-      if (fid <= 0) {
-        EXPECT_LT(repair(path, &count), 0);
-        ier = 0;
-        fid = open_file(path, vnf::kReadWrite, &ier, &count);
-      }
-      ASSERT_GT(fid, 0);
-      ASSERT_EQ(count, 6);
-      ASSERT_EQ(write_at(fid, 7, 7, values_for(7, 9)), 0);
-      ASSERT_EQ(close_file(fid), 0);
-      Lists with = lists;
-      with.push_back(values_for(7, 9));
-      expect_values(path, with);
     }
+    ASSERT_GT(fid, 0);
+    ASSERT_EQ(count, 6);
+    ASSERT_EQ(write_at(fid, 7, 7, values_for(7, 9)), 0);
+    ASSERT_EQ(close_file(fid), 0);
+    expect_values(path, with);
   }
 }
 
@@ -368,8 +378,7 @@ TEST(LengthMismatch, DamagedFrameLengthTakesTheEntrysAndIsMended) {
           ASSERT_EQ(close_file(fid), 0);
         }
         EXPECT_EQ(frame_length(path, address), length);
-        expect_values(path, lists);
-        expect_taken_as_is(path, static_cast<int32_t>(lists.size()));
+        expect_sound(path, lists);
       }
     }
   }
@@ -462,15 +471,13 @@ TEST(Repair, DamagedLengthBeforeACutKeepsEveryWholeDataset) {
     EXPECT_EQ(repair(path, &count), -2);
     EXPECT_EQ(count, 7);
     EXPECT_EQ(frame_length(path, entries[2].address), entries[2].length);
-    expect_values(path, lists);
-    expect_taken_as_is(path, 7);
+    expect_sound(path, lists);
     fid = open_file(path, vnf::kReadWrite, &ier, &count);
     ASSERT_EQ(write_at(fid, 8, 3, values_for(3, 13)), 0);
     ASSERT_EQ(close_file(fid), 0);
     Lists with = lists;
     with.push_back(values_for(3, 13));
-    expect_values(path, with);
-    expect_taken_as_is(path, 8);
+    expect_sound(path, with);
   }
 }
 
@@ -491,8 +498,7 @@ TEST(Repair, GivenUpDataNeverComeBack) {
   ASSERT_EQ(write_at(fid, 3, 3, values_for(3, 20)), 0);
   EXPECT_EQ(entry(fid, 3).length, entries[2].length);  // it ends where dataset 4 began
   ASSERT_EQ(close_file(fid), 0);
-  expect_values(path, lists_of(3, 20));
-  expect_taken_as_is(path, 3);
+  expect_sound(path, lists_of(3, 20));
 }
 
 // Leftovers at the very start of the data (word 16 on), from an older
@@ -514,9 +520,7 @@ TEST(Repair, LeftoversBeforeTheFirstDatasetAreSteppedOver) {
   EXPECT_EQ(repair(path, &count), -1);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(words_at(path, 16, 4), (std::vector<int32_t>{-5, 0, 0, 30}));
-  expect_values(path, lists_of(2, 10));
-  expect_taken_as_is(path, 2);
-  expect_scan_reads(path, lists_of(2, 10));
+  expect_sound(path, lists_of(2, 10));
 }
 
 // ---- A dataset image in user data -------------------------------------------
@@ -551,9 +555,7 @@ TEST(Phantom, DatasetImageInUserDataIsNeverADataset) {
   ASSERT_EQ(close_file(fid), 0);
   EXPECT_EQ(words_at(path, shorter.address + shorter.length, 1)[0], -5);
   const Lists lists = {values_for(1, 10), values_for(2, kKept), values_for(3, 10)};
-  expect_values(path, lists);
-  expect_taken_as_is(path, 3);
-  expect_scan_reads(path, lists);
+  expect_sound(path, lists);
 }
 
 // ---- Every kind of file the library writes -------------------------------------
@@ -605,9 +607,7 @@ TEST(SoundFiles, EveryKindOfFileIsTakenByItsDirectory) {
       int32_t count = 0;
       ASSERT_EQ(repair(path, &count), -1);
     }
-    expect_taken_as_is(path, static_cast<int32_t>(lists.size()));
-    expect_values(path, lists);
-    expect_scan_reads(path, lists);
+    expect_sound(path, lists);
   }
 }
 
