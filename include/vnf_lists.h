@@ -72,7 +72,11 @@ TIVLO_EXPORT void vnwvtx_(const int32_t* fid, const int32_t* iatype, const char*
  * coordinate capacity / ndim and by the attribute capacity); attribute k is placed at element
  * (k-1)*stride + 1 with stride *att_value_cap in mode 0 and nv in mode 1.  Other modes read no
  * values: *coord_addr gets the word address of the last coordinate array and att_addrs[k] that of
- * attribute k.  Error 2 "Insufficient array dimensions". */
+ * attribute k.  Error 2 "Insufficient array dimensions"; 3 "# coordinates in float array .NE.
+ * ndim*nvert" (version -3: the coordinate array's stored count is not ndim*nvert); 4 "# attribute
+ * values in float array .NE. nvert for k=" k (attribute k's stored count is not nvert).  After
+ * errors 3 and 4 the values delivered are not the dataset's.  In version 1 a coordinate array
+ * holding fewer than nv values is VNRFA3's error 3. */
 TIVLO_EXPORT void vnrvtx_(const int32_t* fid, const int32_t* mode, const int32_t* small,
                           const int32_t* dim_cap, const int32_t* att_cap, const int32_t* coord_cap,
                           const int32_t* att_value_cap, int32_t* ndim, int32_t* natt,

@@ -46,19 +46,22 @@ TIVLO_API void vnmopn_(const int32_t* fid, const int32_t* unit, const int32_t* s
    sign-extended; op 1 writes the low 16 bits of words[2048] as that record.
    A record beyond the end of the file on read: flag -1, no report, words
    unchanged.  Errors: 1 "I/O Error on Read" (words unchanged),
-   2 "I/O Error on Write", 3 "Invalid OPcode". */
+   2 "I/O Error on Write", 3 "Invalid OPcode".  A failed write is the
+   unit's until it is closed: every later write to it fails with error 2
+   without touching the file, and every flush and the close report it. */
 TIVLO_API void vnmio_(const int32_t* op, const int32_t* unit, const int32_t* recno, int32_t* words,
                       int32_t* ier);
 
 /* vnmcls: close *unit, keeping the file.  fid and size are not used.
    Error 1 "Error Closing File" (also when a write to the unit had failed
-   since its last flush). */
+   since it was opened). */
 TIVLO_API void vnmcls_(const int32_t* fid, const int32_t* unit, const int32_t* size, int32_t* ier);
 
 /* vnmflu: push the unit's buffered output to the operating system; in a
    build with TIVLO_COMMIT_ON_FLUSH, also commit it to the disk itself.
-   Error 1 "Machine-Dependent Flush Error" when that fails (a write since the
-   last flush failed, for instance on a full disk, or the commit is refused). */
+   Error 1 "Machine-Dependent Flush Error" when that fails (a write to the
+   unit failed since it was opened, for instance on a full disk, or the
+   commit is refused). */
 TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier);
 
 /* ---- Buffered word I/O on an open file (FID 1..20) ----------------------
@@ -74,7 +77,9 @@ TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier);
    *count words; the at-EOF flag is set),
    6 "Attempt to Write to File Open in READONLY Mode"; and VNMIO's.  After a
    failed record write the record number is that of the record whose write
-   failed, however the whole records were written in runs. */
+   failed, however the whole records were written in runs; every later
+   write, overwrite (vnuwbk) and flush (vnuflu) of the file then fails with
+   VNMIO's error 2 until the close, which reports it too. */
 TIVLO_API void vnusio_(const int32_t* fid, const int32_t* op, const int32_t* count, int32_t* words,
                        int32_t* ier);
 

@@ -105,6 +105,15 @@ void mark_directory_changed(int fid, int32_t* ier) {
   vnuwbk_(&f, &first, &count, kUnset, ier);
 }
 
+void write_buffer_before_overwrite(int fid, int64_t address, int32_t* ier) {
+  if (*ier != 0 || !valid_fid(fid)) return;
+  auto& b = vnbufm();
+  if (b.access[fid] != kReadWrite || !flag(b.dirty[fid])) return;
+  if (address / kRecordWords + 1 == b.record[fid]) return;
+  write_record(b.unit[fid], b.record[fid], buffer_of(fid), ier);
+  if (*ier == 0) b.dirty[fid] = kFalse;
+}
+
 void WordSource::disk(std::span<DiskWord> dst) {
   std::array<int32_t, kRecordWords> piece;
   for (size_t at = 0; at < dst.size(); at += piece.size()) {
@@ -131,9 +140,10 @@ void write_words(int fid, int64_t count, WordSource& source, int32_t* ier) {
   const int32_t mode = b.access[fid];
   if (mode != kWrite && mode != kReadWrite)
     return void(call.fail(6, fid, "Attempt to Write to File Open in READONLY Mode"));
+  const int unit = b.unit[fid];
+  if (refuse_after_lost_write(unit, ier)) return;
 
   const RecordWords buf = buffer_of(fid);
-  const int unit = b.unit[fid];
   const int64_t offset = b.buffer_offset[fid];
   const int64_t end = offset + count;
   source.words(buf.subspan(static_cast<size_t>(offset),
@@ -364,8 +374,8 @@ TIVLO_API void vnuwbk_(const int32_t* fid, const int32_t* address, const int32_t
   const int64_t buffer_record = mode == vnf::kWrite ? int64_t{b.record[f]} + 1 : b.record[f];
   if (*address < 0 || int64_t{*address} + *count > extent)
     return void(call.fail(4, f, "Attempt to Overwrite File Outside Its Extent"));
-
   const int unit = b.unit[f];
+  if (vnf::refuse_after_lost_write(unit, ier)) return;
   auto& patch = vnf::bufio_scratch().overwrite;
   int64_t position = *address;
   const int32_t* src = words;
@@ -403,6 +413,7 @@ TIVLO_API void vnuflu_(const int32_t* fid, int32_t* ier) {
   const int f = *fid;
   const int32_t mode = b.access[f];
   if (mode == vnf::kRead) return void(call.fail(3, f, "Unit in NOT in WRITE mode"));
+  if (vnf::refuse_after_lost_write(b.unit[f], ier)) return;
   const int32_t offset = b.buffer_offset[f];
   const bool at_end_of_data = b.buffer[f][static_cast<size_t>(offset)] == vnf::kEndOfData;
   int32_t target = 0;

@@ -51,6 +51,14 @@ void read_words(int fid, int64_t count, WordSink& sink, int32_t* ier);
 // any other mode.
 void mark_directory_changed(int fid, int32_t* ier);
 
+// A READ/WRITE file whose buffer holds words not yet on disk, about to have
+// word `address` of another record overwritten (vnuwbk writes that record
+// at once): the buffer is written first, so that the overwrite reaches the
+// disk after them.  A length back-filled into a dataset's frame then never
+// lies on disk before the end of the body it frames.  Nothing happens in
+// any other case.
+void write_buffer_before_overwrite(int fid, int64_t address, int32_t* ier);
+
 // The same for words held in an array.
 void write_words(int fid, std::span<const int32_t> words, int32_t* ier);
 void read_words(int fid, std::span<int32_t> words, int32_t* ier);

@@ -217,6 +217,10 @@ TIVLO_API void vnwlds_(const int32_t* fid, const int32_t* dsaddr, int32_t* lengt
   vnul2i_(length, w.data(), ier);
   if (*ier != 0) return;
   const int32_t first = *dsaddr + 1, count = 3;
+  // The body's last words go to disk before the length that frames them: a
+  // crash between the two leaves a frame without a length, never one whose
+  // length claims the old words behind it.
+  vnf::write_buffer_before_overwrite(*fid, first, ier);
   vnuwbk_(fid, &first, &count, w.data(), ier);
 }
 

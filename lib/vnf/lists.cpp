@@ -333,6 +333,11 @@ TIVLO_API void vnrvtx_(const int32_t* fid, const int32_t* mode, const int32_t* s
       vnrfa_(&f, coord_cap, small, &stored, coords, coord_exp, reinterpret_cast<int32_t*>(coords),
              ier);
       if (*ier == 1) *ier = 0;
+      // The count the array holds must be the one the head gives: where it
+      // is not, the dataset is not a vertex list (a damaged type word) and
+      // the coordinates past the stored ones would be the buffer's old words.
+      if (*ier == 0 && stored != int64_t{*ndim} * nvt)
+        call.fail(3, f, fstr::padded("# coordinates in float array .NE. ndim*nvert", 64));
     } else {
       const int32_t one = 1, rows = *ndim, cols = nvt;
       const int32_t ilist[3] = {1, 1, 1}, jlist[3] = {1, nv, 1};
@@ -362,5 +367,9 @@ TIVLO_API void vnrvtx_(const int32_t* fid, const int32_t* mode, const int32_t* s
     float* at = atts + static_cast<int64_t>(k) * stride;
     vnrfa_(&f, &nv, small, &stored, at, &att_exps[k], reinterpret_cast<int32_t*>(at), ier);
     if (*ier == 1) *ier = 0;
+    if (*ier == 0 && stored != nvt)
+      call.fail(4, f,
+                fstr::padded(
+                    "# attribute values in float array .NE. nvert for k=" + ftn::I(k + 1, 2), 64));
   }
 }

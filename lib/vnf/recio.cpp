@@ -31,14 +31,34 @@ namespace {
 
 constexpr size_t kRecordBytes = fio::kRecordBytes;
 
-// The conversion scratch: one record in its disk form.
+// The conversion scratch, one record in its disk form; and the units of
+// the library's range whose file has lost a write since it was connected.
 struct RecioScratch {
   std::array<DiskWord, kRecordWords> disk{};
+  std::array<bool, kLastUnit + 1> write_lost{};
 };
 
 RecioScratch& recio_scratch() {
   static RecioScratch s;
   return s;
+}
+
+// A write that failed is the file's for good: the words it held are not on
+// disk, and a later record written after them would make a file whose
+// frames and directory describe words it does not hold.  Every later write
+// and flush of the unit fails with the same error, and the close reports
+// it; what went out before stays as it was.
+bool write_lost(int unit) {
+  return unit >= 0 && unit <= kLastUnit && recio_scratch().write_lost[unit];
+}
+
+void set_write_lost(int unit, bool lost) {
+  if (unit >= 0 && unit <= kLastUnit) recio_scratch().write_lost[unit] = lost;
+}
+
+void fail_write(Call& call, int unit) {
+  set_write_lost(unit, true);
+  call.fail(2, unit, "I/O Error on Write");
 }
 
 // The run time's open status for the new-file status word ("new", "old",
@@ -105,6 +125,13 @@ void open_file(Call& call, int unit, int status, std::string_view name) {
 
 }  // namespace
 
+bool refuse_after_lost_write(int unit, int32_t* ier) {
+  if (!write_lost(unit)) return false;
+  Call call("VNMIO ", ier);
+  if (!call.blocked()) fail_write(call, unit);
+  return true;
+}
+
 void read_record(int unit, int recno, RecordWords words, int32_t* ier) {
   Call call("VNMIO ", ier);
   if (call.blocked()) return;
@@ -125,9 +152,10 @@ void read_record(int unit, int recno, RecordWords words, int32_t* ier) {
 void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier) {
   Call call("VNMIO ", ier);
   if (call.blocked()) return;
+  if (write_lost(unit)) return fail_write(call, unit);
   auto& disk = recio_scratch().disk;
   for (int i = 0; i < kRecordWords; ++i) disk[i] = to_disk(words[i]);
-  if (!fio::write_record(unit, recno, disk.data())) call.fail(2, unit, "I/O Error on Write");
+  if (!fio::write_record(unit, recno, disk.data())) fail_write(call, unit);
 }
 
 int64_t file_words(int unit) {
@@ -150,6 +178,7 @@ int read_disk_records(int unit, int first, int n, std::span<DiskWord> disk, int3
 int write_disk_records(int unit, int first, int n, std::span<const DiskWord> disk, int32_t* ier) {
   Call call("VNMIO ", ier);
   if (call.blocked()) return 0;
+  if (write_lost(unit)) return fail_write(call, unit), 0;
   if (fio::write_records(unit, first, n, disk.data())) return n;
   // The run failed somewhere: write it again one record at a time, so that
   // the record whose write fails is known whatever the run's length.  The
@@ -160,7 +189,7 @@ int write_disk_records(int unit, int first, int n, std::span<const DiskWord> dis
     ++written;
   // A record that went out only on the second try still leaves the unit
   // marked as failed; the failure is the run's.
-  call.fail(2, unit, "I/O Error on Write");
+  fail_write(call, unit);
   return std::min(written, n - 1);
 }
 
@@ -172,6 +201,8 @@ TIVLO_API void vnmopn_(const int32_t* /*fid*/, const int32_t* unit, const int32_
                        const char* name, int32_t* ier, size_t name_len) {
   Call call("VNMOPN", ier);
   if (call.blocked()) return;
+  // A unit newly connected has lost nothing.
+  if (!fio::connected(*unit)) vnf::set_write_lost(*unit, false);
   try {
     vnf::open_file(call, *unit, *status, fstr::view(name, name_len));
   } catch (...) {
@@ -199,7 +230,9 @@ TIVLO_API void vnmcls_(const int32_t* /*fid*/, const int32_t* unit, const int32_
                        int32_t* ier) {
   Call call("VNMCLS", ier);
   if (call.blocked()) return;
-  if (!fio::close(*unit)) call.fail(1, *unit, "Error Closing File");
+  const bool lost = vnf::write_lost(*unit);
+  vnf::set_write_lost(*unit, false);
+  if (!fio::close(*unit) || lost) call.fail(1, *unit, "Error Closing File");
 }
 
 TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier) {
@@ -207,7 +240,8 @@ TIVLO_API void vnmflu_(const int32_t* unit, int32_t* ier) {
   if (call.blocked()) return;
   // A flush that cannot push the data out (a failed write, a full disk) is
   // an error on every host.
-  if (!fio::flush(*unit)) return void(call.fail(1, *unit, "Machine-Dependent Flush Error"));
+  if (!fio::flush(*unit) || vnf::write_lost(*unit))
+    return void(call.fail(1, *unit, "Machine-Dependent Flush Error"));
   // Where the build asks for it, the data must also reach the disk itself.
   if (TIVLO_COMMIT_ON_FLUSH && !fio::commit(*unit))
     call.fail(1, *unit, "Machine-Dependent Flush Error");

@@ -36,6 +36,13 @@ void read_record(int unit, int recno, RecordWords words, int32_t* ier);
 // Writes the low 16 bits of each word as record recno.
 void write_record(int unit, int recno, ConstRecordWords words, int32_t* ier);
 
+// After a write to the unit failed, every later write to it fails with the
+// same error (vnmio error 2) until the unit is closed, and so do its flushes
+// (vnmflu error 1) and its close (vnmcls error 1).  True, with the error
+// set, when the unit has lost a write: callers that keep words in memory
+// for a later record write ask before they take them.
+bool refuse_after_lost_write(int unit, int32_t* ier);
+
 // Words the unit's file really holds: a short last record counts only as
 // far as its data go (read_record pads it with zeros).
 int64_t file_words(int unit);

@@ -31,6 +31,8 @@ struct Unit {
 
 struct UnitTable {
   std::map<int, Unit> units;
+  // A test's say over the writes to direct-access files (null: none).
+  WriteFate (*write_fate)(int unit, int64_t offset, size_t bytes) = nullptr;
   UnitTable() {
     units[kStdErr] = Unit{Kind::Preconnected, 2, stderr, "stderr", {}, false, false, false};
     units[kStdIn] = Unit{Kind::Preconnected, 0, stdin, "stdin", {}, false, false, false};
@@ -88,6 +90,34 @@ void connect(int unit, Unit& u, const std::string& path) {
       os::close(u.fd);
     throw;
   }
+}
+
+// Writes the bytes at the offset of a direct-access unit's file; false (and
+// the unit marked as failed) when the system refuses.
+bool put_bytes(int unit, Unit& u, const unsigned char* in, size_t bytes, int64_t offset) {
+  if (const auto fate = table().write_fate; fate != nullptr) {
+    switch (fate(unit, offset, bytes)) {
+      case WriteFate::Write:
+        break;
+      case WriteFate::Drop:
+        return true;
+      case WriteFate::Fail:
+        errno = ENOSPC;
+        u.write_failed = true;
+        return false;
+    }
+  }
+  size_t put = 0;
+  while (put < bytes) {
+    int64_t r = os::pwrite(u.fd, in + put, bytes - put, offset + static_cast<int64_t>(put));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      u.write_failed = true;
+      return false;
+    }
+    put += static_cast<size_t>(r);
+  }
+  return true;
 }
 
 }  // namespace
@@ -173,20 +203,9 @@ int64_t read_records(int unit, int64_t recno, int64_t n, void* buffer) {
 bool write_records(int unit, int64_t recno, int64_t n, const void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1 || n < 0) return false;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  const size_t bytes = static_cast<size_t>(n) * u->record_bytes;
   const int64_t offset = (recno - 1) * static_cast<int64_t>(u->record_bytes);
-  size_t put = 0;
-  while (put < bytes) {
-    int64_t r = os::pwrite(u->fd, in + put, bytes - put, offset + static_cast<int64_t>(put));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      u->write_failed = true;
-      return false;
-    }
-    put += static_cast<size_t>(r);
-  }
-  return true;
+  return put_bytes(unit, *u, static_cast<const unsigned char*>(buffer),
+                   static_cast<size_t>(n) * u->record_bytes, offset);
 }
 
 IoStatus read_record(int unit, int64_t recno, void* buffer) {
@@ -213,20 +232,8 @@ IoStatus read_record(int unit, int64_t recno, void* buffer) {
 bool write_record(int unit, int64_t recno, const void* buffer) {
   Unit* u = find(unit);
   if (u == nullptr || u->kind != Kind::Direct || recno < 1) return false;
-  const auto* in = static_cast<const unsigned char*>(buffer);
   const int64_t offset = (recno - 1) * static_cast<int64_t>(u->record_bytes);
-  size_t put = 0;
-  while (put < u->record_bytes) {
-    int64_t n =
-        os::pwrite(u->fd, in + put, u->record_bytes - put, offset + static_cast<int64_t>(put));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      u->write_failed = true;
-      return false;
-    }
-    put += static_cast<size_t>(n);
-  }
-  return true;
+  return put_bytes(unit, *u, static_cast<const unsigned char*>(buffer), u->record_bytes, offset);
 }
 
 int64_t record_count(int unit) {
@@ -369,6 +376,10 @@ bool close(int unit, bool delete_file) {
   if (delete_file && !u->scratch && !u->path.empty()) os::unlink(u->path.c_str());
   table().units.erase(unit);
   return ok;
+}
+
+void set_write_fate_for_tests(WriteFate (*fate)(int unit, int64_t offset, size_t bytes)) {
+  table().write_fate = fate;
 }
 
 void close_all_for_tests() {

@@ -118,4 +118,14 @@ bool close(int unit, bool delete_file = false);
 // Test hook: closes every unit that is not preconnected.
 void close_all_for_tests();
 
+// Test hook under every write to a direct-access file: before the system
+// is asked, `fate` (when not null) is told the unit, the byte offset and
+// the length of the request and says what becomes of it.  Write lets it
+// go to the system; Drop loses it while the caller is told it succeeded,
+// as the writes of a process that has died are lost; Fail refuses it as
+// a full disk would (errno ENOSPC, and the unit's next flush and close
+// report it).  One request is one record, or one run of write_records.
+enum class WriteFate { Write, Drop, Fail };
+void set_write_fate_for_tests(WriteFate (*fate)(int unit, int64_t offset, size_t bytes));
+
 }  // namespace fio

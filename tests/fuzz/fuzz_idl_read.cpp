@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,29 +22,9 @@
 
 #include "lib/vnf/state.h"
 #include "platform/fio/units.h"
+#include "vnf_idl_files.h"
+#include "vnf_idl_settings.h"
 #include "vnf_state.h"
-
-extern "C" {
-void vnf_slopen_(int argc, void** argv);
-void vnf_slcreate_(int argc, void** argv);
-void vnf_sldir_(int argc, void** argv);
-void vnf_slread_(int argc, void** argv);
-void read_slarrays_(int argc, void** argv);
-void vnf_slgethdr_(int argc, void** argv);
-void vnf_slcopy_(int argc, void** argv);
-void vnf_slrepair_(int argc, void** argv);
-void vnf_end_(int argc, void** argv);
-}
-
-// The IDL message service: each line is formatted as IDL would, then dropped.
-extern "C" __attribute__((visibility("default"))) void IDL_Message(int, int, const char* format,
-                                                                   ...) {
-  char line[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-}
 
 namespace {
 

@@ -7,7 +7,11 @@
 // longer or shorter dataset, copy datasets from one open file to another,
 // close, reopen (file library READ or READ/WRITE, or the IDL layer), repair
 // (file library or IDL layer), flip one bit of a closed file or cut it
-// short.  The model keeps, for each DEN, the words of the dataset last
+// short, rewrite DEN d by a longer dataset over the ones after it and then
+// append, and put a fault under an open file's writes: a crash after its
+// next n writes (every later write is dropped, as a process that died
+// would leave the file) or the failure of one write, as on a full disk.
+// The model keeps, for each DEN, the words of the dataset last
 // written there: datasets hold no absolute address, so those words are the
 // same in any file (each is taken from a file of its own, written the same
 // way).  What is checked:
@@ -19,6 +23,10 @@
 //  - a damaged file is refused, or read as the scan finds it: each dataset
 //    it gives is one written to that file, or one that holds a damaged word;
 //    what it gives is the model from then on;
+//  - after a fault, every dataset of the model that lay whole on disk
+//    when the file was let go is found where it lies, by the open or, where
+//    the open refuses the file, by the repair; after a failed write every
+//    later write of the file fails, and so does its close;
 //  - a file opened for reading is never written;
 //  - every write, close and copy of an undamaged file succeeds, and nothing
 //    stays open between inputs.
@@ -27,7 +35,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,30 +51,15 @@
 #include "platform/fio/fstring.h"
 #include "platform/fio/units.h"
 #include "srclib/vnf/file_table.h"
+#include "typed_datasets.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
 #include "vnf_grids.h"
+#include "vnf_idl_files.h"
+#include "vnf_idl_settings.h"
 #include "vnf_lists.h"
 #include "vnf_record.h"
 #include "vnf_state.h"
-
-extern "C" {
-void vnf_slopen_(int argc, void** argv);
-void vnf_slcreate_(int argc, void** argv);
-void vnf_slclose_(int argc, void** argv);
-void vnf_slrepair_(int argc, void** argv);
-void vnf_end_(int argc, void** argv);
-}
-
-// The IDL message service: each line is formatted as IDL would, then dropped.
-extern "C" __attribute__((visibility("default"))) void IDL_Message(int, int, const char* format,
-                                                                   ...) {
-  char line[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
-}
 
 namespace {
 
@@ -80,7 +72,10 @@ namespace {
     }                                                                                  \
   } while (0)
 
-using Words = std::vector<int32_t>;
+using typed_datasets::DatasetPlan;
+using typed_datasets::pad;
+using typed_datasets::Words;
+using typed_datasets::write_dataset;
 // What a DEN must read: the dataset's words, or nothing (its read fails).
 using Image = std::optional<Words>;
 
@@ -105,128 +100,13 @@ void put_bytes(const std::string& path, const std::vector<unsigned char>& bytes)
             static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string pad(const std::string& s, size_t n) {
-  return fstr::padded(s, n);
-}
-
 // ---- Datasets ------------------------------------------------------------
-
-struct DatasetPlan {
-  int type = 6;  // 1..8
-  int size = 1;  // how many values, where the type lets it vary
-  int seed = 0;  // the values
-  bool full = false;
-};
-
-float value(int seed, int i) {
-  return static_cast<float>((seed * 37 + i * 11) % 2001 - 1000) / 8.0f;
-}
-
-// Writes the dataset at the file's current position with the library's
-// writer of its type; the error flag.
-int32_t write_dataset(int32_t fid, const DatasetPlan& s) {
-  int32_t ier = 0;
-  const int32_t precision = s.full ? vnf::kPrecFull : vnf::kPrecReduced;
-  vnsfpr_(&fid, &precision, &ier);
-  if (ier != 0) return ier;
-  const std::string tl = pad("life", 16), cm = pad("dataset " + std::to_string(s.seed), 64);
-  int32_t iatype = s.seed % 100, one = 1, lo = 1, sp[5] = {1, 2, 3, 4, 5};
-  const int n = std::clamp(s.size, 1, 400);
-  std::vector<float> d(static_cast<size_t>(3 * n + 12));
-  for (size_t i = 0; i < d.size(); ++i) d[i] = value(s.seed, static_cast<int>(i));
-  switch (s.type) {
-    case 1: {
-      float x0 = 1, dx = 0.5f, y0 = 0, dy = 1, z0 = -1, dz = 2;
-      int32_t ioff = 1, h1 = 2, h2 = 3, h3 = 2, il[3] = {1, 2, 1}, jl[3] = {1, 3, 1},
-              kl[3] = {1, 2, 1};
-      const std::string xl = pad("X", 16);
-      vnwuf3_(&fid, &iatype, tl.data(), cm.data(), &one, sp, &x0, &dx, &y0, &dy, &z0, &dz,
-              xl.data(), xl.data(), xl.data(), xl.data(), &ioff, &lo, &h1, &h2, &h3, il, jl, kl,
-              d.data(), &ier, 16, 64, 16, 16, 16, 16);
-      break;
-    }
-    case 2: {
-      float x0 = 2, dx = 0.5f;
-      int32_t ioff = 1, h = n, il[3] = {1, n, 1};
-      const std::string xl = pad("time", 16);
-      vnwuf1_(&fid, &iatype, tl.data(), cm.data(), &one, sp, &x0, &dx, xl.data(), xl.data(), &ioff,
-              &lo, &h, il, d.data(), &ier, 16, 64, 16, 16);
-      break;
-    }
-    case 3:
-    case 4: {
-      float xc[2] = {0, 3}, yc[2] = {0, 4}, zc[1] = {7};
-      int32_t off = 1, h1 = 2, h2 = 2, h3 = 1, il[3] = {1, 2, 1}, kl[3] = {1, 1, 1};
-      const std::string lab = pad("L", 16);
-      if (s.type == 3)
-        vnwnf3_(&fid, &iatype, tl.data(), cm.data(), &one, sp, xc, yc, zc, lab.data(), lab.data(),
-                lab.data(), lab.data(), &off, &off, &off, &off, &lo, &h1, &h2, &h3, il, il, kl,
-                d.data(), &ier, 16, 64, 16, 16, 16, 16);
-      else
-        vnwnv3_(&fid, &iatype, tl.data(), cm.data(), &one, sp, xc, yc, zc, lab.data(), lab.data(),
-                lab.data(), lab.data(), &off, &off, &off, &off, &lo, &h1, &h2, &h3, il, il, kl,
-                d.data(), d.data() + 4, d.data() + 8, &ier, 16, 64, 16, 16, 16, 16);
-      break;
-    }
-    case 5: {
-      int32_t ndim = 2, natt = 1, nvert = n, ld = n;
-      const std::string cl = pad("x", 16) + pad("y", 16), al = pad("temp", 16);
-      vnwvtx_(&fid, &iatype, tl.data(), cm.data(), &ndim, &natt, &nvert, sp, cl.data(), al.data(),
-              &ld, d.data(), d.data() + 2 * n, &ier, 16, 64, 16, 16);
-      break;
-    }
-    case 6: {
-      int32_t nint = n, nflt = n % 5, narr = n % 3 == 0 ? 0 : n;
-      std::vector<int32_t> ints(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) ints[static_cast<size_t>(i)] = (s.seed * 13 + i) % 30000;
-      vnwifl_(&fid, &iatype, tl.data(), cm.data(), &nint, &nflt, &narr, ints.data(), d.data(),
-              d.data() + 8, &ier, 16, 64);
-      break;
-    }
-    case 7: {
-      int32_t m = 2, nn = 1, dims[2] = {2, 3}, ld = 6, nsp = 0, spv[1] = {};
-      const std::string ax = pad("u", 16) + pad("v", 16), at = pad("w", 16);
-      vnwngd_(&fid, &iatype, tl.data(), cm.data(), &m, &nn, dims, &ld, &nsp, spv, ax.data(),
-              at.data(), d.data(), d.data() + 5, &ier, 16, 64, 16, 16);
-      break;
-    }
-    default: {
-      float xc[2] = {0, 1}, yc[3] = {2, 3, 4}, zc[1] = {5};
-      int32_t ld = 2, nsp = 2, spv[2] = {42, 43}, off = 1, h1 = 2, h2 = 3, h3 = 1,
-              il[3] = {1, 2, 1}, jl[3] = {1, 3, 1}, kl[3] = {1, 1, 1};
-      const std::string lab = pad("G", 16);
-      vnwng3_(&fid, &iatype, tl.data(), cm.data(), &one, &ld, &nsp, spv, xc, yc, zc, lab.data(),
-              lab.data(), lab.data(), lab.data(), &off, &off, &off, &lo, &h1, &h2, &h3, il, jl, kl,
-              &ier, 16, 64, 16, 16, 16, 16);
-      break;
-    }
-  }
-  return ier;
-}
-
-int32_t decode_long(const int32_t* w) {
-  return (w[0] * 32768 + w[1]) * 32768 + w[2];
-}
 
 // The words of the dataset, written alone into a file of its own.
 Words image_of(const DatasetPlan& s) {
-  const std::string path = path_of(9);
-  std::remove(path.c_str());
-  int32_t ier = 0, status = vnf::kWrite, count = 0;
-  const int32_t fid = vnuopn_(path.data(), &status, &ier, &count, path.size());
-  REQUIRE(fid > 0);
-  REQUIRE(write_dataset(fid, s) == 0);
-  vnucls_(&fid, &ier);
-  REQUIRE(ier == 0);
-  const std::vector<unsigned char> bytes = bytes_of(path);
-  std::vector<int32_t> w(bytes.size() / 2);
-  for (size_t i = 0; i < w.size(); ++i)
-    w[i] = static_cast<int16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-  std::remove(path.c_str());
-  REQUIRE(w.size() > 20 && w[16] == -1);
-  const int32_t length = decode_long(&w[17]);
-  REQUIRE(length > 0 && 16 + static_cast<size_t>(length) <= w.size());
-  return Words(w.begin() + 16, w.begin() + 16 + length);
+  const std::optional<Words> image = typed_datasets::image_of(s, path_of(9));
+  REQUIRE(image.has_value());
+  return *image;
 }
 
 // ---- The model -------------------------------------------------------------
@@ -239,8 +119,10 @@ struct Model {
   Via via = Via::kLibrary;
   int32_t fid = 0, ufid = 0, mode = vnf::kRead;
   std::vector<unsigned char> bytes_at_open;  // of a file opened for reading
-  // What each DEN holds; exact when the model is known to be the file's.
+  // What each DEN holds, and where it starts; exact when the model is
+  // known to be the file's.
   std::vector<Image> dens;
+  std::vector<int64_t> at;
   bool exact = true;
   // Closed by the library with status 0 (or repaired), not damaged since.
   bool sound = false;
@@ -255,11 +137,54 @@ struct Model {
   std::set<Words> written;
   std::set<int64_t> damaged_words;
   int64_t cut_from = std::numeric_limits<int64_t>::max();
+  // After a crash or a failed write: the datasets (address, words) that
+  // were whole on disk when the file was let go.  The next open, or the
+  // repair where the open refuses, must find each where it lies.
+  std::vector<std::pair<int64_t, Words>> required;
 };
 
 std::array<Model, kFiles> models;
 
+// A fault under the writes of one open file, until it is closed: after
+// `writes_left` more writes, every write is dropped (a crash: the process
+// is taken for dead from then on, and what it still does never reaches the
+// disk), or the next one fails, once, as on a full disk.
+struct LifeFault {
+  int file = -1;
+  int writes_left = 0;
+  bool crash = false;
+  bool fired = false;
+};
+LifeFault fault;
+
+fio::WriteFate life_fate(int unit, int64_t /*offset*/, size_t /*bytes*/) {
+  if (fault.file < 0 || fio::name_of(unit) != path_of(fault.file)) return fio::WriteFate::Write;
+  if (fault.fired) return fault.crash ? fio::WriteFate::Drop : fio::WriteFate::Write;
+  if (fault.writes_left-- > 0) return fio::WriteFate::Write;
+  fault.fired = true;
+  return fault.crash ? fio::WriteFate::Drop : fio::WriteFate::Fail;
+}
+
+bool struck(int k) {
+  return fault.file == k && fault.fired;
+}
+
+// The outcome of an operation's call on file k: without a fault it must
+// succeed; once a write of the file failed, every later write fails, so a
+// call that writes must fail as well (positioning need not: it writes only
+// to leave a changed record); after a crash anything goes.  True when the
+// call took effect, for the model to follow.
+bool took_effect(int k, int32_t ier, bool writes = true) {
+  if (!struck(k)) {
+    REQUIRE(ier == 0);
+    return true;
+  }
+  if (!fault.crash && writes) REQUIRE(ier != 0);
+  return ier == 0;
+}
+
 void reset_models() {
+  fault = LifeFault{};
   for (int k = 0; k < kFiles; ++k) {
     models[static_cast<size_t>(k)] = Model{};
     std::remove(path_of(k).c_str());
@@ -290,19 +215,34 @@ int32_t count_of(int32_t fid) {
   return vnf::vnbufm().dataset_count[fid];
 }
 
+int64_t address_of(int32_t fid, int32_t d) {
+  int32_t ier = 0, type = 0, iatype = 0, length = 0, address = 0;
+  char tl[16], cm[64];
+  vndget_(&fid, &d, &type, &iatype, &length, &address, tl, cm, &ier, 16, 64);
+  REQUIRE(ier == 0);
+  return address;
+}
+
 // Checks an open file against its model; a model that is not exact is
 // checked for damage only and then taken from the file.
 void check_open_file(Model& m) {
   const int32_t count = count_of(m.fid);
   if (m.exact) {
     REQUIRE(count == static_cast<int32_t>(m.dens.size()));
-    for (int32_t d = 1; d <= count; ++d) REQUIRE(read_den(m.fid, d) == m.dens[d - 1]);
+    m.at.clear();
+    for (int32_t d = 1; d <= count; ++d) {
+      int64_t address = 0;
+      REQUIRE(read_den(m.fid, d, &address) == m.dens[d - 1]);
+      m.at.push_back(address);
+    }
     return;
   }
   std::vector<Image> found;
+  m.at.clear();
   for (int32_t d = 1; d <= count; ++d) {
     int64_t address = 0;
     Image image = read_den(m.fid, d, &address);
+    m.at.push_back(address);
     if (image && m.written.count(*image) == 0) {
       // Not a dataset written here: it must hold a damaged word, or reach
       // past a cut.
@@ -313,6 +253,14 @@ void check_open_file(Model& m) {
     }
     found.push_back(std::move(image));
   }
+  // What a crash or a failed write left whole is there.
+  for (const auto& [address, words] : m.required) {
+    bool there = false;
+    for (size_t d = 0; d < found.size() && !there; ++d)
+      there = m.at[d] == address && found[d] == words;
+    REQUIRE(there);
+  }
+  m.required.clear();
   m.dens = std::move(found);
   m.exact = true;
 }
@@ -347,6 +295,27 @@ bool open_file(int k, int32_t status, Via via) {
   return true;
 }
 
+// After a crash or a failed write the file is what reached the disk: the
+// datasets of the model that lie whole there are what it must keep.
+void take_what_reached_the_disk(Model& m, int k) {
+  m.required.clear();
+  if (m.exact) {
+    const std::vector<unsigned char> bytes = bytes_of(path_of(k));
+    for (size_t d = 0; d < m.dens.size(); ++d) {
+      if (!m.dens[d]) continue;
+      const Words& w = *m.dens[d];
+      const auto from = static_cast<size_t>(m.at[d]);
+      bool whole = 2 * (from + w.size()) <= bytes.size();
+      for (size_t i = 0; whole && i < w.size(); ++i)
+        whole =
+            static_cast<int16_t>((bytes[2 * (from + i)] << 8) | bytes[2 * (from + i) + 1]) == w[i];
+      if (whole) m.required.emplace_back(m.at[d], w);
+    }
+  }
+  m.exact = false;
+  m.sound = false;
+}
+
 void close_file(int k) {
   Model& m = models[static_cast<size_t>(k)];
   int32_t status = 0;
@@ -356,18 +325,35 @@ void close_file(int k) {
   } else {
     vnucls_(&m.fid, &status);
   }
-  REQUIRE(status == 0);
+  const bool faulted = struck(k);  // perhaps by one of the close's own writes
+  if (fault.file == k) {
+    // A failed write is the close's error too.
+    if (faulted && !fault.crash) REQUIRE(status != 0);
+    fault = LifeFault{};
+  } else {
+    REQUIRE(status == 0);
+  }
   m.open = false;
   if (m.mode == vnf::kRead) {
     REQUIRE(bytes_of(path_of(k)) == m.bytes_at_open);  // never written
+  } else if (faulted) {
+    take_what_reached_the_disk(m, k);
   } else {
     m.sound = m.exact;
   }
 }
 
-// Opens a closed file for reading, checks it and closes it again.
+void repair(int k, Via via);
+
+// Opens a closed file for reading, checks it and closes it again.  A file
+// that a fault left with datasets to keep is repaired when the open
+// refuses it, and the repair must keep them.
 void check_closed_file(int k) {
-  if (open_file(k, vnf::kRead, Via::kLibrary)) close_file(k);
+  if (open_file(k, vnf::kRead, Via::kLibrary)) return close_file(k);
+  Model& m = models[static_cast<size_t>(k)];
+  if (m.required.empty()) return;
+  repair(k, Via::kLibrary);
+  REQUIRE(m.required.empty());
 }
 
 // ---- Operations ----------------------------------------------------------------
@@ -435,15 +421,20 @@ void append(int k, const DatasetPlan& s) {
   if (m.mode == vnf::kReadWrite) {
     int32_t end = count_of(m.fid) + 1;
     vnsdsp_(&m.fid, &end, &ier);
-    REQUIRE(ier == 0);
+    if (!took_effect(k, ier, false)) return;
   }
   const Words image = image_of(s);
-  REQUIRE(write_dataset(m.fid, s) == 0);
   m.written.insert(image);
+  if (!took_effect(k, write_dataset(m.fid, s))) return;
   m.dens.push_back(image);
+  m.at.push_back(address_of(m.fid, count_of(m.fid)));
 }
 
-void replace(int k, int which, const DatasetPlan& s) {
+// A dataset longer than its room is written over the datasets after it
+// that it reaches.  With `overrun` the directory must drop those and the
+// file keep the rest as it is (and the model stays exact); without it, what
+// they hold is the scan's to find once the file is closed.
+void replace(int k, int which, const DatasetPlan& s, bool overrun = false) {
   Model& m = models[static_cast<size_t>(k)];
   const int32_t count = m.open ? count_of(m.fid) : 0;
   if (!m.open || m.mode != vnf::kReadWrite || count < 1 || !m.exact) return;
@@ -460,23 +451,29 @@ void replace(int k, int which, const DatasetPlan& s) {
   REQUIRE(ier == 0);
   const Words image = image_of(s);
   vnsdsp_(&m.fid, &d, &ier);
-  REQUIRE(ier == 0);
-  REQUIRE(write_dataset(m.fid, s) == 0);
+  if (!took_effect(k, ier, false)) return;
   m.written.insert(image);
-  if (static_cast<int64_t>(image.size()) > room) {
-    // Written over the datasets after it: what they hold is the scan's to
-    // find once the file is closed.
+  if (!took_effect(k, write_dataset(m.fid, s))) return;
+  const auto end = static_cast<int64_t>(address) + static_cast<int64_t>(image.size());
+  if (static_cast<int64_t>(image.size()) > room && !overrun) {
     m.exact = false;
-  } else if (m.exact) {
-    m.dens[static_cast<size_t>(d - 1)] = image;
+    return;
   }
+  m.dens[static_cast<size_t>(d - 1)] = image;
+  auto last = static_cast<size_t>(d);
+  while (last < m.dens.size() && m.at[last] < end) ++last;
+  m.dens.erase(m.dens.begin() + d, m.dens.begin() + static_cast<std::ptrdiff_t>(last));
+  m.at.erase(m.at.begin() + d, m.at.begin() + static_cast<std::ptrdiff_t>(last));
+  REQUIRE(count_of(m.fid) == static_cast<int32_t>(m.dens.size()));
 }
 
 void copy(int from, int to, int first, int last, int stride) {
   Model& a = models[static_cast<size_t>(from)];
   Model& b = models[static_cast<size_t>(to)];
+  // A file under a fault is read no more: what it holds on disk is not
+  // what its writes said.
   if (from == to || !a.open || !b.open || a.mode == vnf::kWrite || b.mode == vnf::kRead ||
-      !a.exact || !b.exact)
+      !a.exact || !b.exact || fault.file == from)
     return;
   const int32_t count = count_of(a.fid);
   if (count < 1) return;
@@ -484,7 +481,7 @@ void copy(int from, int to, int first, int last, int stride) {
   if (b.mode == vnf::kReadWrite) {
     int32_t end = count_of(b.fid) + 1;
     vnsdsp_(&b.fid, &end, &ier);
-    REQUIRE(ier == 0);
+    if (!took_effect(to, ier, false)) return;
   }
   const int32_t f = 1 + first % count, l = last % (count + 1), s = 1 + stride % 3;
   // Unreadable datasets are copied word for word as well; the copy holds
@@ -498,11 +495,13 @@ void copy(int from, int to, int first, int last, int stride) {
   bool all_readable = true;
   for (const Image& i : copied) all_readable = all_readable && i.has_value();
   if (!all_readable) return;  // an unreadable entry's words are not known here
+  for (const Image& i : copied) b.written.insert(*i);
+  const int32_t before = count_of(b.fid);
   vnucpy_(&a.fid, &b.fid, &f, &l, &s, &ier);
-  REQUIRE(ier == 0);
-  for (const Image& i : copied) {
-    b.written.insert(*i);
-    b.dens.push_back(i);
+  if (!took_effect(to, ier)) return;
+  for (size_t i = 0; i < copied.size(); ++i) {
+    b.dens.push_back(copied[i]);
+    b.at.push_back(address_of(b.fid, before + 1 + static_cast<int32_t>(i)));
   }
 }
 
@@ -566,6 +565,7 @@ void damage(int k, Program& in, bool cut) {
   put_bytes(path, bytes);
   m.exact = false;
   m.sound = false;
+  m.required.clear();  // damage may take what a fault left
 }
 
 void check_nothing_left() {
@@ -597,12 +597,15 @@ void close_if_open(int k) {
 // bytes.  Operations: 0 create (file library), 1 create (IDL layer),
 // 2 append, 3 rewrite DEN d, 4 close, 5 open READ, 6 open READ/WRITE,
 // 7 open by the IDL layer, 8 repair, 9 repair by the IDL layer, 10 copy,
-// 11 flip a bit, 12 cut.
+// 11 flip a bit, 12 cut, 13 crash after the next n writes, 14 fail the
+// write after the next n, 15 rewrite DEN d by a longer dataset over the
+// ones after it, then append.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Program in(data, size);
+  fio::set_write_fate_for_tests(life_fate);
   reset_models();
   for (int step = 0; step < kMaxSteps && !in.done(); ++step) {
-    const int op = in.byte() % 13;
+    const int op = in.byte() % 16;
     const int k = in.byte() % kFiles;
     Model& m = models[static_cast<size_t>(k)];
     // LIFE_TRACE=1 shows the program as it runs, to read a finding by.
@@ -653,10 +656,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         copy(k, to, first, last, stride);
         break;
       }
-      default:
+      case 11:
+      case 12:
         close_if_open(k);
         damage(k, in, op == 12);
         break;
+      case 13:
+      case 14: {
+        const int writes = in.byte() % 24;
+        open_for_writing(k);
+        if (fault.file < 0 && m.open && m.mode != vnf::kRead && m.exact)
+          fault = LifeFault{k, writes, op == 13, false};
+        break;
+      }
+      default: {
+        // A longer dataset over DEN d and the ones after it, then an append.
+        const int which = in.byte();
+        DatasetPlan s = plan_from(in), next = plan_from(in);
+        s.type = 6;
+        s.size = 1 + (s.size % 64) * 7;
+        s.full = true;
+        open_for_writing(k);
+        if (m.open && m.mode == vnf::kWrite) {
+          close_if_open(k);
+          open_file(k, vnf::kReadWrite, Via::kLibrary);
+        }
+        replace(k, which, s, true);
+        append(k, next);
+        break;
+      }
     }
   }
   // Close what is open; each file closed whole reopens whole.
@@ -668,6 +696,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vnf_end_(0, nullptr);
   check_nothing_left();
+  REQUIRE(fault.file < 0);
   for (int k = 0; k < kFiles; ++k) std::remove(path_of(k).c_str());
   return 0;
 }

@@ -25,7 +25,7 @@ jobs=${JOBS:-$(nproc)}
 mkdir -p "$out/obj" "$out/corpus" "$out/seeds"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
   -fno-sanitize-recover=undefined -ffp-contract=off
-  -I$root/include -I$root"
+  -I$root/include -I$root -I$root/tests/support"
 
 # The file library and what it calls: record engine, directory, name
 # server, state and error reporter, the portable elementary functions, the
@@ -71,15 +71,15 @@ ar rcs "$out/libvnf_fuzz.a" "$out"/obj/*.o
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer "$root/tests/fuzz/fuzz_vnf_open.cpp" "$out/libvnf_fuzz.a" -ldl \
   -o "$out/fuzz_vnf_open"
-# The IDL read path target finds its IDL_Message by name, as the library
-# finds IDL's.
+# The IDL read path target finds the stand-in IDL_Message by name, as the
+# library finds IDL's.
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_idl_read.cpp" \
-  "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_idl_read"
+  "$root/tests/fuzz/idl_message.cpp" "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_idl_read"
 # The file life target drives the IDL layer's open, close and repair too.
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer -rdynamic "$root/tests/fuzz/fuzz_vnf_life.cpp" \
-  "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_vnf_life"
+  "$root/tests/fuzz/idl_message.cpp" "$out/libvnf_fuzz.a" -ldl -o "$out/fuzz_vnf_life"
 # shellcheck disable=SC2086
 $cxx $flags -fsanitize=fuzzer-no-link "$root/tests/fuzz/make_seeds.cpp" "$out/libvnf_fuzz.a" \
   -ldl -o "$out/make_seeds"
@@ -110,7 +110,9 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 # byte code is in fuzz_vnf_life.cpp).  Its seeds are a few programs of the
 # kind that find faults: a dataset rewritten shorter in place, an append
 # behind leftover words, a flipped bit in a directory followed by an append,
-# a copy between files, a cut file repaired and appended to.
+# a copy between files, a cut file repaired and appended to, a longer
+# replacement over the datasets after it followed by an append, a crash
+# under the writes of an update, a write failing while a new file fills.
 mkdir -p corpus_life seeds_life
 seed() { for h in $2; do printf "\\$(printf "%03o" "0x$h")"; done >"seeds_life/$1"; }
 seed shorter "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 04 00
@@ -123,6 +125,11 @@ seed copy "01 00 02 00 0d 05 01 02 00 09 ff 02 02 00 01 03 03 04 00 00 01 02 01 
   0a 00 01 00 00 01 04 00 04 01"
 seed cut "00 00 02 00 05 09 01 02 00 02 ff 02 02 00 03 09 03 04 00 0c 00 c0 00 08 00 06 00 02
   00 05 03 04 04 00"
+seed longer "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 04 00 0f 00 01 00
+  ff 07 00 05 08 04 00 05 00"
+seed crash "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 04 00 06 00 0d 00 01 03 00 01 06
+  3f 09 0f 00 00 00 ff 07 00 05 08 02 00 05 02 09 04 00 05 00"
+seed fail "00 00 0e 00 02 02 00 0d ff 01 02 00 0d ff 02 02 00 0d ff 03 02 00 05 02 04 04 00 05 00"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "idl_recorder.h"
+#include "lib/vnf/state.h"
 #include "platform/fio/fstring.h"
 #include "platform/fio/units.h"
-#include "lib/vnf/state.h"
 #include "srclib/vnf/vnf_data.h"
 #include "vnf_dir.h"
 #include "vnf_files.h"
@@ -70,7 +70,7 @@ TEST(FailedClose, ReleasesTheUserFileId) {
     if (tivlo::vnf_data().ufid[f] == 4) fid = f;
   ASSERT_GT(fid, 0);
   const int32_t unit = vnf::vnbufm().unit[fid];
-  append_dataset(fid, 3000);  // the second record is left for the close
+  append_dataset(fid, 3000);  // the second record, written again by the close
 
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
@@ -86,17 +86,17 @@ TEST(FailedClose, ReleasesTheUserFileId) {
   EXPECT_EQ(vngnof_(&ier), 0);
   EXPECT_FALSE(fio::connected(unit));
 
-  // What reached the disk ends inside the second dataset: the repair keeps
-  // the first, and the file opens again under the same id.
+  // The second dataset reached the disk whole before the close: the repair
+  // keeps both, and the file opens again under the same id.
   vnurep_(file.data(), &ier, &count, file.size());
-  EXPECT_EQ(ier, -2);
-  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ier, -1);
+  EXPECT_EQ(count, 2);
   name = fstr::padded(file, 256);
   ufid = 4;
   vnf_open_(name.data(), &ufid, &count, &status, name.size());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ufid, 4);
-  EXPECT_EQ(count, 1);
+  EXPECT_EQ(count, 2);
   vnf_end_(0, nullptr);
   idl_recorder::clear();
   fs::remove_all(dir);

@@ -576,6 +576,35 @@ TEST_F(DamagedSizes, EmptyUniformGridWithAnAxisLongerThanAnyDataIsRefused) {
   EXPECT_EQ(r.sizes[1], 120000);
 }
 
+// One bit of the UF3 frame's type word (1 -> 5) makes it a vertex list of
+// the older layout, whose head the UF3 body's first words fill with
+// 65,536 vertices: its single coordinate array holds far fewer values than
+// that, so the reader refuses it rather than hand out the words the buffer
+// kept from the dataset read before.
+TEST_F(DamagedSizes, UniformGridReadAsAnOlderVertexListIsRefused) {
+  std::filesystem::copy_file(good_, bad_, std::filesystem::copy_options::overwrite_existing);
+  int32_t ier = 0, for_reading = 0, count = 0, den = kUf3, type = 0, ia = 0, length = 0,
+          address = 0;
+  char t[16], c[64];
+  int32_t fid = vnuopn_(bad_.data(), &for_reading, &ier, &count, bad_.size());
+  vndget_(&fid, &den, &type, &ia, &length, &address, t, c, &ier, 16, 64);
+  vnucls_(&fid, &ier);
+  ASSERT_EQ(ier, 0);
+  ASSERT_EQ(type, 1);
+  const int32_t vertex_list[1] = {5};
+  patch_words(bad_, address + 4, vertex_list);  // -1, the length, then the type
+  open(bad_);
+  ASSERT_EQ(read(kUf1).status, 0);  // leaves its values in the buffer
+  ReadResult r = read(kUf3);
+  EXPECT_EQ(r.status, -6);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines[0], "VNF_READ: Error reading dataset   1 of file " + bad_);
+  EXPECT_EQ(r.type, -9);
+  float untouched[4] = {-1, -1, -1, -1};
+  read_arrays_(untouched, untouched);
+  EXPECT_FLOAT_EQ(untouched[0], -1.0f);
+}
+
 TEST(ReadEntry, WrongCountsChangeNothing) {
   idl_recorder::clear();
   vnf_slread_(28, nullptr);

@@ -1,5 +1,7 @@
 // List, MxN grid and vertex datasets: body layouts word by word, round
 // trips, the capacity rules and the older version -3 layouts.
+#include <fstream>
+
 #include "dataset_fixture.h"
 #include "vnf_grids.h"
 #include "vnf_lists.h"
@@ -147,6 +149,41 @@ TEST_F(DatasetFile, VtxCapacitiesDecideTheVerticesDelivered) {
   vnrfa_(&fid_, &dim, &small, &cnt, back, &e, reinterpret_cast<int32_t*>(back), &ier);
   EXPECT_EQ(cnt, 8);
   EXPECT_FLOAT_EQ(back[7], 115.0f);
+}
+
+// An attribute array that holds fewer values than the head's vertex count
+// (its count word damaged) is refused: the elements it does not fill would
+// come back as the caller's old words.
+TEST_F(DatasetFile, VtxAttributeShorterThanTheVertexCountIsRefused) {
+  create(-6);
+  int32_t iatype = 0, ndim = 1, natt = 2, nvert = 8, sp[5] = {}, ld = 8, ier = 0;
+  std::vector<float> coords(8, 1.0f), atts(16, 2.0f);
+  std::string tl = pad("", 16), cm = pad("", 64), cl = pad("x", 16), al = pad("p", 32);
+  vnwvtx_(&fid_, &iatype, tl.data(), cm.data(), &ndim, &natt, &nvert, sp, cl.data(), al.data(), &ld,
+          coords.data(), atts.data(), &ier, 16, 64, 16, 16);
+  ASSERT_EQ(ier, 0);
+  reread();
+  seek(1);
+  int32_t mode = 2, small = 0, dcap = 1, acap = 2, cc = 100, ac = 100, rnd, rna, rnv, nv, ia,
+          rsp[5], cexp, aexp[2], caddr, aaddr[2];
+  std::vector<float> rc(100, -1), ra(100, -1);
+  char rtl[16], rcm[64], rcl[16], ral[32];
+  vnrvtx_(&fid_, &mode, &small, &dcap, &acap, &cc, &ac, &rnd, &rna, &rnv, &nv, &ia, rtl, rcm, rsp,
+          rcl, ral, rc.data(), &cexp, ra.data(), aexp, &caddr, aaddr, &ier, 16, 64, 16, 16);
+  ASSERT_EQ(ier, 0);
+  close();
+  ASSERT_EQ(words(aaddr[1], 5), (std::vector<int32_t>{-6, 0, 0, 0, 8}));
+  {  // attribute 2 says 5 values
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * (aaddr[1] + 4) + 1);
+    f.put(5);
+  }
+  reopen();
+  seek(1);
+  mode = 1;
+  vnrvtx_(&fid_, &mode, &small, &dcap, &acap, &cc, &ac, &rnd, &rna, &rnv, &nv, &ia, rtl, rcm, rsp,
+          rcl, ral, rc.data(), &cexp, ra.data(), aexp, &caddr, aaddr, &ier, 16, 64, 16, 16);
+  EXPECT_EQ(ier, 4);
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ TEST(FailedClose, ReleasesTheFileForRepairAndReopening) {
   const int32_t unit = vnf::vnbufm().unit[fid];
   int32_t end = count + 1;
   vnsdsp_(&fid, &end, &ier);
-  // Dataset 2 runs into the second record, which only the close writes.
+  // Dataset 2 runs into the second record, which goes to disk before its
+  // length is back-filled; the close must write that record again.
   ASSERT_EQ(append(fid, 1, "", "dataset 2", values_for(2, 3000)), 0);
-  ASSERT_EQ(disk_bytes(path).size(), 4096u);
+  ASSERT_EQ(disk_bytes(path).size(), 8192u);
 
   const int32_t verbose = 6;
   vnsvrb_(&verbose, &ier);
@@ -70,15 +71,16 @@ TEST(FailedClose, ReleasesTheFileForRepairAndReopening) {
   // A second close finds nothing open.
   EXPECT_EQ(close_file(fid), 2);
 
-  // Dataset 2 runs past the end of what reached the disk: the repair keeps
-  // dataset 1, and the file opens again.
-  EXPECT_EQ(repair(path, &count), -2);
-  EXPECT_EQ(count, 1);
+  // Dataset 2 reached the disk whole before the close: the repair keeps
+  // both datasets, and the file opens again.
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 2);
   ier = 0;
   const int32_t again = open_file(path, vnf::kReadWrite, &ier, &count);
   ASSERT_GT(again, 0);
-  EXPECT_EQ(count, 1);
+  EXPECT_EQ(count, 2);
   EXPECT_EQ(read_values(again, 1, &ier), values_for(1, 10));
+  EXPECT_EQ(read_values(again, 2, &ier), values_for(2, 3000));
   EXPECT_EQ(close_file(again), 0);
 }
 

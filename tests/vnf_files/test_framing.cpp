@@ -240,9 +240,9 @@ TEST(Crash, AfterAShorterReplacementEveryWholeDatasetIsKept) {
   ASSERT_EQ(close_file(fid), 0);
 
   expect_values(replaced, before);
-  // The appended dataset's last record is still in the buffer: it is cut.
-  expect_values(appended, after);
+  // The appended dataset's last record went to disk before its length.
   after.push_back(values_for(7, 3000));
+  expect_values(appended, after);
   expect_values(flushed, after);
   expect_sound(path, after);
 }

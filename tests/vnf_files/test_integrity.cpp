@@ -540,10 +540,12 @@ TEST(FailedWrite, RecordNumberStopsAtTheFailedRecord) {
 }
 
 // A 3 MB list written where files may not pass 1 MB fails (the writer
-// leaves it without a length and without an entry); the datasets written
-// whole before and after it are listed by the directory, and the file opens
-// with them.
-TEST(FailedWrite, FileOpensWithTheDatasetsWrittenWhole) {
+// leaves it without a length and without an entry).  The failure is the
+// file's until the close: the list after it fails too, though the file may
+// grow again, and so do the close's writes.  The file ends in the frame the
+// failure cut short, so the open refuses it; the repair keeps the dataset
+// written whole before the failure.
+TEST(FailedWrite, LaterWritesFailAndRepairKeepsTheDatasetsWrittenWhole) {
   const std::string path = temp_path("failed-list.vnf");
   std::filesystem::remove(path);
   int32_t ier = 0;
@@ -552,14 +554,14 @@ TEST(FailedWrite, FileOpensWithTheDatasetsWrittenWhole) {
   std::vector<int32_t> big(1 << 20);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<int32_t>(i % 30000);
   with_file_size_limit(1 << 20, [&] { EXPECT_EQ(write_list(fid, big, "too big"), 2); });
-  ASSERT_EQ(write_list(fid, ints_for(2, 3), "after"), 0);
-  EXPECT_EQ(vnf::vnbufm().dataset_count[fid], 2);
-  EXPECT_EQ(close_file(fid), 1);  // VNMCLS: the unit remembers the failed write
-  expect_lists(path, {ints_for(1, 3), ints_for(2, 3)});
+  EXPECT_EQ(write_list(fid, ints_for(2, 3), "after"), 2);
+  EXPECT_EQ(vnf::vnbufm().dataset_count[fid], 1);
+  EXPECT_EQ(close_file(fid), 2);  // VNMIO: the directory cannot be written either
   int32_t count = -1;
-  EXPECT_EQ(repair(path, &count), 0);
-  EXPECT_EQ(count, 2);
-  expect_lists(path, {ints_for(1, 3), ints_for(2, 3)});
+  EXPECT_LE(open_file(path, vnf::kRead, &ier, &count), 0);
+  EXPECT_EQ(repair(path, &count), -2);
+  EXPECT_EQ(count, 1);
+  expect_lists(path, {ints_for(1, 3)});
 }
 
 }  // namespace
