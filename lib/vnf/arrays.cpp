@@ -562,12 +562,23 @@ TIVLO_API void vnrchr_(const int32_t* fid, char* str, int32_t* delivered, int32_
   int32_t last_second = 0;
   // Every stored word is consumed; characters beyond str_len are dropped.
   vnf::SinkFrom sink([&](std::span<const int32_t> src) {
-    for (const int32_t w : src) {
+    if (src.empty()) return;
+    // The words whose two characters both fit, then the rest one by one.
+    const size_t fit = next < str_len ? std::min(src.size(), (str_len - next) / 2) : 0;
+    if (fit > 0) {
+      char* const out = str + next;  // a local pointer: the stores cannot change it
+      for (size_t i = 0; i < fit; ++i) {
+        out[2 * i] = static_cast<char>((src[i] >> 8) & 0xFF);
+        out[2 * i + 1] = static_cast<char>(src[i] & 0xFF);
+      }
+    }
+    next += 2 * fit;
+    for (const int32_t w : src.subspan(fit)) {
       if (next < str_len) str[next] = static_cast<char>((w >> 8) & 0xFF);
       if (next + 1 < str_len) str[next + 1] = static_cast<char>(w & 0xFF);
-      last_second = w & 0xFF;
       next += 2;
     }
+    last_second = src.back() & 0xFF;
   });
   vnf::read_words(*fid, nw, sink, ier);
   if (*ier != 0) return;

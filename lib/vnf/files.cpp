@@ -173,15 +173,17 @@ struct Frame {
 // frames: in address order, through the buffered reader, in chunks of many
 // records, so that a file of many small datasets (many frames to a record)
 // costs few reads and no record is read twice.  The window keeps the words
-// in their disk form (only the few a frame check looks at are converted)
-// and holds the last two chunks read; words before it are read where they
-// lie.
+// in their disk form (only the few a frame check looks at are converted).
+// Reading on, it keeps the words from the lowest address the check may still
+// look at (at most one chunk of them) and drops those before; words before
+// the window are read where they lie.
 struct FrameWindow {
   static constexpr int32_t kChunk = 32 * kRecordWords;
   std::array<DiskWord, 2 * kChunk> words{};
   int32_t fid = 0;            // 0: no window
   int64_t base = 0, end = 0;  // words[0] is word `base`; [base, end) is held
   int64_t limit = 0;          // no word at or after it is read
+  int64_t keep = 0;           // the words from here on are kept when reading on
 };
 
 // Takes the words of a read in their disk form: whole records as they come
@@ -208,26 +210,31 @@ class ReadAhead {
   ReadAhead(int32_t fid, int64_t from, int64_t limit) {
     FrameWindow& w = frame_window();
     w.fid = fid;
-    w.base = w.end = from;
+    w.base = w.end = w.keep = from;
     w.limit = limit;
   }
   ~ReadAhead() { frame_window().fid = 0; }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
+  // The check looks at no word before `from` any more (but for the
+  // landmarks of a directory that does not fit, read where they lie).
+  void keep_from(int64_t from) { frame_window().keep = from; }
 };
 
-// The n words at `at` from the window, reading chunks on as far as they
-// reach; false when they are not there to be had (before the window, past
-// its limit, or a read failed, which ends the window).
-bool from_window(int32_t fid, int64_t at, int32_t n, int32_t* out) {
-  FrameWindow& w = frame_window();
-  if (w.fid != fid || at < w.base) return false;
-  while (at + n > w.end && w.end < w.limit) {
-    if (w.end - w.base == 2 * FrameWindow::kChunk) {
-      std::copy(w.words.begin() + FrameWindow::kChunk, w.words.end(), w.words.begin());
-      w.base += FrameWindow::kChunk;
+// Reads on from the window's end until it holds the words before `to`.
+bool read_on(FrameWindow& w, int64_t at, int64_t to) {
+  while (to > w.end && w.end < w.limit) {
+    if (w.end - w.base > FrameWindow::kChunk) {
+      // Keep the words from the lowest address still looked at (and `at`),
+      // at most one chunk of them.
+      const int64_t from = std::clamp(std::min(w.keep, at), w.end - FrameWindow::kChunk, w.end);
+      if (from > w.base) {
+        std::copy(w.words.begin() + (from - w.base), w.words.begin() + (w.end - w.base),
+                  w.words.begin());
+        w.base = from;
+      }
     }
-    int32_t ier = 0;
+    int32_t ier = 0, fid = w.fid;
     const auto next = static_cast<int32_t>(w.end);
     const auto count = static_cast<int32_t>(std::min<int64_t>(
         {FrameWindow::kChunk, w.limit - w.end, 2 * FrameWindow::kChunk - (w.end - w.base)}));
@@ -239,9 +246,17 @@ bool from_window(int32_t fid, int64_t at, int32_t n, int32_t* out) {
       return false;
     }
     w.end += count;
-    if (at < w.base) return false;
   }
-  if (at + n > w.end) return false;
+  return true;
+}
+
+// The n words at `at` from the window, reading chunks on as far as they
+// reach; false when they are not there to be had (before the window, past
+// its limit, or a read failed, which ends the window).
+bool from_window(int32_t fid, int64_t at, int32_t n, int32_t* out) {
+  FrameWindow& w = frame_window();
+  if (w.fid != fid || at < w.base) return false;
+  if (at + n > w.end && (!read_on(w, at, at + n) || at < w.base || at + n > w.end)) return false;
   std::transform(w.words.begin() + (at - w.base), w.words.begin() + (at - w.base) + n, out,
                  from_disk);
   return true;
@@ -298,11 +313,18 @@ struct Landing {
 
 Landing land_at(int32_t fid, int32_t at, int64_t limit) {
   Landing l;
-  std::array<int32_t, 4> w{};
-  if (!words_below(fid, at, 1, limit, w.data())) return l;
+  // The words at `at`: a framing word and the first words of its header
+  // (length, type, version, IATYPE, the RFU words and the TLABEL's word
+  // count), in one read where they lie below limit (a frame without them
+  // can only be one without a length), else the one word.
+  std::array<int32_t, 18> w{};
+  const bool whole_at = int64_t{at} + 18 <= limit;
+  if (!words_below(fid, at, whole_at ? 18 : 1, limit, w.data())) return l;
   int32_t framing = at;
+  bool have_head = whole_at;  // w[1..17] hold the header words after the framing word
   if (w[0] == kSkipMarker) {
-    if (!words_below(fid, int64_t{at} + 1, 3, limit, w.data() + 1)) return l;
+    if (!whole_at && !words_below(fid, int64_t{at} + 1, 3, limit, w.data() + 1)) return l;
+    have_head = false;
     if (w[1] >= 0) {
       const std::optional<int32_t> distance = decode_long(w.data() + 1);
       if (!distance || *distance <= 0 || int64_t{at} + *distance >= limit) return l;
@@ -324,16 +346,14 @@ Landing land_at(int32_t fid, int32_t at, int64_t limit) {
     return l;
   }
   if (w[0] != kFramingWord) return l;
-  // The header after the framing word: length (3 words), type, version,
-  // IATYPE, the RFU words and the TLABEL's word count, in one read where
-  // they lie below limit (a frame without them can only be one without a
-  // length).
-  std::array<int32_t, 17> head{};
   const bool whole_head = int64_t{framing} + 18 <= limit;
-  if (!words_below(fid, int64_t{framing} + 1, whole_head ? 17 : 4, limit, head.data())) return l;
+  const int32_t* head = w.data() + 1;
+  if (!have_head &&
+      !words_below(fid, int64_t{framing} + 1, whole_head ? 17 : 4, limit, w.data() + 1))
+    return l;
   Frame f{framing, kNoLength, head[3], 0};
   if (head[0] != kUnsetWord || head[1] != kUnsetWord || head[2] != kUnsetWord) {
-    const std::optional<int32_t> length = decode_long(head.data());
+    const std::optional<int32_t> length = decode_long(head);
     if (!length || *length < kSmallestDataset || !whole_head) return l;
     // The header must lie within the dataset: 17 words, then TLABEL and
     // COMMENT, each a word count and that many words.  A damaged count would
@@ -464,7 +484,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
   const int32_t count = vnbufm().dataset_count[fid];
   const int32_t marker = dir_address - 1;
   const int64_t limit = int64_t{marker} + 1;  // the marker is looked at, nothing after it
-  const ReadAhead ahead(fid, kFirstDatasetAddress, count > 0 ? limit : kFirstDatasetAddress);
+  ReadAhead ahead(fid, kFirstDatasetAddress, count > 0 ? limit : kFirstDatasetAddress);
   // Whether the data go on at `end` where the next listed dataset (or the
   // marker) is: directly or through a skip marker.
   auto goes_on_at = [&](int64_t end, int32_t next) {
@@ -510,6 +530,8 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     const int32_t next = following != nullptr ? following->address : marker;
     DirEntry& entry = *e;
     e = following;
+    // What follows looks at the words from the end of the one before on.
+    ahead.keep_from(std::min(end, entry.address));
     if (entry.address < kFirstDatasetAddress || entry.address >= marker ||
         entry.length < kSmallestDataset) {
       does_not_fit(d);
@@ -555,6 +577,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     }
     end = address + length;
   }
+  ahead.keep_from(end);
   if (fits && !goes_on_at(end, marker) && whole_dataset_at(fid, end, marker))
     does_not_fit(count + 1);
   // A directory address changed on disk may point at end-of-data fill,

@@ -79,15 +79,26 @@ std::string_view type_name(int code) {
   return kTypeNames[static_cast<size_t>(code)];
 }
 
-void trace(std::string_view report_name, bool entry, int32_t ier) noexcept {
-  const int unit = vnerrs().debug_unit;
-  if (unit == kUnitOff) return;
+namespace {
+
+// The trace line itself, apart from trace(): every call of the library
+// passes through trace() twice, and with tracing off (the usual case) it
+// then costs no more than the test of the unit.
+[[gnu::noinline]] void write_trace(int unit, std::string_view report_name, bool entry,
+                                   int32_t ier) noexcept {
   try {
     fio::write_line(unit, " %VNF-" + fstr::padded(report_name, 6) + "-DBG:  " +
                               (entry ? "Entry" : "Exit") + " Error Status = " + ftn::I(ier, 5));
   } catch (...) {
     // A trace line that cannot be built is dropped; the call goes on.
   }
+}
+
+}  // namespace
+
+void trace(std::string_view report_name, bool entry, int32_t ier) noexcept {
+  const int unit = vnerrs().debug_unit;
+  if (unit != kUnitOff) write_trace(unit, report_name, entry, ier);
 }
 
 Call::Call(std::string_view report_name, int32_t* ier) : name_(report_name), ier_(ier) {

@@ -1,8 +1,10 @@
 // Strings, integer and float arrays, and the DO-list forms: exact words on
 // disk, round trips, truncation and errors.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -109,6 +111,29 @@ TEST(Strings, ReadBackTruncatedAndHighCharacters) {
   EXPECT_EQ(stored, 0);
   EXPECT_EQ(std::string(buf, 4), "    ");
   EXPECT_EQ(ier, 0);
+}
+
+// A string longer than a record reaches the reader in pieces; each length
+// of the caller's variable cuts it in a different place (within the first
+// piece or the second, between a word's two characters or after them).
+TEST(Strings, ReadBackAcrossRecords) {
+  std::string text(5001, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('A' + (i * 7) % 26);
+  const size_t lengths[] = {10, 4095, 4096, 4999, 5000, 5001, 5002, 5007};
+  write_then_reopen("strlong.vnf", -3, [&](int32_t* ier) {
+    for (size_t k = 0; k < std::size(lengths); ++k) write_string(text, ier);
+  });
+  for (const size_t n : lengths) {
+    int32_t ier = 0, delivered = 0, stored = 0;
+    const int32_t fid = 2;
+    std::string buf(n, '?');
+    vnrchr_(&fid, buf.data(), &delivered, &stored, &ier, n);
+    const size_t got = std::min(n, text.size());
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(stored, 5001);
+    EXPECT_EQ(delivered, static_cast<int32_t>(got));
+    EXPECT_EQ(buf, text.substr(0, got) + std::string(n - got, ' ')) << n;
+  }
 }
 
 TEST(Strings, Errors) {
