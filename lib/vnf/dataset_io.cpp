@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "lib/vnf/arrays.h"
+#include "lib/vnf/bufio.h"
+#include "lib/vnf/directory.h"
 #include "vnf_dir.h"
 #include "vnf_record.h"
 
@@ -29,6 +31,8 @@ int32_t begin_dataset(int32_t fid, int32_t type, int32_t iatype, int32_t version
 void finish_dataset(int32_t fid, int32_t address, int32_t type, int32_t iatype, Text tlabel,
                     Text comment, int32_t* ier) {
   if (*ier != 0) return;
+  const int32_t end = vnutel_(&fid, ier);
+  frame_gap_after(fid, address, end, ier);
   int32_t length = 0;
   vnwlds_(&fid, &address, &length, ier);
   if (*ier != 0) return;
@@ -43,6 +47,11 @@ void write_skip_marker(int32_t fid, int32_t from, int32_t to, int32_t* ier) {
   const int32_t gap = to - from;
   int32_t n = std::min(gap, 4);
   if (gap >= 4) vnul2i_(&gap, words.data() + 1, ier);
+  // A marker word outside the buffered record goes straight to disk: the
+  // buffered words (the dataset the marker follows) go first, so that the
+  // marker never reaches the disk ahead of the frame it ends.
+  write_buffer_before_overwrite(fid, from, ier);
+  write_buffer_before_overwrite(fid, int64_t{from} + n - 1, ier);
   if (*ier == 0) vnuwbk_(&fid, &from, &n, words.data(), ier);
 }
 

@@ -187,20 +187,46 @@ void drop_last_entry(int fid) {
 using vnf::Call;
 
 namespace vnf {
+
+void frame_gap_after(int32_t fid, int32_t start, int32_t end, int32_t* ier) {
+  if (*ier != 0 || !valid_fid(fid)) return;
+  const VnBufm& b = vnbufm();
+  if (b.access[fid] != kReadWrite) return;
+  // The dataset goes where the current DEN is; the entries after it that
+  // start inside it are written over, and the words up to the first one
+  // that does not (or the end of data) are the gap.
+  int64_t next = b.eod_address[fid];
+  for (int32_t j = b.current_den[fid] + 1; j <= b.dataset_count[fid]; ++j) {
+    const DirEntry* e = directory_entry(fid, j);
+    if (e == nullptr) break;
+    if (e->address < start || e->address >= end) {
+      next = e->address;
+      break;
+    }
+  }
+  if (next > end && next <= b.eod_address[fid])
+    write_skip_marker(fid, end, static_cast<int32_t>(next), ier);
+}
+
 namespace {
 
 // After a writer's dataset (DEN d) in a READ/WRITE file: the datasets it
 // was written over leave the directory, and the words from its end to the
 // next dataset (or the end of data) are framed by a skip marker, so that
 // every word of the data belongs to a frame, with or without the directory.
-// A dataset appended at the end of data leaves no such words.
+// A dataset appended at the end of data leaves no such words.  The library's
+// own writers frame the gap before they back-fill the length (the marker
+// written again here is the same words).
 void frame_what_follows(Call& call, int32_t fid, int32_t d) {
-  int32_t* ier = call.flag();
   VnBufm& b = vnbufm();
   const DirEntry* written = directory_entry(fid, d);
   if (written == nullptr) return;
   const int64_t start = written->address;
   const int64_t end = start + int64_t{written->length};
+  // The gap is framed while the entries written over are still listed.
+  b.current_den[fid] = d;
+  frame_gap_after(fid, static_cast<int32_t>(start), static_cast<int32_t>(end), call.flag());
+  b.current_den[fid] = d + 1;
   int32_t overwritten = 0;
   for (int32_t j = d + 1; j <= b.dataset_count[fid]; ++j) {
     const DirEntry* e = directory_entry(fid, j);
@@ -209,12 +235,6 @@ void frame_what_follows(Call& call, int32_t fid, int32_t d) {
   }
   if (overwritten > 0 && !remove_entries(fid, d + 1, overwritten))
     return (void)call.fail(3, fid, "Error retrieving string from NAME SERVER");
-  int64_t next = b.eod_address[fid];
-  if (d < b.dataset_count[fid]) {
-    if (const DirEntry* e = directory_entry(fid, d + 1)) next = e->address;
-  }
-  if (next > end && next <= b.eod_address[fid])
-    write_skip_marker(fid, static_cast<int32_t>(end), static_cast<int32_t>(next), ier);
 }
 
 // vndput.  A dataset a writer adds or rewrites (changes_file) makes the

@@ -103,6 +103,13 @@ void add_found_entry(int32_t fid, int32_t type, int32_t iatype, int32_t length, 
 // the dataset count drops by n.  False when a text could not be moved.
 bool remove_entries(int fid, int32_t first, int32_t n);
 
+// In a READ/WRITE file, frames with a skip marker the words a dataset being
+// written at the current DEN over [start, end) leaves between its end and
+// the next dataset it does not write over (or the end of data).  Called
+// before the dataset's length is back-filled, so that no length reaches the
+// disk before the framing of the words after it.
+void frame_gap_after(int32_t fid, int32_t start, int32_t end, int32_t* ier);
+
 // Drops the file's last entry: frees its strings and lowers the dataset
 // count by one.
 void drop_last_entry(int fid);

@@ -161,6 +161,8 @@ enum class DirectoryRead { kDone, kFallBack, kPutFailed };
 constexpr int32_t kSmallestDataset = 19;
 // The length of a frame whose length words are still -3, -3, -3.
 constexpr int32_t kNoLength = -1;
+// The type of the directory's datasets.
+constexpr int32_t kDirectoryType = 0;
 
 struct Frame {
   int32_t address = 0;  // its framing word
@@ -650,11 +652,24 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
           next = beyond;
           continue;
         }
-        // Words that frame nothing at all are leftovers; a framing word or
-        // skip marker that leads nowhere stops the walk.
+        // Words that frame nothing at all are leftovers, and so is the frame
+        // of a writer that died before it back-filled the length, with the
+        // words after it; a framing word or skip marker that leads nowhere
+        // stops the walk.
         int32_t w = 0;
-        if (words_below(fid, next, 1, file_end, &w) && w != kFramingWord && w != kSkipMarker) {
-          if (const std::optional<int32_t> q = next_boundary(fid, int64_t{next} + 1, file_end)) {
+        const bool no_length = l.kind == Landing::kFrame;
+        if (no_length ||
+            (words_below(fid, next, 1, file_end, &w) && w != kFramingWord && w != kSkipMarker)) {
+          const std::optional<int32_t> q = next_boundary(fid, int64_t{next} + 1, file_end);
+          // After a lengthless frame the walk goes on only at a whole
+          // dataset (one the dying writer left intact), not at the end of
+          // data, nor at the directory the header pointed to before the
+          // writer voided it.
+          const bool resumes = !no_length || (q && [&] {
+            const Landing at_q = land_at(fid, *q, file_end);
+            return at_q.kind == Landing::kFrame && at_q.frame.type != kDirectoryType;
+          }());
+          if (q && resumes) {
             mends->gaps.emplace_back(next, *q);
             next = *q;
             continue;

@@ -112,7 +112,8 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 # behind leftover words, a flipped bit in a directory followed by an append,
 # a copy between files, a cut file repaired and appended to, a longer
 # replacement over the datasets after it followed by an append, a crash
-# under the writes of an update, a write failing while a new file fills.
+# under the writes of an update, a write failing while a new file fills,
+# and the three below.
 mkdir -p corpus_life seeds_life
 seed() { for h in $2; do printf "\\$(printf "%03o" "0x$h")"; done >"seeds_life/$1"; }
 seed shorter "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 04 00
@@ -130,6 +131,19 @@ seed longer "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 02 00 05 02 04 0
 seed crash "00 00 02 00 05 02 01 02 00 05 02 02 02 00 05 02 03 04 00 06 00 0d 00 01 03 00 01 06
   3f 09 0f 00 00 00 ff 07 00 05 08 02 00 05 02 09 04 00 05 00"
 seed fail "00 00 0e 00 02 02 00 0d ff 01 02 00 0d ff 02 02 00 0d ff 03 02 00 05 02 04 04 00 05 00"
+# Faults just after a replacement's length reached the disk: a shorter one
+# whose skip marker was still buffered, a longer one over the next dataset,
+# a skip marker running into the next record while its dataset's record was
+# still buffered.
+seed marker_after_length "01 00 02 00 00 05 01 ff ff 00 00 05 01 ff ff ff ff ff af ff ff ff ff ff fb ff
+  ff ff ff ff ff ff 00 02 ff ff ff ff ff af ff ff ff ff ff fb ff ff ff ff ff ff ff 00 02 ff ff ff ff
+  ff ff ff e2 e2 e2 00 02 02 00 00 00 00 0d ff"
+seed longer_tail "01 03 fe 00 08 00 00 00 00 02 00 05 12 12 12 12 ff ff ff ff ff ff ff ff 5d fd ff 02
+  13 ee 05 ff ff ff ff ff ff 5d fd ff 02 13 ee 05 ff ff 76 76 76 8a fa 00 04 ff ff ff 76 76 76 8a fa
+  00 04 ff"
+seed marker_next_record "00 59 00 f9 0e b6 03 02 00 0d ff 01 02 00 0d ff 00 00 00 00 00 00 00 0e b6 03
+  02 00 0d ff 01 02 00 0d ff 00 00 00 00 00 00 00 ff 00 ff ff f8 bd 53 00 00 ff c5 02 00 05 04 04 01
+  0e f6 ff fe f6 00 ff ff 2a 10 ff ff ff 03 06"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \

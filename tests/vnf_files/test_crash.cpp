@@ -313,6 +313,40 @@ void make_typed_file(const std::string& path, int seed, int n) {
   EXPECT_EQ(close_file(life.fid), 0);
 }
 
+// Full-precision IFLs (about three words a value); a file of them.
+DatasetPlan ifl(int values, int seed) {
+  return plan(6, values, seed, true);
+}
+
+int64_t words_of(const DatasetPlan& p) {
+  return static_cast<int64_t>(image_of(p).size());
+}
+
+void make_ifls(const std::string& path, int seed, const std::vector<int>& values) {
+  std::filesystem::remove(path);
+  Life life(path);
+  create(life);
+  for (size_t k = 0; k < values.size(); ++k)
+    write(life, ifl(values[k], seed + static_cast<int>(k)));
+  EXPECT_EQ(close_file(life.fid), 0);
+}
+
+// For the file make_ifls(path, 640, {400, 400, 400, 400}) (DEN 4 spans the
+// second and third records): a shorter IFL for DEN 4 and one to append
+// after it that ends one to three words before the second record's end.
+std::pair<DatasetPlan, DatasetPlan> ending_before_record_end() {
+  int64_t den4 = 16;
+  for (int k = 0; k < 3; ++k) den4 += words_of(ifl(400, 640 + k));
+  const int64_t record_end = 2 * int64_t{vnf::kRecordWords};
+  for (int n4 = 60; n4 < 100; ++n4)
+    for (int n5 = 1; n5 < 60; ++n5) {
+      const int64_t end = den4 + words_of(ifl(n4, 650)) + words_of(ifl(n5, 651));
+      if (end >= record_end - 3 && end < record_end) return {ifl(n4, 650), ifl(n5, 651)};
+    }
+  ADD_FAILURE() << "no IFLs end before the record's end";
+  return {ifl(1, 650), ifl(1, 651)};
+}
+
 const Sequence kSequences[] = {
     {"create, every type in both precisions, close", [](const std::string&, const std::string&) {},
      [](Life& life, const std::string&) {
@@ -364,6 +398,47 @@ const Sequence kSequences[] = {
        write(life, plan(8, 1, 531, true));
        close(life);
        close_file(from);
+     }},
+    // The length of a shorter replacement lies in the record before the
+    // skip marker over the words it leaves: the marker reaches the disk
+    // first.
+    {"replace shorter across a record boundary, append, close",
+     [](const std::string& path, const std::string&) {
+       make_ifls(path, 600, {400, 400, 400});
+     },
+     [](Life& life, const std::string&) {
+       open_for_update(life);
+       write(life, ifl(386, 610), 2);
+       write(life, plan(1, 9, 611, true));
+       close(life);
+     }},
+    // A longer replacement over part of the next dataset: that dataset's
+    // tail is framed before the new length reaches the disk.
+    {"replace longer over part of the next dataset, append, close",
+     [](const std::string& path, const std::string&) {
+       make_ifls(path, 620, {400, 300, 400});
+     },
+     [](Life& life, const std::string&) {
+       open_for_update(life);
+       write(life, ifl(400, 630), 2);
+       write(life, plan(1, 9, 631, true));
+       close(life);
+     }},
+    // The last dataset rewritten shorter and an append that ends just
+    // before a record's end: the skip marker after it runs into the next
+    // record, which goes to disk while the append's record is still
+    // buffered.  Then a longer replacement over the new datasets.
+    {"replace the last shorter, append up to a record's end, replace longer, close",
+     [](const std::string& path, const std::string&) {
+       make_ifls(path, 640, {400, 400, 400, 400});
+     },
+     [](Life& life, const std::string&) {
+       const auto [shorter, appended] = ending_before_record_end();
+       open_for_update(life);
+       write(life, shorter, 4);
+       write(life, appended);
+       write(life, ifl(398, 652), 3);
+       close(life);
      }},
 };
 

@@ -481,9 +481,9 @@ TEST(Repair, DamagedLengthBeforeACutKeepsEveryWholeDataset) {
   }
 }
 
-// A repair that gives up the data from an unfinished dataset on (its
-// length never back-filled) frames what it gave up: an append that ends
-// right where the datasets given up began brings none of them back.
+// A repair that meets an unfinished dataset (its length never back-filled)
+// keeps the whole datasets after it and frames the unfinished one's words:
+// an append that ends right where dataset 4 begins brings none of them back.
 TEST(Repair, GivenUpDataNeverComeBack) {
   const std::string path = temp_path("given-up.vnf");
   make_file(path, 6, 20);
@@ -491,14 +491,17 @@ TEST(Repair, GivenUpDataNeverComeBack) {
   for (size_t k = 1; k <= 3; ++k) patch_word(path, static_cast<size_t>(entries[2].address) + k, -3);
   void_directory_address(path);
   int32_t count = 0;
-  EXPECT_EQ(repair(path, &count), -2);
-  EXPECT_EQ(count, 2);
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 5);
+  Lists kept = lists_of(6, 20);
+  kept.erase(kept.begin() + 2);
+  expect_sound(path, kept);
   int32_t ier = 0;
   const int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
-  ASSERT_EQ(write_at(fid, 3, 3, values_for(3, 20)), 0);
-  EXPECT_EQ(entry(fid, 3).length, entries[2].length);  // it ends where dataset 4 began
+  ASSERT_EQ(write_at(fid, 6, 3, values_for(3, 20)), 0);
   ASSERT_EQ(close_file(fid), 0);
-  expect_sound(path, lists_of(3, 20));
+  kept.push_back(values_for(3, 20));
+  expect_sound(path, kept);
 }
 
 // Leftovers at the very start of the data (word 16 on), from an older
