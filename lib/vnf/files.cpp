@@ -225,6 +225,10 @@ class ReadAhead {
 
 // Reads on from the window's end until it holds the words before `to`.
 bool read_on(FrameWindow& w, int64_t at, int64_t to) {
+  // The words between the window's end and both `at` and the lowest
+  // address still looked at (the body of a large dataset, say) are not
+  // needed: the window starts afresh there instead of reading through them.
+  if (const int64_t from = std::min({w.keep, at, w.limit}); from > w.end) w.base = w.end = from;
   while (to > w.end && w.end < w.limit) {
     if (w.end - w.base > FrameWindow::kChunk) {
       // Keep the words from the lowest address still looked at (and `at`),

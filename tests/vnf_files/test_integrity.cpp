@@ -94,6 +94,43 @@ TEST(OpenDirectory, SkipMarkerBeforeADatasetIsSound) {
   }
 }
 
+// Datasets of many records each (two words per value), one of them before a
+// skip marker: the open's look at the frames steps over their bodies, and
+// the directory is sound.  Lengths never back-filled after such a dataset
+// (that of the dataset after it, and its own as the last) come back from
+// the directory in a repair, word for word.
+TEST(OpenDirectory, DatasetsOfManyRecordsAreSteppedOver) {
+  const std::string path = temp_path("large.vnf");
+  std::filesystem::remove(path);
+  const int sizes[] = {10, 100000, 10, 100000};
+  int32_t ier = 0, count = 0;
+  int32_t fid = open_file(path, vnf::kWrite, &ier);
+  for (int k = 1; k <= 4; ++k) {
+    if (k == 3) {
+      std::vector<int32_t> marker = {-5, 0, 0, 40};
+      marker.resize(40, 7);
+      const int32_t op = 1, n = static_cast<int32_t>(marker.size());
+      vnusio_(&fid, &op, &n, marker.data(), &ier);
+    }
+    ASSERT_EQ(append(fid, k, "", "dataset " + std::to_string(k), values_for(k, sizes[k - 1])), 0);
+  }
+  ASSERT_EQ(close_file(fid), 0);
+  expect_taken_as_is(path, 4);
+  fid = open_file(path, vnf::kRead, &ier, &count);
+  ASSERT_EQ(count, 4);
+  for (const int32_t d : {1, 3}) EXPECT_EQ(read_values(fid, d, &ier), values_for(d, 10));
+  EXPECT_EQ(ier, 0);
+  const int32_t a3 = entry(fid, 3).address, a4 = entry(fid, 4).address;
+  EXPECT_EQ(close_file(fid), 0);
+
+  const std::vector<unsigned char> before = disk_bytes(path);
+  for (const int32_t a : {a3, a4})
+    for (int k = 1; k <= 3; ++k) patch_word(path, static_cast<size_t>(a + k), -3);
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(disk_bytes(path), before);
+}
+
 // ---- vndput: an appended entry is always listed at close -----------------
 
 // The append lands below the end of data: behind the leftover tail of the
