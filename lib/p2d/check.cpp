@@ -52,20 +52,6 @@ bool seam_fits(const Problem& p, int32_t a, int32_t b, int32_t d) {
                     seam_at(p.seam_end, p.s, e, a, b), seam_at(p.seam_start, p.s, e, b, a));
 }
 
-// Would the field step refuse column x?
-bool field_refuses(int32_t system, float x) {
-  switch (system) {
-    case 3:
-    case 5:
-    case 6:
-      return x == 0.0f;
-    case 4:
-      return !(std::fabs(std::sin(x)) > 1.0E-25f);
-    default:
-      return false;
-  }
-}
-
 int32_t check_blocks(const Problem& p) {
   if (p.nb < 1) return P2D_NO_BLOCKS;
   if (p.nb > p.s || p.nb > kMaxBlocks) return P2D_TOO_MANY_BLOCKS;
@@ -354,24 +340,6 @@ bool finite_setup(const Problem& p, const TameEps& tame_eps) {
   return true;
 }
 
-// Would the coefficient step refuse a free point of column x, or any free
-// point of row y?  A point is refused when its column or its row is.
-bool refuses_column(int32_t system, float x) {
-  switch (system) {
-    case 3:
-    case 5:
-    case 6:
-      return x == 0.0f;
-    case 4:
-      return x == 0.0f || x == kPiSingle;
-    default:
-      return false;
-  }
-}
-bool refuses_row(int32_t system, float y) {
-  return system == 5 && (y == 0.0f || y == kPiSingle);
-}
-
 // What the map and the source of a row of points say: the smallest and the
 // largest map value, whether any point is free and whether a free point's
 // source is not finite.  Four points to a vector.
@@ -454,11 +422,12 @@ int32_t check_points(const Problem& p) {
       if (r.kmin < 0) return P2D_BAD_TABLE;
       if (r.free_not_finite) bad_value = P2D_BAD_VALUE;
       kmax = std::max(kmax, r.kmax);
-      if (r.any_free && (bad_system || refuses_row(p.system, y[j]))) setup_fails = true;
+      if (r.any_free && (bad_system || singular_row(p.system, y[j]) != 0)) setup_fails = true;
     }
     points += static_cast<int64_t>(mx) * my;
+    // A free point of a column the coefficient step refuses.
     for (int32_t i = 1; i <= mx && !setup_fails; ++i) {
-      if (!refuses_column(p.system, x[i])) continue;
+      if (singular_column(p.system, x[i]) == 0) continue;
       for (int32_t j = 1; j <= my; ++j)
         if (map[at(row, i, j)] == 0) setup_fails = true;
     }
@@ -481,10 +450,12 @@ int32_t check_points(const Problem& p) {
   // The set-up reports its own status for a free point it refuses; only a
   // grid it lets through can reach the field step.
   if (setup_fails) return 0;
-  for (int32_t b = 1; b <= p.nb; ++b) {
-    const float* x = p.x_of(b);
-    for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
-      if (field_refuses(p.system, x[i])) return P2D_SINGULAR_COLUMN;
+  if (!bad_system) {
+    for (int32_t b = 1; b <= p.nb; ++b) {
+      const float* x = p.x_of(b);
+      for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
+        if (field_column(p.system, x[i]).status != 0) return P2D_SINGULAR_COLUMN;
+    }
   }
   // A column too near a pole has infinite coefficients too; it keeps the
   // status that names it.

@@ -189,9 +189,9 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   void* qperbl = isec(st.qperbl);
 
   // The set-up of p2dini_, on the problem checked above.
-  const SetupSections sections{
-      qjoff, coupling, rhs, elimination,     reduced, qphi,  qa1,        qa2,    qb1,   qb2,
-      qc1,   qc2,      eff, &st.shift_scale, qiord,   qjord, &st.nwachs, qperbl, qwachs};
+  const SetupSections sections{qa1,      qa2,   qb1,         qb2,     qc1,   qc2, qjoff,
+                               coupling, rhs,   elimination, reduced, qphi,  eff, &st.shift_scale,
+                               qiord,    qjord, &st.nwachs,  qperbl,  qwachs};
   set_up(problem, eps, source, *unit, *mwachs, unused25, sections, status);
   if (*status != 0) return;
 
