@@ -340,6 +340,19 @@ bool finite_setup(const Problem& p, const TameEps& tame_eps) {
   return true;
 }
 
+using U4 = uint32_t __attribute__((vector_size(16)));
+
+// 1 in the lanes whose value is an infinity or a NaN, 0 in the others: an
+// exponent of all ones carries into the sign bit.
+U4 not_finite_lanes(const U4& u) {
+  return ((u & 0x7f800000u) + 0x00800000u) >> 31;
+}
+uint32_t not_finite_bit(const float* v) {
+  uint32_t u;
+  std::memcpy(&u, v, sizeof u);
+  return ((u & 0x7f800000u) + 0x00800000u) >> 31;
+}
+
 // What the map and the source of a row of points say: the smallest and the
 // largest map value, whether any point is free and whether a free point's
 // source is not finite.  Four points to a vector.
@@ -348,7 +361,6 @@ struct RowScan {
   bool any_free = false, free_not_finite = false;
 };
 RowScan scan_row(const int32_t* map, const float* source, int32_t n) {
-  using U4 = uint32_t __attribute__((vector_size(16)));
   Int4 lo{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
       hi{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
   Int4 free{}, bad{};
@@ -362,7 +374,7 @@ RowScan scan_row(const int32_t* map, const float* source, int32_t n) {
     hi = k > hi ? k : hi;
     const Int4 is_free = k == 0;
     free |= is_free;
-    bad |= is_free & reinterpret_cast<Int4>(((u & 0x7f800000u) + 0x00800000u) >> 31);
+    bad |= is_free & reinterpret_cast<Int4>(not_finite_lanes(u));
   }
   RowScan r;
   r.kmin = INT32_MAX;
@@ -470,21 +482,34 @@ int32_t check_points(const Problem& p) {
 }  // namespace
 
 bool all_finite(const float* v, int64_t count) {
-  using U4 = uint32_t __attribute__((vector_size(16)));
-  // An exponent of all ones carries into the sign bit.
-  auto bad_of = [](const U4& u) { return ((u & 0x7f800000u) + 0x00800000u) >> 31; };
   U4 bad{};
   int64_t k = 0;
   for (; k + 8 <= count; k += 8) {
     U4 u0, u1;
     std::memcpy(&u0, v + k, sizeof u0);
     std::memcpy(&u1, v + k + 4, sizeof u1);
-    bad |= bad_of(u0) | bad_of(u1);
+    bad |= not_finite_lanes(u0) | not_finite_lanes(u1);
+  }
+  for (; k < count; ++k) bad[0] |= not_finite_bit(v + k);
+  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+}
+
+bool narrow_all_finite(float* out, const double* in, int64_t count) {
+  U4 bad{};
+  int64_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Quad d;
+    load(d, in + k);
+    // Each lane rounded as static_cast<float> rounds one value.
+    const Float4 f = __builtin_convertvector(d, Float4);
+    std::memcpy(out + k, &f, sizeof f);
+    U4 u;
+    std::memcpy(&u, &f, sizeof u);
+    bad |= not_finite_lanes(u);
   }
   for (; k < count; ++k) {
-    uint32_t u;
-    std::memcpy(&u, v + k, sizeof u);
-    bad[0] |= ((u & 0x7f800000u) + 0x00800000u) >> 31;
+    out[k] = static_cast<float>(in[k]);
+    bad[0] |= not_finite_bit(out + k);
   }
   return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
 }

@@ -479,6 +479,9 @@ int32_t check_problem(const Problem& p);
 // No value of v[0..count-1] is an infinity or a NaN?  On the bits alone,
 // many values at a time.
 bool all_finite(const float* v, int64_t count);
+// out[k] = in[k] rounded to single precision, k = 0..count-1 (p2dphi_'s
+// copy); then all_finite(out, count), taken in the same pass.
+bool narrow_all_finite(float* out, const double* in, int64_t count);
 
 // --- Set-up ---------------------------------------------------------------------------
 
