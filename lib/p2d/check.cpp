@@ -52,20 +52,6 @@ bool seam_fits(const Problem& p, int32_t a, int32_t b, int32_t d) {
                     seam_at(p.seam_end, p.s, e, a, b), seam_at(p.seam_start, p.s, e, b, a));
 }
 
-// Would the field step refuse column x?
-bool field_refuses(int32_t system, float x) {
-  switch (system) {
-    case 3:
-    case 5:
-    case 6:
-      return x == 0.0f;
-    case 4:
-      return !(std::fabs(std::sin(x)) > 1.0E-25f);
-    default:
-      return false;
-  }
-}
-
 int32_t check_blocks(const Problem& p) {
   if (p.nb < 1) return P2D_NO_BLOCKS;
   if (p.nb > p.s || p.nb > kMaxBlocks) return P2D_TOO_MANY_BLOCKS;
@@ -354,22 +340,17 @@ bool finite_setup(const Problem& p, const TameEps& tame_eps) {
   return true;
 }
 
-// Would the coefficient step refuse a free point of column x, or any free
-// point of row y?  A point is refused when its column or its row is.
-bool refuses_column(int32_t system, float x) {
-  switch (system) {
-    case 3:
-    case 5:
-    case 6:
-      return x == 0.0f;
-    case 4:
-      return x == 0.0f || x == kPiSingle;
-    default:
-      return false;
-  }
+using U4 = uint32_t __attribute__((vector_size(16)));
+
+// 1 in the lanes whose value is an infinity or a NaN, 0 in the others: an
+// exponent of all ones carries into the sign bit.
+U4 not_finite_lanes(const U4& u) {
+  return ((u & 0x7f800000u) + 0x00800000u) >> 31;
 }
-bool refuses_row(int32_t system, float y) {
-  return system == 5 && (y == 0.0f || y == kPiSingle);
+uint32_t not_finite_bit(const float* v) {
+  uint32_t u;
+  std::memcpy(&u, v, sizeof u);
+  return ((u & 0x7f800000u) + 0x00800000u) >> 31;
 }
 
 // What the map and the source of a row of points say: the smallest and the
@@ -380,7 +361,6 @@ struct RowScan {
   bool any_free = false, free_not_finite = false;
 };
 RowScan scan_row(const int32_t* map, const float* source, int32_t n) {
-  using U4 = uint32_t __attribute__((vector_size(16)));
   Int4 lo{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
       hi{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
   Int4 free{}, bad{};
@@ -394,7 +374,7 @@ RowScan scan_row(const int32_t* map, const float* source, int32_t n) {
     hi = k > hi ? k : hi;
     const Int4 is_free = k == 0;
     free |= is_free;
-    bad |= is_free & reinterpret_cast<Int4>(((u & 0x7f800000u) + 0x00800000u) >> 31);
+    bad |= is_free & reinterpret_cast<Int4>(not_finite_lanes(u));
   }
   RowScan r;
   r.kmin = INT32_MAX;
@@ -454,11 +434,12 @@ int32_t check_points(const Problem& p) {
       if (r.kmin < 0) return P2D_BAD_TABLE;
       if (r.free_not_finite) bad_value = P2D_BAD_VALUE;
       kmax = std::max(kmax, r.kmax);
-      if (r.any_free && (bad_system || refuses_row(p.system, y[j]))) setup_fails = true;
+      if (r.any_free && (bad_system || singular_row(p.system, y[j]) != 0)) setup_fails = true;
     }
     points += static_cast<int64_t>(mx) * my;
+    // A free point of a column the coefficient step refuses.
     for (int32_t i = 1; i <= mx && !setup_fails; ++i) {
-      if (!refuses_column(p.system, x[i])) continue;
+      if (singular_column(p.system, x[i]) == 0) continue;
       for (int32_t j = 1; j <= my; ++j)
         if (map[at(row, i, j)] == 0) setup_fails = true;
     }
@@ -481,10 +462,12 @@ int32_t check_points(const Problem& p) {
   // The set-up reports its own status for a free point it refuses; only a
   // grid it lets through can reach the field step.
   if (setup_fails) return 0;
-  for (int32_t b = 1; b <= p.nb; ++b) {
-    const float* x = p.x_of(b);
-    for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
-      if (field_refuses(p.system, x[i])) return P2D_SINGULAR_COLUMN;
+  if (!bad_system) {
+    for (int32_t b = 1; b <= p.nb; ++b) {
+      const float* x = p.x_of(b);
+      for (int32_t i = 1; i <= p.mx[b - 1]; ++i)
+        if (field_column(p.system, x[i]).status != 0) return P2D_SINGULAR_COLUMN;
+    }
   }
   // A column too near a pole has infinite coefficients too; it keeps the
   // status that names it.
@@ -499,21 +482,34 @@ int32_t check_points(const Problem& p) {
 }  // namespace
 
 bool all_finite(const float* v, int64_t count) {
-  using U4 = uint32_t __attribute__((vector_size(16)));
-  // An exponent of all ones carries into the sign bit.
-  auto bad_of = [](const U4& u) { return ((u & 0x7f800000u) + 0x00800000u) >> 31; };
   U4 bad{};
   int64_t k = 0;
   for (; k + 8 <= count; k += 8) {
     U4 u0, u1;
     std::memcpy(&u0, v + k, sizeof u0);
     std::memcpy(&u1, v + k + 4, sizeof u1);
-    bad |= bad_of(u0) | bad_of(u1);
+    bad |= not_finite_lanes(u0) | not_finite_lanes(u1);
+  }
+  for (; k < count; ++k) bad[0] |= not_finite_bit(v + k);
+  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+}
+
+bool narrow_all_finite(float* out, const double* in, int64_t count) {
+  U4 bad{};
+  int64_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Quad d;
+    load(d, in + k);
+    // Each lane rounded as static_cast<float> rounds one value.
+    const Float4 f = __builtin_convertvector(d, Float4);
+    std::memcpy(out + k, &f, sizeof f);
+    U4 u;
+    std::memcpy(&u, &f, sizeof u);
+    bad |= not_finite_lanes(u);
   }
   for (; k < count; ++k) {
-    uint32_t u;
-    std::memcpy(&u, v + k, sizeof u);
-    bad[0] |= ((u & 0x7f800000u) + 0x00800000u) >> 31;
+    out[k] = static_cast<float>(in[k]);
+    bad[0] |= not_finite_bit(out + k);
   }
   return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
 }

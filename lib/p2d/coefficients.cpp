@@ -148,23 +148,6 @@ Faces cell_faces(int32_t system, const Cell& c, float e_mm, float e_pm, float e_
   return f;
 }
 
-// The singularity tests of a free point; 0 when it passes.
-int32_t singular(int32_t system, float x, float y) {
-  switch (system) {
-    case 3:
-      return x == 0.0f ? P2D_R_ZERO_POLAR : 0;
-    case 4:
-      return (x == 0.0f || x == kPiSingle) ? P2D_SIN_ZERO : 0;
-    case 5:
-      if (x == 0.0f) return P2D_R_ZERO_SPHERE;
-      return (y == 0.0f || y == kPiSingle) ? P2D_SIN_ZERO : 0;
-    case 6:
-      return x == 0.0f ? P2D_R_ZERO_SPHERE : 0;
-    default:
-      return 0;
-  }
-}
-
 void write_report(std::string_view name, int32_t unit, int32_t system, int32_t status) {
   const std::string prefix = std::string(name) + ": ";
   if (status == P2D_BAD_SYSTEM) {
@@ -250,7 +233,8 @@ void block_coefficients(std::string_view name, bool per_cell, const int32_t* map
       if (system < 1 || system > kSystems) {
         *status = P2D_BAD_SYSTEM;
       } else {
-        *status = singular(system, x[i], y[j]);
+        *status = singular_column(system, x[i]);
+        if (*status == 0) *status = singular_row(system, y[j]);
       }
       if (*status != 0) {
         report(name, unit, system, *status);

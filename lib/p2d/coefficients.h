@@ -7,7 +7,30 @@
 
 #include <cstdint>
 
+#include "lib/p2d/solver.h"
+#include "p2d.h"
+
 namespace p2d {
+
+// The status with which the coefficient step refuses a free point of
+// column x, and one of row y, of a system in 1..6 (0: it passes).  A point
+// is refused when its column or its row is, the column looked at first.
+inline int32_t singular_column(int32_t system, float x) {
+  switch (system) {
+    case 3:
+      return x == 0.0f ? P2D_R_ZERO_POLAR : 0;
+    case 4:
+      return (x == 0.0f || x == kPiSingle) ? P2D_SIN_ZERO : 0;
+    case 5:
+    case 6:
+      return x == 0.0f ? P2D_R_ZERO_SPHERE : 0;
+    default:
+      return 0;
+  }
+}
+inline int32_t singular_row(int32_t system, float y) {
+  return system == 5 && (y == 0.0f || y == kPiSingle) ? P2D_SIN_ZERO : 0;
+}
 
 // Coefficients of free point (i, j) of a block: the neighbour weights at
 // i+1, i-1, j+1, j-1, and with one permittivity per cell the point's

@@ -122,7 +122,7 @@ TIVLO_API int32_t p2dr8o_(const void* address) {
 }
 
 TIVLO_API void p2dphi_(float* out, const double* in, const int32_t* count) {
-  for (int32_t k = 0; k < *count; ++k) out[k] = static_cast<float>(in[k]);
+  narrow_all_finite(out, in, *count);
 }
 
 TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
@@ -189,9 +189,9 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   void* qperbl = isec(st.qperbl);
 
   // The set-up of p2dini_, on the problem checked above.
-  const SetupSections sections{
-      qjoff, coupling, rhs, elimination,     reduced, qphi,  qa1,        qa2,    qb1,   qb2,
-      qc1,   qc2,      eff, &st.shift_scale, qiord,   qjord, &st.nwachs, qperbl, qwachs};
+  const SetupSections sections{qa1,      qa2,   qb1,         qb2,     qc1,   qc2, qjoff,
+                               coupling, rhs,   elimination, reduced, qphi,  eff, &st.shift_scale,
+                               qiord,    qjord, &st.nwachs,  qperbl,  qwachs};
   set_up(problem, eps, source, *unit, *mwachs, unused25, sections, status);
   if (*status != 0) return;
 
@@ -244,15 +244,15 @@ TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_
   }
 #endif
 
-  const int32_t m = static_cast<int32_t>(st.m);
-  p2dphi_(phi, qphi, &m);
+  // p2dphi_'s copy, which also tells whether every potential is finite.
+  const bool phi_finite = narrow_all_finite(phi, qphi, st.m);
   *status = st.iertmp;
   // Finite input can still overflow: a source or a grid whose potential
   // exceeds the single range comes out as infinities, which the change
   // test meets as readily as any other value.
   // Every point of the three arrays is looked at first, many at a time;
   // only when one is not finite are the block points sought out.
-  if (all_finite(phi, st.m) && all_finite(field1, st.m) && all_finite(field2, st.m)) return;
+  if (phi_finite && all_finite(field1, st.m) && all_finite(field2, st.m)) return;
   if (const NotFinite bad = first_not_finite(*nb, mx, my, off, field1, field2, phi);
       bad.point >= 0) {
     warn_not_finite(*unit, bad);

@@ -19,7 +19,48 @@ void singular_lines(int32_t unit, const char* first, const char* second, int32_t
   put_line(unit, ftn::ListLine().str("        system = ").i(system).text());
 }
 
+// The warning of a column that field_column refuses.
+void refuse_column(int32_t unit, int32_t system, int32_t status) {
+  if (unit < 0) return;
+  if (status == P2D_BAD_SYSTEM) {
+    put_line(unit, ftn::ListLine().str("p2dfld: Invalid coordinate system: ").i(system).text());
+  } else if (status == P2D_SIN_ZERO) {
+    warn([&] {
+      singular_lines(unit, "p2dfld: Warning -- sin(theta) = 0", " singularity is not implemented",
+                     system);
+    });
+  } else {
+    warn([&] {
+      singular_lines(unit, "p2dfld: Warning -- r = 0 ", "singularity is not implemented", system);
+    });
+  }
+}
+
 }  // namespace
+
+namespace p2d {
+
+ColumnFactor field_column(int32_t system, float x) {
+  switch (system) {
+    case 1:
+    case 2:
+      return {1.0f, 0};
+    case 3:
+    case 5:
+    case 6:
+      if (x == 0.0f) return {0.0f, system == 3 ? P2D_R_ZERO_POLAR : P2D_R_ZERO_SPHERE};
+      return {1.0f / x, 0};
+    case 4: {
+      const float sn = std::sin(x);
+      if (!(std::fabs(sn) > 1.0E-25f)) return {0.0f, P2D_SIN_ZERO};
+      return {1.0f / sn, 0};
+    }
+    default:
+      return {0.0f, P2D_BAD_SYSTEM};
+  }
+}
+
+}  // namespace p2d
 
 TIVLO_API void p2dfld_(const int32_t* block, const int32_t* /*map*/, const float* dx,
                        const float* dy, const int32_t* mx, const int32_t* my,
@@ -38,39 +79,13 @@ TIVLO_API void p2dfld_(const int32_t* block, const int32_t* /*map*/, const float
   for (int32_t i = 1; i <= nx; ++i) {
     field2[at(row, i, 0)] = 0.0f;
     field2[at(row, i, ny)] = 0.0f;
-    // Metric factor of the second direction, single precision.
-    float f = 1.0f;
-    const int32_t sys = *system;
-    if (sys == 3 || sys == 5 || sys == 6) {
-      if (x[i] == 0.0f) {
-        *status = sys == 3 ? P2D_R_ZERO_POLAR : P2D_R_ZERO_SPHERE;
-        if (*unit >= 0)
-          warn([&] {
-            singular_lines(*unit, "p2dfld: Warning -- r = 0 ", "singularity is not implemented",
-                           sys);
-          });
-        return;
-      }
-      f = 1.0f / x[i];
-    } else if (sys == 4) {
-      const float sn = std::sin(x[i]);
-      if (!(std::fabs(sn) > 1.0E-25f)) {
-        *status = P2D_SIN_ZERO;
-        if (*unit >= 0)
-          warn([&] {
-            singular_lines(*unit, "p2dfld: Warning -- sin(theta) = 0",
-                           " singularity is not implemented", sys);
-          });
-        return;
-      }
-      f = 1.0f / sn;
-    } else if (sys != 1 && sys != 2) {
-      *status = P2D_BAD_SYSTEM;
-      if (*unit >= 0)
-        put_line(*unit, ftn::ListLine().str("p2dfld: Invalid coordinate system: ").i(sys).text());
+    const ColumnFactor column = field_column(*system, x[i]);
+    if (column.status != 0) {
+      refuse_column(*unit, *system, column.status);
+      *status = column.status;
       return;
     }
-    const double fd = f;
+    const double fd = column.f;
     for (int32_t j = 1; j <= ny - 1; ++j)
       field2[at(row, i, j)] = static_cast<float>(
           0.0 - (phi[at(row, i, j + 1)] - phi[at(row, i, j)]) * fd / static_cast<double>(dy[j]));

@@ -21,13 +21,8 @@ namespace p2d {
 namespace {
 
 // Everything one pass needs, gathered from the by-reference arguments.
-struct Sweep {
-  double* qa1;
-  double* qa2;
-  double* qb1;
-  double* qb2;
-  double* qc1;
-  double* qc2;
+// Its first six members are the coefficient sections.
+struct Sweep : CoefficientSections {
   const int32_t* conn;
   const int32_t* seam_start;
   const int32_t* seam_end;

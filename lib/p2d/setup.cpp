@@ -423,8 +423,8 @@ TIVLO_API void p2dini_(const int32_t* conn, const int32_t* seam_start, const int
                   *eps_mode, eps,        source,   potentials};
   *status = check_problem(p);
   if (*status != 0) return;
-  const SetupSections w{qjoff, coupling, rhs, elimination, reduced, phi,           qa1,
-                        qa2,   qb1,      qb2, qc1,         qc2,     effective_eps, shift_scale,
-                        qiord, qjord,    j,   qperbl,      qwachs};
+  const SetupSections w{qa1,      qa2,   qb1,         qb2,     qc1,   qc2,           qjoff,
+                        coupling, rhs,   elimination, reduced, phi,   effective_eps, shift_scale,
+                        qiord,    qjord, j,           qperbl,  qwachs};
   set_up(p, eps, source, *unit, *mwachs, unused25, w, status);
 }

@@ -408,6 +408,32 @@ void warn(Write&& write) noexcept {
   }
 }
 
+// --- Work sections --------------------------------------------------------------
+
+// The coefficient sections, each at the first point: per direction the
+// coupling to the next line (qa), the diagonal (qb) and the coupling to the
+// line before (qc).
+struct CoefficientSections {
+  double* qa1;
+  double* qa2;
+  double* qb1;
+  double* qb2;
+  double* qc1;
+  double* qc2;
+};
+
+// --- The field step ----------------------------------------------------------------
+
+// What the field step applies to column x of a block: the second
+// direction's metric factor (1/x in systems 3, 5 and 6, 1/sin x in system 4,
+// 1 in systems 1 and 2), formed in single precision, or the status with
+// which it refuses the column (a pole, or a system outside 1..6).
+struct ColumnFactor {
+  float f;
+  int32_t status;
+};
+ColumnFactor field_column(int32_t system, float x);
+
 // --- Problem check --------------------------------------------------------------
 
 // Everything the solver reads from its caller to lay out the blocks.
@@ -453,23 +479,21 @@ int32_t check_problem(const Problem& p);
 // No value of v[0..count-1] is an infinity or a NaN?  On the bits alone,
 // many values at a time.
 bool all_finite(const float* v, int64_t count);
+// out[k] = in[k] rounded to single precision, k = 0..count-1 (p2dphi_'s
+// copy); then all_finite(out, count), taken in the same pass.
+bool narrow_all_finite(float* out, const double* in, int64_t count);
 
 // --- Set-up ---------------------------------------------------------------------------
 
-// The work sections the set-up fills (p2dini_'s, in its order).
-struct SetupSections {
+// The work sections the set-up fills: the coefficients, then the others
+// in p2dini_'s order.
+struct SetupSections : CoefficientSections {
   void* qjoff;
   double* coupling;
   double* rhs;
   double* elimination;
   double* reduced;
   double* phi;
-  double* qa1;
-  double* qa2;
-  double* qb1;
-  double* qb2;
-  double* qc1;
-  double* qc2;
   double* effective;
   double* shift_scale;
   void* qiord;

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "grid.h"
@@ -247,6 +250,66 @@ TEST(Field, PolarColumnOnTheAxisFailsEvenWhenAllElectrodes) {
   EXPECT_EQ(status, -2);
   EXPECT_EQ(e1[4], 0.0f);   // field1 is complete
   EXPECT_EQ(e2[4], 99.0f);  // field2 stops at the failing column
+}
+
+// Every column the field step refuses, with its status and warning; the
+// columns before it are complete.
+TEST(Field, RefusedColumnsGiveTheirStatusAndWarning) {
+  const std::string r_zero = " p2dfld: Warning -- r = 0 singularity is not implemented";
+  const std::string sin_zero = " p2dfld: Warning -- sin(theta) = 0 singularity is not implemented";
+  struct Case {
+    int32_t system;
+    float x;  // the second column's coordinate
+    int32_t status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {3, 0.0f, P2D_R_ZERO_POLAR, {r_zero}},
+      {5, 0.0f, P2D_R_ZERO_SPHERE, {r_zero}},
+      {6, -0.0f, P2D_R_ZERO_SPHERE, {r_zero}},
+      {4, 1e-30f, P2D_SIN_ZERO, {sin_zero}},
+      {4, 0.0f, P2D_SIN_ZERO, {sin_zero}},
+      {2, 0.0f, 0, {}},
+      {4, 3.1415927f, 0, {}},
+      {7,
+       0.5f,
+       P2D_BAD_SYSTEM,
+       {ftn::ListLine().str("p2dfld: Invalid coordinate system: ").i(7).text()}},
+  };
+  UnitCapture out(78);
+  for (const Case& c : cases) {
+    const int32_t mx = 3, my = 2;
+    std::vector<double> phi(12, 1.0);
+    std::vector<float> dx(4, 0.5f), dy(3, 0.5f), x{-0.5f, 0.5f, c.x, 1.0f}, y(3, 1.0f);
+    std::vector<int32_t> map(12, 0);
+    std::vector<float> e1(12, 99.0f), e2(12, 99.0f);
+    int32_t nneu = 0, block = 1, system = c.system, unit = 78, status = -7, mx_ = mx, my_ = my;
+    p2dfld_(&block, map.data(), dx.data(), dy.data(), &mx_, &my_, &nneu, nullptr, phi.data(),
+            &system, x.data(), y.data(), e1.data(), e2.data(), &unit, &status);
+    EXPECT_EQ(status, c.status) << c.system << " " << c.x;
+    std::vector<std::string> want = c.lines;
+    if (!want.empty() && c.system != 7)
+      want.push_back(ftn::ListLine().str("        system = ").i(c.system).text());
+    EXPECT_EQ(out.lines(), want) << c.system << " " << c.x;
+    // Column 1 is complete unless the system is refused there already.
+    EXPECT_EQ(e2[5], c.system == 7 ? 99.0f : 0.0f) << c.system;
+    EXPECT_EQ(e2[6], c.status == 0 ? 0.0f : 99.0f) << c.system;
+  }
+}
+
+// The potential's copy to single precision rounds each value as a cast
+// does, at every count (the values many at a time and the rest one by one).
+TEST(Field, PotentialCopyRoundsEachValueAsACast) {
+  const double values[] = {
+      1.0 / 3.0, -0x1.000001p0, 0x1.0000010000001p0, 3.5e38,    -3.4028235e38, 1e-46, -1e-40,
+      0.0,       -0.0,          std::nan(""),        -HUGE_VAL, 2.0e-38};
+  const int32_t n = static_cast<int32_t>(std::size(values));
+  for (int32_t count = 0; count <= n; ++count) {
+    std::vector<float> out(static_cast<size_t>(n) + 1, 7.0f), want = out;
+    for (int32_t k = 0; k < count; ++k)
+      want[static_cast<size_t>(k)] = static_cast<float>(values[k]);
+    p2dphi_(out.data(), values, &count);
+    EXPECT_EQ(std::memcmp(out.data(), want.data(), out.size() * sizeof(float)), 0) << count;
+  }
 }
 
 TEST(Chains, BlocksFollowTheirLowSideNeighbours) {
