@@ -660,7 +660,9 @@ double last_change(const p2d::IterationBlock& it) {
 
 // Spacings so unequal that the shifts, made for the smallest, leave the
 // potential where it started: three passes change it by less than the
-// tolerance, and the equations are as unsolved as before the first.
+// tolerance, and the equations are as unsolved as before the first.  At a
+// tighter tolerance the passes go on, but each moves the potentials far
+// less than the equations ask while they are still volts off.
 TEST(Stall, ChangeTestMetFarFromTheSolutionIsNoConvergence) {
   std::vector<double> one_narrow(20, 1.0);
   one_narrow[7] = 1e-4;
