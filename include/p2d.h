@@ -181,12 +181,11 @@ extern "C" {
      from where the solve started, as with spacings so unequal that the
      shifts suit none of the others), or
    - the largest residual over its point's diagonal, |S/eps0 - L phi| /
-     |qb1 + qb2| (the change one relaxation step would make there; the
-     remaining error is at least about half of it), exceeds 2e7 times the
-     change of the last pass, errmax + 2^-52 max(|phimax|, |phimin|) (the
-     passes barely move potentials still far from the solution, as with one
-     interval far narrower than the others, whose large coefficients keep
-     the residual below half the forcing).
+     |qb1 + qb2| (the change one relaxation step would make there),
+     exceeds 2e7 times the change of the last pass, errmax + 2^-52
+     max(|phimax|, |phimin|) (the passes barely move potentials still far
+     from the solution, as with one interval far narrower than the others,
+     whose large coefficients keep the residual below half the forcing).
    Potentials and pass count are those of the passes made; with unit >= 0 a
    warning says "POISSON solve stalled after" the pass count. */
 TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,

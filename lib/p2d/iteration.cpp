@@ -390,11 +390,9 @@ double stall_change(const IterationBlock& it) {
 bool hardly_moved(const IterationBlock& it) {
   return it.residual > kStallRatio * it.forcing;
 }
-// Or the passes move the potentials far less than the equations ask: the
-// remaining error is at least about half the largest residual over its
-// point's diagonal (a point's residual is at most its diagonal and its
-// neighbours' coefficients, which add up to about as much, times the
-// largest error), and that is many times what the last pass changed.
+// Or the passes move the potentials far less than the equations ask: one
+// relaxation step would change a potential by many times what the last
+// pass changed.
 bool barely_moving(const IterationBlock& it) {
   return it.correction > kStallCorrection * stall_change(it);
 }
