@@ -173,14 +173,21 @@ extern "C" {
    -1 to -4 from the field step: fields partly written, phi not written.
    Status 1 writes every output, as status 0 does; -21 takes its place
    when the outputs are not finite.  It is also the status of a solve that
-   stalled: the change test was met, but the largest residual of the
-   difference equations, |S/eps0 - L phi| over the free points of every
-   block off its last lines, exceeds 0.5 times the largest forcing there,
-   |S/eps0 - the terms of the neighbours held by electrodes| (so that the
-   potentials have hardly moved from where the solve started, as with
-   spacings so unequal that the shifts suit none of the others).  Potentials
-   and pass count are those of the passes made; with unit >= 0 a warning
-   says "POISSON solve stalled after" the pass count. */
+   stalled: the change test was met, but over the free points of every
+   block off its last lines
+   - the largest residual of the difference equations, |S/eps0 - L phi|,
+     exceeds 0.5 times the largest forcing there, |S/eps0 - the terms of
+     the neighbours held by electrodes| (the potentials have hardly moved
+     from where the solve started, as with spacings so unequal that the
+     shifts suit none of the others), or
+   - the largest residual over its point's diagonal, |S/eps0 - L phi| /
+     |qb1 + qb2| (the change one relaxation step would make there),
+     exceeds 2e7 times the change of the last pass, errmax + 2^-52
+     max(|phimax|, |phimin|) (the passes barely move potentials still far
+     from the solution, as with one interval far narrower than the others,
+     whose large coefficients keep the residual below half the forcing).
+   Potentials and pass count are those of the passes made; with unit >= 0 a
+   warning says "POISSON solve stalled after" the pass count. */
 TIVLO_API void p2d_(const int32_t* conn, const int32_t* seam_start, const int32_t* seam_end,
                     const int32_t* n, const int32_t* eps_mode, const int32_t* unused6,
                     const int32_t* unused7, const int32_t* s, const int32_t* map,

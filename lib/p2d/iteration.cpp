@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "lib/p2d/solver.h"
@@ -245,20 +246,25 @@ void warn_no_convergence(int32_t unit, const char* name, int32_t maxit, const It
   });
 }
 
+// The largest values stall_measure has met so far.
+struct StallMeasures {
+  double residual = 0.0, forcing = 0.0, correction = 0.0;
+};
+
 // One row's part of stall_measure: points 1..n of the row at p (its first
-// own point), the rows above and below `row` points away; the largest
-// |residual| and |forcing| so far in r_out and f_out.  With Lines the
-// first direction's coefficients are read from the row at p + lines (the
-// block's line row) and the second direction's are a2, c2, b2 for the
-// whole row (its point on the line column): at a free point of a block
-// with coupling lines they are the same bits.  Four points to a vector.
+// own point), the rows above and below `row` points away, into m.  With
+// Lines the first direction's coefficients are read from the row at
+// p + lines (the block's line row) and the second direction's are a2, c2,
+// b2 for the whole row (its point on the line column): at a free point of
+// a block with coupling lines they are the same bits.  Four points to a
+// vector.
 template <bool Lines>
 P2D_KERNEL void stall_row(const Sweep& w, std::ptrdiff_t p, std::ptrdiff_t row, int32_t n,
                           bool first_row, std::ptrdiff_t lines, double a2_line, double c2_line,
-                          double b2_line, double& r_out, double& f_out) {
+                          double b2_line, StallMeasures& m) {
   const double* phi = w.phi;
   const std::ptrdiff_t at1 = Lines ? lines : 0;
-  Quad r4{}, f4{};
+  Quad r4{}, f4{}, c4{};
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const std::ptrdiff_t q = p + i;
@@ -298,13 +304,18 @@ P2D_KERNEL void stall_row(const Sweep& w, std::ptrdiff_t p, std::ptrdiff_t row, 
     const Quad f = s - (east_free ? zero : east) - (west_free ? zero : west) -
                    (north_free ? zero : north) - (south_free ? zero : south);
     const Quad ar = r < zero ? -r : r, af = f < zero ? -f : f;
+    // A free point whose diagonal is 0 has no relaxation step to measure.
+    const Quad d = b1 + b2, ad = d < zero ? -d : d, one{1.0, 1.0, 1.0, 1.0};
+    const Quad ac = ad > zero ? ar / (ad > zero ? ad : one) : zero;
     r4 = (free & (ar > r4)) ? ar : r4;
     f4 = (free & (af > f4)) ? af : f4;
+    c4 = (free & (ac > c4)) ? ac : c4;
   }
-  double rr = r_out, ff = f_out;
+  double rr = m.residual, ff = m.forcing, cc = m.correction;
   for (int l = 0; l < 4; ++l) {
     rr = r4[l] > rr ? r4[l] : rr;
     ff = f4[l] > ff ? f4[l] : ff;
+    cc = c4[l] > cc ? c4[l] : cc;
   }
   for (; i < n; ++i) {
     const std::ptrdiff_t q = p + i;
@@ -319,22 +330,28 @@ P2D_KERNEL void stall_row(const Sweep& w, std::ptrdiff_t p, std::ptrdiff_t row, 
         s - (w.map[q + 1] != 0 ? east : 0.0) - (i > 0 && w.map[q - 1] != 0 ? west : 0.0) -
         (w.map[q + row] != 0 ? north : 0.0) - (!first_row && w.map[q - row] != 0 ? south : 0.0);
     const double ar = std::fabs(r), af = std::fabs(f);
+    const double ad = std::fabs(w.qb1[q + at1] + b2);
+    const double ac = ad > 0.0 ? ar / ad : 0.0;
     rr = ar > rr ? ar : rr;
     ff = af > ff ? af : ff;
+    cc = ac > cc ? ac : cc;
   }
-  r_out = rr;
-  f_out = ff;
+  m.residual = rr;
+  m.forcing = ff;
+  m.correction = cc;
 }
 
 // The residual of the difference equations a solve leaves and what drives
 // them: over the free points of every block away from its last lines
 // (where a seam hands the equation to the neighbour), the largest
-// |S/eps0 - L phi| and the largest |S/eps0 - the terms of neighbours held
-// by an electrode|.  Between passes a free point carries qb1 = c1 + H and
-// qb2 = c2 - H, so qb1 + qb2 is its unshifted diagonal to within a
-// rounding.  Blocks with coupling lines are read through their lines.
+// |S/eps0 - L phi|, the largest |S/eps0 - the terms of neighbours held by
+// an electrode|, and the largest residual over its point's diagonal, the
+// change one relaxation step would make there.  Between passes a free
+// point carries qb1 = c1 + H and qb2 = c2 - H, so qb1 + qb2 is its
+// unshifted diagonal to within a rounding.  Blocks with coupling lines are
+// read through their lines.
 void stall_measure(const Sweep& w, const Plan& plan, IterationBlock& it) {
-  double residual = 0.0, forcing = 0.0;
+  StallMeasures m;
   for (int32_t b = 1; b <= *w.nb; ++b) {
     const int32_t mx = w.mx[b - 1], my = w.my[b - 1];
     const std::ptrdiff_t o = w.off[b - 1], row = mx + 1;
@@ -344,21 +361,39 @@ void stall_measure(const Sweep& w, const Plan& plan, IterationBlock& it) {
       const std::ptrdiff_t p = o + j * row + 1;
       if (lines) {
         const std::ptrdiff_t c = o + j * row + ir;
-        stall_row<true>(w, p, row, mx - 1, j == 1, (jr - j) * row, w.qa2[c], w.qc2[c], w.qb2[c],
-                        residual, forcing);
+        stall_row<true>(w, p, row, mx - 1, j == 1, (jr - j) * row, w.qa2[c], w.qc2[c], w.qb2[c], m);
       } else {
-        stall_row<false>(w, p, row, mx - 1, j == 1, 0, 0.0, 0.0, 0.0, residual, forcing);
+        stall_row<false>(w, p, row, mx - 1, j == 1, 0, 0.0, 0.0, 0.0, m);
       }
     }
   }
-  it.residual = residual;
-  it.forcing = forcing;
+  it.residual = m.residual;
+  it.forcing = m.forcing;
+  it.correction = m.correction;
+}
+
+// The change the last pass made, and the rounding of the potentials below
+// which no pass can be seen to move them.
+double stall_change(const IterationBlock& it) {
+  const double largest = std::max(std::fabs(it.phimax), std::fabs(it.phimin));
+  return it.errmax + std::numeric_limits<double>::epsilon() * largest;
 }
 
 // The change test is met with the equations still far from solved: the
-// potentials have hardly moved from where the solve started.
-bool stalled(const IterationBlock& it) {
+// residual is still most of the forcing, so that the potentials have hardly
+// moved from where the solve started.
+bool hardly_moved(const IterationBlock& it) {
   return it.residual > kStallRatio * it.forcing;
+}
+// Or the passes move the potentials far less than the equations ask: one
+// relaxation step would change a potential by many times what the last
+// pass changed.
+bool barely_moving(const IterationBlock& it) {
+  return it.correction > kStallCorrection * stall_change(it);
+}
+
+bool stalled(const IterationBlock& it) {
+  return hardly_moved(it) || barely_moving(it);
 }
 
 void warn_stalled(int32_t unit, const char* name, const IterationBlock& it, float tolerance) {
@@ -372,8 +407,15 @@ void warn_stalled(int32_t unit, const char* name, const IterationBlock& it, floa
                        ") to the range (" + scaled_e(it.phimax - it.phimin, 10, 3) + ")");
     put_line(unit, ftn::X(7) + "met the specified convergence criterion (" +
                        scaled_e(tolerance, 10, 3) + ")");
-    put_line(unit, ftn::X(7) + "but the residual (" + scaled_e(it.residual, 10, 3) +
-                       ") exceeds half the forcing (" + scaled_e(it.forcing, 10, 3) + ")");
+    if (hardly_moved(it)) {
+      put_line(unit, ftn::X(7) + "but the residual (" + scaled_e(it.residual, 10, 3) +
+                         ") exceeds half the forcing (" + scaled_e(it.forcing, 10, 3) + ")");
+    } else {
+      put_line(unit, ftn::X(7) + "but the residual over the diagonal (" +
+                         scaled_e(it.correction, 10, 3) + ")");
+      put_line(unit, ftn::X(7) + "exceeds" + scaled_e(kStallCorrection, 10, 3) +
+                         " times the change (" + scaled_e(stall_change(it), 10, 3) + ")");
+    }
     put_line(unit, "");
     put_banner_bottom(unit);
   });

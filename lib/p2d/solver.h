@@ -358,14 +358,19 @@ struct IterationBlock {
   double phimax = 0.0;
   double phimin = 0.0;
   // When the change test is met: the largest residual of the difference
-  // equations and the largest forcing (stall_measure).
+  // equations, the largest forcing and the largest residual over its
+  // point's diagonal (stall_measure).
   double residual = 0.0;
   double forcing = 0.0;
+  double correction = 0.0;
 };
 
 // A solve whose change test is met while the residual exceeds this part of
 // the forcing has stalled (p2d.h).
 inline constexpr double kStallRatio = 0.5;
+// So has one whose largest residual over its point's diagonal exceeds this
+// many times the change of the last pass and the potentials' rounding.
+inline constexpr double kStallCorrection = 2e7;
 
 // How the problem check settles the coefficients of a block whose values
 // are tame: line by line (a test sets it false to have every point formed),

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -640,76 +641,126 @@ Solve sound_problem(std::mt19937& rng) {
   return sv;
 }
 
+const p2d::IterationBlock& measures_of(const Solve& sv) {
+  return sv.eps_mode == 0 ? p2d::solver_state().slv : p2d::solver_state().sl1;
+}
+
 // The largest residual over the largest forcing of the last solve.
 double residual_ratio(const Solve& sv) {
-  const p2d::IterationBlock& it =
-      sv.eps_mode == 0 ? p2d::solver_state().slv : p2d::solver_state().sl1;
+  const p2d::IterationBlock& it = measures_of(sv);
   return it.forcing > 0.0 ? it.residual / it.forcing : 0.0;
+}
+
+// The change of the last pass and the rounding of the potentials, as the
+// warning shows it.
+double last_change(const p2d::IterationBlock& it) {
+  const double largest = std::max(std::fabs(it.phimax), std::fabs(it.phimin));
+  return it.errmax + std::numeric_limits<double>::epsilon() * largest;
 }
 
 // Spacings so unequal that the shifts, made for the smallest, leave the
 // potential where it started: three passes change it by less than the
-// tolerance, and the equations are as unsolved as before the first.
+// tolerance, and the equations are as unsolved as before the first.  At a
+// tighter tolerance the passes go on, but each moves the potentials far
+// less than the equations ask while they are still volts off.
 TEST(Stall, ChangeTestMetFarFromTheSolutionIsNoConvergence) {
   std::vector<double> one_narrow(20, 1.0);
   one_narrow[7] = 1e-4;
-  const std::pair<const char*, std::function<Solve()>> cases[] = {
-      {"rows 1e-3 apart, columns 1 apart",
-       [] { return plates_between(uniform(0, 20, 21), lines_of(std::vector<double>(10, 1e-3))); }},
-      {"one interval of 1e-4 among intervals of 1",
-       [&] { return plates_between(lines_of(one_narrow), uniform(0, 10, 11)); }},
+  const auto rows_apart = [] {
+    return plates_between(uniform(0, 20, 21), lines_of(std::vector<double>(10, 1e-3)));
   };
-  for (const auto& [what, make] : cases) {
+  const auto narrow = [&] { return plates_between(lines_of(one_narrow), uniform(0, 10, 11)); };
+  // hardly_moved: the residual is still most of the forcing.  Otherwise
+  // the passes barely move potentials that are still far off: the narrow
+  // interval's large coefficients keep the residual below half the
+  // forcing, but over its diagonal it is far beyond the last change.
+  const struct {
+    const char* what;
+    std::function<Solve()> make;
+    float tolerance;
+    int32_t pass;
+    bool hardly_moved;
+  } cases[] = {
+      {"rows 1e-3 apart, columns 1 apart", rows_apart, 1e-4f, 3, true},
+      {"one interval of 1e-4 among intervals of 1", narrow, 1e-4f, 3, true},
+      {"one interval of 1e-4 among intervals of 1, tolerance 1e-9", narrow, 1e-9f, 15, false},
+  };
+  for (const auto& c : cases) {
+    const char* what = c.what;
     UnitCapture out(76);
-    Solve sv = make();
-    sv.tolerance = 1e-4f;
+    Solve sv = c.make();
+    sv.tolerance = c.tolerance;
     sv.unit = 76;
     sv.run();
     EXPECT_EQ(sv.status, 1) << what;
-    EXPECT_EQ(sv.pass, 3) << what;
+    EXPECT_EQ(sv.pass, c.pass) << what;
     const p2d::IterationBlock it = p2d::solver_state().slv;
-    EXPECT_GT(it.residual, p2d::kStallRatio * it.forcing) << what;
-    EXPECT_LE(it.errmax, (it.phimax - it.phimin) * 1e-4) << what;
+    EXPECT_LE(it.errmax, (it.phimax - it.phimin) * static_cast<double>(c.tolerance)) << what;
+    EXPECT_EQ(it.residual > p2d::kStallRatio * it.forcing, c.hardly_moved) << what;
+    if (!c.hardly_moved) {
+      EXPECT_GT(it.correction, p2d::kStallCorrection * it.errmax) << what;
+    }
+    // Far from the discrete solution, linear from 0 to 100 V: more than
+    // 1 V off somewhere.
+    double off = 0.0;
+    const int32_t mx = sv.mx[0];
+    const double x0 = sv.x[1], x1 = sv.x[static_cast<size_t>(mx)];
+    for (int32_t j = 1; j <= sv.my[0]; ++j)
+      for (int32_t i = 1; i <= mx; ++i) {
+        const double x = sv.x[static_cast<size_t>(i)];
+        off = std::max(off, std::fabs(sv.phi[sv.point(1, i, j)] - 100.0 * (x - x0) / (x1 - x0)));
+      }
+    EXPECT_GT(off, 1.0) << what;
     // The potentials are those the passes left: the same problem stopped by
     // the pass limit after the same passes.
-    Solve limited = make();
+    Solve limited = c.make();
     limited.tolerance = 0.0f;
-    limited.maxit = 3;
+    limited.maxit = c.pass;
     limited.run();
     ASSERT_EQ(limited.status, 1) << what;
     EXPECT_EQ(sv.phi, limited.phi) << what;
     EXPECT_EQ(sv.field1, limited.field1) << what;
     EXPECT_EQ(sv.field2, limited.field2) << what;
-    const Lines want = {
+    Lines want = {
         " " + std::string(20, '*') + " WARNING from subroutine P2DSLV " + std::string(19, '*'),
         "",
-        "       POISSON solve stalled after          3 iterations",
+        "       POISSON solve stalled after " + ftn::I(c.pass, 10) + " iterations",
         "",
         "       The ratio of the error (" + p2d::scaled_e(it.errmax, 10, 3) + ") to the range (" +
             p2d::scaled_e(it.phimax - it.phimin, 10, 3) + ")",
-        "       met the specified convergence criterion ( 1.000E-04)",
-        "       but the residual (" + p2d::scaled_e(it.residual, 10, 3) +
-            ") exceeds half the forcing (" + p2d::scaled_e(it.forcing, 10, 3) + ")",
-        "",
-        kStars71,
-        "",
-        ""};
+        "       met the specified convergence criterion (" + p2d::scaled_e(c.tolerance, 10, 3) +
+            ")"};
+    if (c.hardly_moved) {
+      want.push_back("       but the residual (" + p2d::scaled_e(it.residual, 10, 3) +
+                     ") exceeds half the forcing (" + p2d::scaled_e(it.forcing, 10, 3) + ")");
+    } else {
+      want.push_back("       but the residual over the diagonal (" +
+                     p2d::scaled_e(it.correction, 10, 3) + ")");
+      want.push_back("       exceeds 2.000E+07 times the change (" +
+                     p2d::scaled_e(last_change(it), 10, 3) + ")");
+    }
+    for (const std::string& line : {std::string(), kStars71, std::string(), std::string()})
+      want.push_back(line);
     EXPECT_EQ(out.lines(), want) << what;
   }
-  // Per cell the routine that stalled names itself.
-  UnitCapture out(76);
-  Solve cells = plates_between(uniform(0, 20, 21), lines_of(std::vector<double>(10, 1e-3)));
-  cells.eps_mode = 1;
-  cells.eps.assign(cells.map.size(), 2.0f);
-  cells.tolerance = 1e-4f;
-  cells.unit = 76;
-  cells.run();
-  EXPECT_EQ(cells.status, 1);
-  const Lines lines = out.lines();
-  ASSERT_GT(lines.size(), 2u);
-  EXPECT_EQ(lines[0],
-            " " + std::string(20, '*') + " WARNING from subroutine P2DSL1 " + std::string(19, '*'));
-  EXPECT_EQ(lines[2], "       POISSON solve stalled after          3 iterations");
+  // Per cell the routine that stalled names itself, by either measure.
+  for (const auto& c : cases) {
+    UnitCapture out(76);
+    Solve cells = c.make();
+    cells.eps_mode = 1;
+    cells.eps.assign(cells.map.size(), 2.0f);
+    cells.tolerance = c.tolerance;
+    cells.unit = 76;
+    cells.run();
+    EXPECT_EQ(cells.status, 1) << c.what;
+    const Lines lines = out.lines();
+    ASSERT_GT(lines.size(), 2u) << c.what;
+    EXPECT_EQ(lines[0], " " + std::string(20, '*') + " WARNING from subroutine P2DSL1 " +
+                            std::string(19, '*'))
+        << c.what;
+    EXPECT_EQ(lines[2], "       POISSON solve stalled after " + ftn::I(c.pass, 10) + " iterations")
+        << c.what;
+  }
 }
 
 // Problems a user solves keep status 0 when the change test is met: their
@@ -720,7 +771,7 @@ TEST(Stall, SoundProblemsThatMeetTheChangeTestConverge) {
   const int cases = env != nullptr ? std::atoi(env) : 150;
   std::mt19937 rng(7);
   int met = 0;
-  double worst = 0.0;
+  double worst = 0.0, worst_correction = 0.0;
   for (int c = 0; c < cases; ++c) {
     Solve sv = sound_problem(rng);
     sv.run();
@@ -729,11 +780,15 @@ TEST(Stall, SoundProblemsThatMeetTheChangeTestConverge) {
     EXPECT_EQ(sv.status, 0) << "case " << c << ", system " << sv.system << ", ratio "
                             << residual_ratio(sv);
     worst = std::max(worst, residual_ratio(sv));
+    const p2d::IterationBlock& it = measures_of(sv);
+    worst_correction = std::max(worst_correction, it.correction / last_change(it));
     ++met;
   }
   EXPECT_GT(met, cases * 9 / 10);
-  std::printf("%d of %d problems met the change test, the largest residual %g of the forcing\n",
-              met, cases, worst);
+  std::printf(
+      "%d of %d problems met the change test, the largest residual %g of the forcing, the largest "
+      "residual over its diagonal %g times the change\n",
+      met, cases, worst, worst_correction);
 }
 
 }  // namespace
