@@ -137,6 +137,10 @@ struct Model {
   std::set<Words> written;
   std::set<int64_t> damaged_words;
   int64_t cut_from = std::numeric_limits<int64_t>::max();
+  // Taken from the file by a READ open, which mends nothing: a frame's
+  // length words that disagree with the length taken (damage) still read
+  // as they are, until a READ/WRITE open or a repair mends them.
+  bool unmended = false;
   // After a crash or a failed write: the datasets (address, words) that
   // were whole on disk when the file was let go.  The next open, or the
   // repair where the open refuses, must find each where it lies.
@@ -223,6 +227,16 @@ int64_t address_of(int32_t fid, int32_t d) {
   return address;
 }
 
+// Whether `got` is `was` with its frame's length words (words 1..3, a long
+// integer) mended to the dataset's own length.
+bool length_mended(const Image& got, const Image& was) {
+  if (!got || !was || got->size() != was->size() || got->size() < 4) return false;
+  const auto n = static_cast<int32_t>(got->size());
+  const Words& g = *got;
+  if (g[1] != n / (32768 * 32768) || g[2] != n / 32768 % 32768 || g[3] != n % 32768) return false;
+  return std::equal(g.begin() + 4, g.end(), was->begin() + 4) && g[0] == (*was)[0];
+}
+
 // Checks an open file against its model; a model that is not exact is
 // checked for damage only and then taken from the file.
 void check_open_file(Model& m) {
@@ -232,9 +246,13 @@ void check_open_file(Model& m) {
     m.at.clear();
     for (int32_t d = 1; d <= count; ++d) {
       int64_t address = 0;
-      REQUIRE(read_den(m.fid, d, &address) == m.dens[d - 1]);
+      const Image got = read_den(m.fid, d, &address);
+      Image& want = m.dens[static_cast<size_t>(d - 1)];
+      if (m.unmended && m.mode != vnf::kRead && length_mended(got, want)) want = got;
+      REQUIRE(got == want);
       m.at.push_back(address);
     }
+    if (m.mode != vnf::kRead) m.unmended = false;
     return;
   }
   std::vector<Image> found;
@@ -263,6 +281,7 @@ void check_open_file(Model& m) {
   m.required.clear();
   m.dens = std::move(found);
   m.exact = true;
+  m.unmended = m.mode == vnf::kRead;
 }
 
 bool open_file(int k, int32_t status, Via via) {
@@ -537,6 +556,7 @@ void repair(int k, Via via) {
   REQUIRE(count_of(m.fid) == count);
   close_file(k);
   m.sound = true;
+  m.unmended = false;  // the repair mended what it found
 }
 
 void damage(int k, Program& in, bool cut) {
