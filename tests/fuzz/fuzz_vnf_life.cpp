@@ -22,7 +22,8 @@
 //    READ/WRITE open does not scan it; a repair changes nothing);
 //  - a damaged file is refused, or read as the scan finds it: each dataset
 //    it gives is one written to that file, or one that holds a damaged word;
-//    what it gives is the model from then on;
+//    what it gives is the model from then on (but for a frame's length
+//    words that a READ open read damaged: a READ/WRITE open mends them);
 //  - after a fault, every dataset of the model that lay whole on disk
 //    when the file was let go is found where it lies, by the open or, where
 //    the open refuses the file, by the repair; after a failed write every
