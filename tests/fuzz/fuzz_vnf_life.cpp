@@ -228,14 +228,16 @@ int64_t address_of(int32_t fid, int32_t d) {
   return address;
 }
 
-// Whether `got` is `was` with its frame's length words (words 1..3, a long
-// integer) mended to the dataset's own length.
-bool length_mended(const Image& got, const Image& was) {
-  if (!got || !was || got->size() != was->size() || got->size() < 4) return false;
-  const auto n = static_cast<int32_t>(got->size());
-  const Words& g = *got;
-  if (g[1] != n / (32768 * 32768) || g[2] != n / 32768 % 32768 || g[3] != n % 32768) return false;
-  return std::equal(g.begin() + 4, g.end(), was->begin() + 4) && g[0] == (*was)[0];
+// The dataset's words with its frame's length words (words 1..3, a long
+// integer) holding its own length: what a READ/WRITE open or a repair
+// mends a damaged length to, and what a copy writes.
+Words with_own_length(Words w) {
+  if (w.size() < 4) return w;
+  const auto n = static_cast<int32_t>(w.size());
+  w[1] = n / (32768 * 32768);
+  w[2] = n / 32768 % 32768;
+  w[3] = n % 32768;
+  return w;
 }
 
 // Checks an open file against its model; a model that is not exact is
@@ -249,7 +251,8 @@ void check_open_file(Model& m) {
       int64_t address = 0;
       const Image got = read_den(m.fid, d, &address);
       Image& want = m.dens[static_cast<size_t>(d - 1)];
-      if (m.unmended && m.mode != vnf::kRead && length_mended(got, want)) want = got;
+      if (m.unmended && m.mode != vnf::kRead && got && want && *got == with_own_length(*want))
+        want = got;
       REQUIRE(got == want);
       m.at.push_back(address);
     }
@@ -515,6 +518,9 @@ void copy(int from, int to, int first, int last, int stride) {
   bool all_readable = true;
   for (const Image& i : copied) all_readable = all_readable && i.has_value();
   if (!all_readable) return;  // an unreadable entry's words are not known here
+  // The copy's frames hold the lengths the entries give (a READ open
+  // leaves a damaged length word as it is).
+  for (Image& i : copied) i = with_own_length(*i);
   for (const Image& i : copied) b.written.insert(*i);
   const int32_t before = count_of(b.fid);
   vnucpy_(&a.fid, &b.fid, &f, &l, &s, &ier);
