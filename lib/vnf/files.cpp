@@ -919,9 +919,19 @@ bool put_end_marker(int32_t fid, int32_t* ier) {
   return true;
 }
 
+// Points header words 1..3 at the directory (a long integer, as a frame's
+// length is stored after its framing word).
+bool point_header_at(int32_t fid, int32_t dir_address, int32_t* ier) {
+  overwrite_length(fid, 0, dir_address, ier);
+  return *ier == 0;
+}
+
 // The directory after the data: -2 at the end of the data, one directory
 // dataset per entry, -2 to the end of the record; the directory address goes
-// into header words 1..3.
+// into header words 1..3.  The header points at the directory only once all
+// of it is on disk (in the same write when the header's record is the last
+// one): a crash or a failed write before then leaves the header voided, and
+// the file is scanned, rather than read by the older directory still there.
 bool write_directory(int32_t fid, Call& call) {
   int32_t* ier = call.flag();
   VnBufm& b = vnbufm();
@@ -930,9 +940,7 @@ bool write_directory(int32_t fid, Call& call) {
     if (*ier != 0) return false;
   }
   if (!put_end_marker(fid, ier)) return false;
-  const int32_t header = 0;
-  int32_t dir_address = 0;
-  vnwlds_(&fid, &header, &dir_address, ier);
+  const int32_t dir_address = vnutel_(&fid, ier);
   if (*ier != 0) return false;
   const int32_t count = b.dataset_count[fid];
   for (int32_t d = 1; d <= count; ++d) {
@@ -953,9 +961,13 @@ bool write_directory(int32_t fid, Call& call) {
     if (*ier != 0) return false;
   }
   fill_with_end_markers(b.buffer[fid], b.buffer_offset[fid]);
+  // WRITE: the buffer holds record *record number* + 1.
+  const bool header_in_buffer = (b.access[fid] == kWrite ? b.record[fid] + 1 : b.record[fid]) == 1;
+  if (header_in_buffer && !point_header_at(fid, dir_address, ier)) return false;
   if (b.access[fid] == kWrite) ++b.record[fid];
   if (!write_buffer(fid, ier)) return false;
   b.dirty[fid] = kFalse;
+  if (!header_in_buffer && !point_header_at(fid, dir_address, ier)) return false;
   b.last_record[fid] = b.record[fid];
   return true;
 }

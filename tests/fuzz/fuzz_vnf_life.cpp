@@ -22,7 +22,8 @@
 //    READ/WRITE open does not scan it; a repair changes nothing);
 //  - a damaged file is refused, or read as the scan finds it: each dataset
 //    it gives is one written to that file, or one that holds a damaged word;
-//    what it gives is the model from then on;
+//    what it gives is the model from then on (but for a frame's length
+//    words that a READ open read damaged: a READ/WRITE open mends them);
 //  - after a fault, every dataset of the model that lay whole on disk
 //    when the file was let go is found where it lies, by the open or, where
 //    the open refuses the file, by the repair; after a failed write every
@@ -137,6 +138,10 @@ struct Model {
   std::set<Words> written;
   std::set<int64_t> damaged_words;
   int64_t cut_from = std::numeric_limits<int64_t>::max();
+  // Taken from the file by a READ open, which mends nothing: a frame's
+  // length words that disagree with the length taken (damage) still read
+  // as they are, until a READ/WRITE open or a repair mends them.
+  bool unmended = false;
   // After a crash or a failed write: the datasets (address, words) that
   // were whole on disk when the file was let go.  The next open, or the
   // repair where the open refuses, must find each where it lies.
@@ -223,6 +228,18 @@ int64_t address_of(int32_t fid, int32_t d) {
   return address;
 }
 
+// The dataset's words with its frame's length words (words 1..3, a long
+// integer) holding its own length: what a READ/WRITE open or a repair
+// mends a damaged length to, and what a copy writes.
+Words with_own_length(Words w) {
+  if (w.size() < 4) return w;
+  const auto n = static_cast<int32_t>(w.size());
+  w[1] = n / (32768 * 32768);
+  w[2] = n / 32768 % 32768;
+  w[3] = n % 32768;
+  return w;
+}
+
 // Checks an open file against its model; a model that is not exact is
 // checked for damage only and then taken from the file.
 void check_open_file(Model& m) {
@@ -232,9 +249,14 @@ void check_open_file(Model& m) {
     m.at.clear();
     for (int32_t d = 1; d <= count; ++d) {
       int64_t address = 0;
-      REQUIRE(read_den(m.fid, d, &address) == m.dens[d - 1]);
+      const Image got = read_den(m.fid, d, &address);
+      Image& want = m.dens[static_cast<size_t>(d - 1)];
+      if (m.unmended && m.mode != vnf::kRead && got && want && *got == with_own_length(*want))
+        want = got;
+      REQUIRE(got == want);
       m.at.push_back(address);
     }
+    if (m.mode != vnf::kRead) m.unmended = false;
     return;
   }
   std::vector<Image> found;
@@ -263,6 +285,7 @@ void check_open_file(Model& m) {
   m.required.clear();
   m.dens = std::move(found);
   m.exact = true;
+  m.unmended = m.mode == vnf::kRead;
 }
 
 bool open_file(int k, int32_t status, Via via) {
@@ -495,6 +518,9 @@ void copy(int from, int to, int first, int last, int stride) {
   bool all_readable = true;
   for (const Image& i : copied) all_readable = all_readable && i.has_value();
   if (!all_readable) return;  // an unreadable entry's words are not known here
+  // The copy's frames hold the lengths the entries give (a READ open
+  // leaves a damaged length word as it is).
+  for (Image& i : copied) i = with_own_length(*i);
   for (const Image& i : copied) b.written.insert(*i);
   const int32_t before = count_of(b.fid);
   vnucpy_(&a.fid, &b.fid, &f, &l, &s, &ier);
@@ -537,6 +563,7 @@ void repair(int k, Via via) {
   REQUIRE(count_of(m.fid) == count);
   close_file(k);
   m.sound = true;
+  m.unmended = false;  // the repair mended what it found
 }
 
 void damage(int k, Program& in, bool cut) {

@@ -144,6 +144,19 @@ seed longer_tail "01 03 fe 00 08 00 00 00 00 02 00 05 12 12 12 12 ff ff ff ff ff
 seed marker_next_record "00 59 00 f9 0e b6 03 02 00 0d ff 01 02 00 0d ff 00 00 00 00 00 00 00 0e b6 03
   02 00 0d ff 01 02 00 0d ff 00 00 00 00 00 00 00 ff 00 ff ff f8 bd 53 00 00 ff c5 02 00 05 04 04 01
   0e f6 ff fe f6 00 ff ff 2a 10 ff ff ff 03 06"
+# A flipped bit in a dataset's length word, read by a READ open and then
+# mended by a READ/WRITE one, or by a copy of the dataset; a failed write,
+# and a crash, at the close of an update whose new directory goes where the
+# old one lies.
+seed mended_length "00 00 02 00 05 3b 09 00 00 3b b1 02 05 00 00 3b b1 02 05 00 ff ff ff ff ff ff
+  ff ff ff fe f6 00 74 6f 36 6c"
+seed copied_length "5d fd ff 42 a3 01 64 15 9b 1b 1b 1b 61 1b e5 03 ff ff ff ff ff ff ff 1b 1b 1b f3 f3
+  f7 f3 a5 f3 f3 1b eb 01 00 00 06 1b 1b 05 fa d5 2e 1c 1c 00 32"
+seed directory_fails "00 00 0e 00 02 02 00 0d ff 8c 00 00 0e 00 02 02 00 0d ff 8c 3f d5 fe fc f2 f4 00
+  00 02 02 00 0d 00 00 0e 00 02 02 00 02 00 0d ff ff c9 02 00 0d"
+seed directory_crash "00 30 0e 00 02 02 ff 00 c9 00 71 71 71 71 0d 30 0e 6e 66 01 82 00 0d ff 00 00 00
+  00 4a 00 00 0e b6 03 02 00 0d ff 01 02 00 2b 00 59 00 6d 70 2f 66 7f ff 00 ff 00 00 02 00 00 7a 0d
+  ff 7a"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \

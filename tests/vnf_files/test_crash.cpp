@@ -440,6 +440,20 @@ const Sequence kSequences[] = {
        write(life, ifl(398, 652), 3);
        close(life);
      }},
+    // The last dataset rewritten shorter and an append inside the room it
+    // left: the end of the data stays, so the new directory goes where the
+    // old one lies, whose entry for the last dataset the data still seem to
+    // confirm (the end of data lies where its old length ends).
+    {"replace the last shorter, append inside its room, close",
+     [](const std::string& path, const std::string&) {
+       make_ifls(path, 660, {400, 400});
+     },
+     [](Life& life, const std::string&) {
+       open_for_update(life);
+       write(life, ifl(100, 670), 2);
+       write(life, ifl(50, 671));
+       close(life);
+     }},
 };
 
 // Runs the sequence with the fault at write k (none when k is 0); what the
