@@ -78,7 +78,12 @@ void BM_vnui2f(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_vnuf2i)->ArgNames({"values", "dexp"})->Args({0, 0})->Args({1, 0})->Args({0, 3});
+BENCHMARK(BM_vnuf2i)
+    ->ArgNames({"values", "dexp"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 3})
+    ->Args({0, -3});
 BENCHMARK(BM_vnui2f)->ArgNames({"values", "dexp"})->Args({0, 0})->Args({1, 0});
 
 }  // namespace

@@ -309,6 +309,44 @@ constexpr double kLog1pTail[6] = {1.0 / 3, -1.0 / 4, 1.0 / 5, -1.0 / 6, 1.0 / 7,
 // |log x| > 2^-8.2 and the terms are below 2^-70.
 constexpr double kLogOfFloatError = 0x1p-65;
 
+// The decimal scales: for each d, P = 10^d 2^-p in [1, 2) to about 2^-53
+// (10^d formed in double-double, step by step, and halved or doubled back
+// into [1, 2), both exact), split by Dekker into p_hi (26 bits, a multiple
+// of 2^-25) and p_lo (a multiple of 2^-52 below 2^-26), so that a float
+// mantissa's products with both are exact; and log P, of that very double,
+// from the double-double evaluation, split as ln 2 is (hi a multiple of
+// 2^-34, the rest within 2^-86).  P need not be 10^d exactly: e^y is
+// compared with m P, whatever P is, and the gap y - log(m P) stays small.
+struct DecimalScale {
+  double p_hi, p_lo;
+  DD log;
+  int p;
+};
+constexpr DecimalScale decimal_scale(DD v, int p) {
+  const double scale = v.hi;
+  double hi = 0.0, lo = 0.0;
+  split(scale, hi, lo);
+  const bool high = scale >= 0x1.6a09e667f3bcdp0;  // sqrt 2
+  return {hi, lo, split34(log_reduced(high ? 0.5 * scale : scale, high ? 1 : 0)), p};
+}
+constexpr std::array<DecimalScale, 2 * kDecimalScales + 1> kDecimalTable = [] {
+  std::array<DecimalScale, 2 * kDecimalScales + 1> t{};
+  t[kDecimalScales] = decimal_scale(DD{1.0, 0.0}, 0);
+  DD up{1.0, 0.0}, down{1.0, 0.0};
+  int p_up = 0, p_down = 0;
+  for (int d = 1; d <= kDecimalScales; ++d) {
+    up = mul(up, 10.0);
+    for (; up.hi >= 2.0; ++p_up) up = DD{0.5 * up.hi, 0.5 * up.lo};
+    down = div(down, DD{10.0, 0.0});
+    for (; down.hi < 1.0; --p_down) down = DD{2.0 * down.hi, 2.0 * down.lo};
+    t[kDecimalScales + d] = decimal_scale(up, p_up);
+    t[kDecimalScales - d] = decimal_scale(down, p_down);
+  }
+  return t;
+}();
+// 2^s for the scale's s in -2..1.
+constexpr double kBinaryScale[4] = {0.25, 0.5, 1.0, 2.0};
+
 // 2^(j/128) for j = 0..128 as hi + lo to 2^-71: hi a multiple of 2^-19,
 // so that its products with parts of w of 25 and 27 bits are exact.
 constexpr std::array<DD, 129> kExp2Table = [] {
@@ -463,6 +501,28 @@ double log_mantissa_gap(const FloatLogParts& parts, double y) {
   // below 2^-23, within 2^-76 in all.
   const double d = y - (parts.k * kLn2By34.hi + parts.a);
   return (d - parts.b) - (parts.k * kLn2By34.lo + parts.c);
+}
+
+bool scaled_mantissa(const FloatLogParts& parts, int d, int n, double y, ScaledMantissa& out) {
+  if (d < -kDecimalScales || d > kDecimalScales || !(y >= 0x1p-14)) return false;
+  const DecimalScale& t = kDecimalTable[d + kDecimalScales];
+  const int s = parts.e + t.p - n;
+  if (s < -2 || s > 1) return false;
+  // log g = (k + s) ln 2 + a + b + c + log P.  The multiples of 2^-34 (a,
+  // log P's hi, j ln2.hi, all below 4) add exactly to h; where the gap is
+  // below 2^-36, |y - h| < 2^-15 and y >= 2^-14, so y - h is exact
+  // (Sterbenz).  The remaining sums round values below 2^-23: 3 2^-77, and
+  // with the parts' 2^-74 and the split constants' error the gap is within
+  // 2^-73.4 of y - log g.
+  const int j = parts.k + s;
+  const double h = (parts.a + t.log.hi) + j * kLn2By34.hi;
+  const double l = (parts.c + t.log.lo) + j * kLn2By34.lo;
+  const double gap = ((y - h) - parts.b) - l;
+  if (!(std::fabs(gap) < 0x1p-36)) return false;
+  // m (24 bits) times 26 or 27 bits, and a power of two: exact.
+  const double scale = kBinaryScale[s + 2];
+  out = {parts.m * t.p_hi * scale, parts.m * t.p_lo * scale, gap};
+  return true;
 }
 
 ExpEstimate exp_close(double y) {

@@ -74,6 +74,21 @@ bool log_of_float(float x, FloatLogParts& parts, double& result);
 double log_mantissa_gap(const FloatLogParts& parts, double y);
 inline constexpr double kLogGapError = 0x1p-72;
 
+// The float's mantissa scaled by a power of ten, for the float encoder at a
+// decimal exponent d, |d| <= kDecimalScales, which writes |v| 10^d as
+// 2^(n + r), r in [0, 1), and needs e^y for y = r ln 2 (rounded): g = m P 2^s
+// with P a double in [1, 2) close to 10^d 2^-p (p = floor(log2 10^d)) and
+// s = e + p - n, so that e^y = g e^gap, gap = y - log g, with no
+// exponential formed.  g = hi + lo exactly: hi a multiple of 2^-50 and lo
+// one of 2^-77 with |lo| < 2^-25 hi.  gap within kLogGapError, and below
+// 2^-36.  False (out untouched) where d is beyond the table, s is outside
+// -2..1, y < 2^-14, or the gap is not below 2^-36.
+struct ScaledMantissa {
+  double hi, lo, gap;
+};
+inline constexpr int kDecimalScales = 64;
+bool scaled_mantissa(const FloatLogParts& parts, int d, int n, double y, ScaledMantissa& out);
+
 // e^y for 0 <= y <= ln 2 as hi + lo, within kExpCloseError of the exact
 // value (|lo| < 2^-16, hi + lo not rounded): for a caller that needs only
 // some leading bits of e^y and checks that the bound cannot change them,

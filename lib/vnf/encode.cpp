@@ -157,7 +157,11 @@ __attribute__((target("avx2"))) size_t swap_avx2(const unsigned char* src, unsig
 // parts.  Otherwise exp_close estimates e^y: an estimate farther from every
 // step than its own error plus an ulp settles the bits, and one nearer a
 // step c settles them when it lies farther than its error from c's
-// midpoint.
+// midpoint.  At the decimal exponents of the scales' table
+// (scaled_mantissa), e^y = g e^gap with g = m P 2^s close to the value's
+// mantissa times 10^d: the step c nearest g lies within 2^-30 of e^y, and
+// E >= c exactly when g e^gap lies above c - 2^-53, decided from the gap
+// without an exponential.
 
 // The estimate's distance from a step, in units of 2^-30, above which it
 // settles the bits: its error and an ulp of E come to less than 2^-21.
@@ -204,11 +208,31 @@ bool settled_fraction_at_mantissa(const pmath::FloatLogParts& parts, double y, i
   return true;
 }
 
+// The same when e^y = g e^gap (scaled_mantissa).
+bool settled_fraction_scaled(const pmath::ScaledMantissa& g, int32_t& bits30) {
+  // g - 1 is exact, adding lo rounds by 2^-53: n is within 1/2 + 2^-22 of
+  // (g - 1) 2^30, and c within 2^-30.9 of e^y, so E lies in [c - 2^-30,
+  // c + 2^-30): the bits are n or n - 1.  n is at least 2^16 (y >= 2^-14)
+  // and at most 2^30, where E = 2 takes the clamp.
+  const double n = (((g.hi - 1.0) + g.lo) * 0x1p30 + 0x1.8p52) - 0x1.8p52;
+  const double c = 1.0 + n * 0x1p-30;
+  // e^y - c + 2^-53 = (g - c) + g (e^gap - 1) + 2^-53.  g.hi - c is exact
+  // (Sterbenz); the sums with lo and 2^-53 round values below 2^-30 by
+  // 2^-82 each; g's rounding and the product 2^-88 each; the gap's error
+  // times g below 2^-71, and e^gap - 1 - gap below 2^-72 times g: 2^-70 in
+  // all.
+  const double above = (((g.hi - c) + g.lo) + 0x1p-53) + (g.hi + g.lo) * g.gap;
+  if (std::fabs(above) <= 0x1p-70) return false;
+  bits30 = std::min(static_cast<int32_t>(n) - static_cast<int32_t>(above < 0.0),
+                    static_cast<int32_t>(kLastStep));
+  return true;
+}
+
 }  // namespace
 
 bool encode_float(float value, int32_t dexp, int32_t* words, FloatPath path,
                   FloatFallbacks* fallbacks) {
-  const bool fast = path == FloatPath::kFast;
+  const bool fast = path != FloatPath::kPortable;
   const double v = value;
   if (v == 0.0 || std::isnan(v)) {
     words[0] = words[1] = words[2] = 0;
@@ -245,8 +269,15 @@ bool encode_float(float value, int32_t dexp, int32_t* words, FloatPath path,
   }
   const double y = r * kLnOf2;
   int32_t bits30 = 0;
-  if (fast && ((dexp == 0 && e == parts.e && settled_fraction_at_mantissa(parts, y, bits30)) ||
-               settled_fraction(y, bits30))) {
+  bool settled = false;
+  if (fast && dexp == 0) {
+    settled = e == parts.e && settled_fraction_at_mantissa(parts, y, bits30);
+  } else if (path == FloatPath::kFast) {
+    pmath::ScaledMantissa g{};
+    settled = pmath::scaled_mantissa(parts, dexp, e, y, g) && settled_fraction_scaled(g, bits30);
+  }
+  if (fast && !settled && fallbacks) ++fallbacks->estimate;
+  if (fast && (settled || settled_fraction(y, bits30))) {
     words[0] = bits30 >> 15;
     words[1] = bits30 & 32767;
   } else {

@@ -60,11 +60,13 @@ void streaming_fence();
 // settles log |v| and the 30 bits of the fraction by fast evaluations and
 // rounding tests, and takes the portable path's log or exp where a test
 // cannot decide; the portable path takes log and exp throughout.  Both give
-// the same words.  fallbacks, when given, counts the fast path's uses of
-// log and exp.
-enum class FloatPath { kFast, kPortable };
+// the same words.  kEstimated is the fast path with e^y estimated at every
+// non-zero decimal exponent, as the fast one does beyond its table of
+// decimal scales, for comparing the forms.  fallbacks, when given, counts
+// the fast paths' uses of log and exp, and of the estimate of e^y.
+enum class FloatPath { kFast, kEstimated, kPortable };
 struct FloatFallbacks {
-  int64_t log = 0, exp = 0;
+  int64_t log = 0, exp = 0, estimate = 0;
 };
 bool encode_float(float value, int32_t dexp, int32_t* words, FloatPath path = FloatPath::kFast,
                   FloatFallbacks* fallbacks = nullptr);

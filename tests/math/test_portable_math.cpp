@@ -263,6 +263,41 @@ TEST(PortableMath, FloatLogarithmPartsHoldTheirBounds) {
   EXPECT_GT(gap_checks, 100000);
 }
 
+// The scaled mantissa g = hi + lo on its grids and within 2^-50 of
+// 2^(x - n), x = log2 |v| 10^d; the gap within its bound of y - log g, at y
+// = (x - n) ln 2 rounded and the doubles above.
+TEST(PortableMath, ScaledMantissaHoldsItsBounds) {
+  std::mt19937_64 g(79);
+  std::uniform_int_distribution<uint32_t> positive(1, 0x7F7FFFFF);
+  std::uniform_int_distribution<int> decimal(-pmath::kDecimalScales, pmath::kDecimalScales);
+  auto on_grid = [](double v, int k) { return std::ldexp(v, k) == std::floor(std::ldexp(v, k)); };
+  int checks = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float v = 0;
+    const uint32_t u = positive(g);
+    std::memcpy(&v, &u, 4);
+    const int d = decimal(g);
+    pmath::FloatLogParts p;
+    double unused = 0.0;
+    pmath::log_of_float(v, p, unused);
+    const __float128 x = log2q(v) + d * log2q(10);
+    const __float128 n = floorq(x);
+    double y = static_cast<double>((x - n) * M_LN2q);
+    for (int k = 0; k < 3; ++k, y = std::nextafter(y, kInf)) {
+      pmath::ScaledMantissa s{};
+      if (!pmath::scaled_mantissa(p, d, static_cast<int>(n), y, s)) continue;
+      ASSERT_TRUE(on_grid(s.hi, 50) && on_grid(s.lo, 77)) << std::hexfloat << v << " " << d;
+      ASSERT_LT(std::fabs(s.lo), 0x1p-25 * s.hi);
+      const __float128 gq = static_cast<__float128>(s.hi) + s.lo;
+      ASSERT_LE(fabsq(gq / exp2q(x - n) - 1), 0x1p-50Q) << std::hexfloat << v << " " << d;
+      ASSERT_LT(std::fabs(s.gap), 0x1p-36);
+      ASSERT_LE(fabsq(s.gap - (y - logq(gq))), pmath::kLogGapError) << std::hexfloat << v;
+      ++checks;
+    }
+  }
+  EXPECT_GT(checks, 50000);
+}
+
 TEST(PortableMath, ExpEstimateHoldsItsBound) {
   std::mt19937_64 g(78);
   std::uniform_real_distribution<double> y_in(0.0, 0.6931471805599453);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "lib/math/portable_math.h"
 #include "lib/vnf/encode.h"
 #include "vnf_test_file.h"
 
@@ -276,18 +277,20 @@ TEST(Encode, StreamingByteReversalAgrees) {
   }
 }
 
-// The fast path against the portable one (log and exp throughout), word for
-// word and in the outcome: float bit patterns spread over the whole range
-// at decimal exponent 0, every power of two (where x may fall a hair short
-// of an integer), random values with decimal exponents, and values whose
-// logarithm or fraction only the portable functions decide.
+// The fast paths against the portable one (log and exp throughout), word
+// for word and in the outcome: float bit patterns spread over the whole
+// range at decimal exponent 0, every power of two (where x may fall a hair
+// short of an integer), random values with decimal exponents, on the
+// decimal scales and by the estimate of e^y, the scales' ends, and values
+// whose logarithm or fraction only the portable functions decide.
 TEST(Encode, FastPathGivesThePortablePathsWords) {
+  using vnf::FloatPath;
   vnf::FloatFallbacks fallbacks;
   int64_t compared = 0, wrong = 0;
-  auto check = [&](float v, int32_t dexp) {
+  auto check = [&](float v, int32_t dexp, FloatPath path = FloatPath::kFast) {
     Words fast{-9, -9, -9}, portable{-9, -9, -9};
-    const bool fast_ok = vnf::encode_float(v, dexp, fast.data(), vnf::FloatPath::kFast, &fallbacks);
-    const bool portable_ok = vnf::encode_float(v, dexp, portable.data(), vnf::FloatPath::kPortable);
+    const bool fast_ok = vnf::encode_float(v, dexp, fast.data(), path, &fallbacks);
+    const bool portable_ok = vnf::encode_float(v, dexp, portable.data(), FloatPath::kPortable);
     ++compared;
     if ((fast != portable || fast_ok != portable_ok) && ++wrong <= 5)
       ADD_FAILURE() << std::hexfloat << v << " dexp " << std::dec << dexp << ": " << fast[0] << " "
@@ -303,13 +306,31 @@ TEST(Encode, FastPathGivesThePortablePathsWords) {
   std::mt19937 g(41);
   std::uniform_int_distribution<uint32_t> bits(0, 0xFFFFFFFFu);
   std::uniform_int_distribution<int32_t> wide(-2500, 2500), narrow(-45, 45);
-  for (int k = 0; k < 50000; ++k)
-    check(std::bit_cast<float>(bits(g)), k % 2 ? wide(g) : narrow(g));
+  for (int k = 0; k < 50000; ++k) {
+    const float v = std::bit_cast<float>(bits(g));
+    const int32_t dexp = k % 2 ? wide(g) : narrow(g);
+    check(v, dexp);
+    if (k % 2 == 0) check(v, dexp, FloatPath::kEstimated);
+  }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(fallbacks.log, 0);
 
-  // Each takes the portable logarithm, or the portable exponential.
-  const vnf::FloatFallbacks before = fallbacks;
+  // On the scales' table nearly every value settles without the estimate;
+  // beyond it each takes the estimate.
+  const int32_t ends[] = {-pmath::kDecimalScales, -pmath::kDecimalScales + 1,
+                          pmath::kDecimalScales - 1, pmath::kDecimalScales};
+  vnf::FloatFallbacks before = fallbacks;
+  int64_t before_compared = compared;
+  for (int k = 0; k < 4000; ++k) check(std::bit_cast<float>(bits(g) & 0xBFFFFFFFu), ends[k % 4]);
+  EXPECT_LT((fallbacks.estimate - before.estimate) * 100, compared - before_compared);
+  before = fallbacks;
+  for (int32_t dexp : {-pmath::kDecimalScales - 1, pmath::kDecimalScales + 1}) check(1.5f, dexp);
+  EXPECT_EQ(fallbacks.estimate - before.estimate, 2);
+  EXPECT_EQ(wrong, 0);
+
+  // Each takes the portable logarithm, or the portable exponential: near a
+  // step by the estimate, and near one by the scales.
+  before = fallbacks;
   for (float v : {0x1.96af2ap+87f, 0x1.9b0b4p+18f, -0x1.886062p-98f, 0x1.669b6p-3f}) check(v, 0);
   EXPECT_EQ(fallbacks.log - before.log, 4);
   const std::pair<float, int32_t> near_steps[] = {{-0x1.bcd3ap-19f, -1},
@@ -317,7 +338,13 @@ TEST(Encode, FastPathGivesThePortablePathsWords) {
                                                   {0x1.34ce14p+74f, 3},
                                                   {0x1.4dbd56p-7f, 1},
                                                   {-0x1.d0296p+79f, 4}};
-  for (const auto& [v, dexp] : near_steps) check(v, dexp);
+  for (const auto& [v, dexp] : near_steps) check(v, dexp, FloatPath::kEstimated);
   EXPECT_EQ(fallbacks.exp - before.exp, 5);
+  for (const auto& [v, dexp] : near_steps) check(v, dexp);
+  before = fallbacks;
+  const std::pair<float, int32_t> near_scaled_steps[] = {
+      {-0x1.5de308p+45f, 1}, {-0x1.5ffa78p-24f, 4}, {0x1.949284p-68f, 3}, {0x1.a571d6p-34f, 2}};
+  for (const auto& [v, dexp] : near_scaled_steps) check(v, dexp);
+  EXPECT_EQ(fallbacks.exp - before.exp, 4);
   EXPECT_EQ(wrong, 0);
 }
