@@ -144,6 +144,11 @@ seed longer_tail "01 03 fe 00 08 00 00 00 00 02 00 05 12 12 12 12 ff ff ff ff ff
 seed marker_next_record "00 59 00 f9 0e b6 03 02 00 0d ff 01 02 00 0d ff 00 00 00 00 00 00 00 0e b6 03
   02 00 0d ff 01 02 00 0d ff 00 00 00 00 00 00 00 ff 00 ff ff f8 bd 53 00 00 ff c5 02 00 05 04 04 01
   0e f6 ff fe f6 00 ff ff 2a 10 ff ff ff 03 06"
+# A copy whose range selects no dataset, into a file whose write failed:
+# it writes nothing and gives 0.
+seed empty_copy_after_failure "ff 00 00 05 ff 07 3a 00 ff ff ff af ff ff ff 60 ff fb ff 01 00 00 13 00
+  05 01 ff 2e 00 00 05 4e 38 32 5f 5f 63 00 12 00 00 05 01 ff 05 4e 6c 61 73 73 00 00 00 ff ff ff 05
+  b8 b8 b8 b8 b8 01 fa fe ff ff af ff 23 ff ff ff fb"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \

@@ -562,4 +562,38 @@ TEST_F(CrashAndFailure, EveryWriteOfEverySequence) {
   if (std::getenv("CRASH_SUMMARY") != nullptr) std::printf("%s", summary.str().c_str());
 }
 
+// After a failed write, in a new file and in one open for update: a copy
+// whose range selects no dataset writes nothing and gives 0, one that
+// selects a dataset fails with the write's error, and so does the close.
+TEST_F(CrashAndFailure, CopyAfterAFailedWrite) {
+  const std::string path = temp_path("sticky.vnf"), source = temp_path("sticky-source.vnf");
+  make_file(source, 2);
+  for (const int32_t mode : {vnf::kWrite, vnf::kReadWrite}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(path);
+    if (mode == vnf::kReadWrite) make_file(path, 2);
+    int32_t ier = 0, count = 0;
+    const int32_t fid = open_file(path, mode, &ier, &count);
+    if (mode == vnf::kReadWrite) {
+      int32_t end = count + 1;
+      vnsdsp_(&fid, &end, &ier);
+    }
+    faults() = Faults{path, 0, 1, Fault::kFail};
+    // The dataset runs into the next record: its first record's write fails.
+    const int32_t failure = append(fid, 1, "", "dataset 3", values_for(3, 3000));
+    ASSERT_NE(failure, 0);
+    const int writes = faults().writes;
+    const int32_t in = open_file(source, vnf::kRead, &ier);
+    const int32_t none_first = 2, none_last = 1, one = 1;
+    vnucpy_(&in, &fid, &none_first, &none_last, &one, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(faults().writes, writes);
+    vnucpy_(&in, &fid, &one, &one, &one, &ier);
+    EXPECT_EQ(ier, failure);
+    EXPECT_EQ(close_file(fid), failure);
+    EXPECT_EQ(close_file(in), 0);
+    faults() = Faults{};
+  }
+}
+
 }  // namespace
