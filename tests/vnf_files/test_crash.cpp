@@ -456,11 +456,12 @@ const Sequence kSequences[] = {
     // Copies in place: one of the same length over DEN 2 whose words run
     // into the next record (its first record, frame and all, goes out while
     // the rest is still to be copied, and the old words there end where a
-    // whole dataset begins), then a longer one over DEN 3 and part of DEN 4.
-    {"open for update, copy over a dataset, copy over later datasets, append, close",
+    // whole dataset begins), a longer one over DEN 3 and part of DEN 4, and
+    // a shorter one over DEN 1.
+    {"open for update, copy over datasets of the same length, shorter and longer, append, close",
      [](const std::string& path, const std::string& source) {
        make_ifls(path, 700, {400, 400, 400, 400});
-       make_ifls(source, 720, {400, 500});
+       make_ifls(source, 720, {400, 500, 100});
      },
      [](Life& life, const std::string& source) {
        open_for_update(life);
@@ -469,6 +470,7 @@ const Sequence kSequences[] = {
        const int32_t from = open_file(source, vnf::kRead, &ier);
        copy_over(life, from, images, 1, 2);
        copy_over(life, from, images, 2, 3);
+       copy_over(life, from, images, 3, 1);
        write(life, plan(1, 9, 730, true));
        close(life);
        close_file(from);
