@@ -490,6 +490,13 @@ void copy(int from, int to, int first, int last, int stride) {
   for (int32_t d = f; d <= (l == 0 ? count : l); d += s) {
     Image image = read_den(a.fid, d);
     REQUIRE(image == a.dens[static_cast<size_t>(d - 1)]);
+    // The copy's frame holds the length of the input's entry, which the
+    // open took: a damaged length word of the input's frame is not copied.
+    if (image) {
+      int32_t length = static_cast<int32_t>(image->size()), e = 0;
+      vnul2i_(&length, image->data() + 1, &e);
+      REQUIRE(e == 0);
+    }
     copied.push_back(image);
   }
   bool all_readable = true;
