@@ -114,7 +114,14 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
    mode for copy operation" (input in WRITE mode) / "Output File not in WRITE
    mode for copy operation" (output in READ mode), 4 "Input and Output Files
    are the same" (nothing copied).  The first failure stops the copy; a
-   dataset copied only in part gets no directory entry. */
+   dataset copied only in part gets no directory entry.  A range that
+   selects no dataset copies and writes nothing, and gives 0.  Each dataset
+   is written as the dataset writers write theirs, also over a dataset in
+   place (*out READ/WRITE, positioned on it): the output's directory address
+   on disk is voided before its first word, its frame goes out without a
+   length, the words a copy over a longer dataset leaves are framed by a
+   skip marker, and the length, the one the input's entry holds, is written
+   last. */
 TIVLO_API void vnucpy_(const int32_t* in, const int32_t* out, const int32_t* first,
                        const int32_t* last, const int32_t* stride, int32_t* ier);
 

@@ -1238,23 +1238,33 @@ TIVLO_API void vnucpy_(const int32_t* in, const int32_t* out, const int32_t* fir
     const int32_t new_address = vnutel_(&fo, ier);
     if (*ier != 0) return;
     // As a dataset writer does: the output's directory on disk is voided
-    // before the dataset's first word.
+    // before the dataset's first word, the frame goes out without its
+    // length, and finish_dataset frames the words a copy over a longer
+    // dataset leaves behind before it back-fills the length, so that no
+    // length on disk claims words not yet copied.
     vnf::mark_directory_changed(fo, ier);
     if (*ier != 0) return;
+    // An entry too short to hold a frame's length words (one a caller put
+    // with vndput) is copied as its words stand.
+    const bool framed = length >= 4;
     for (int32_t done = 0; done < length;) {
       const int32_t n = std::min(vnf::kCopyChunk, length - done);
       vnusio_(&fi, &vnf::kOpRead, &n, scratch.data(), ier);
       if (*ier != 0) return;
-      // The copy's frame gets the length its entry holds, the one the open
-      // took (a frame of the input may hold a damaged one).
-      if (done == 0 && n >= 4) vnul2i_(&length, scratch.data() + 1, ier);
-      if (*ier != 0) return;
+      if (done == 0 && framed) std::fill_n(scratch.begin() + 1, 3, vnf::kUnsetWord);
       vnusio_(&fo, &vnf::kOpWrite, &n, scratch.data(), ier);
       if (*ier != 0) return;
       done += n;
     }
-    vndput_(&fo, &type, &iatype, &length, &new_address, tlabel.data(), comment.data(), ier,
-            tlabel.size(), comment.size());
+    // The back-filled length is the number of words copied: the one the
+    // entry holds, which the open took (a frame of the input may hold a
+    // damaged one).
+    if (framed)
+      vnf::finish_dataset(fo, new_address, type, iatype, vnf::Text{tlabel.data(), tlabel.size()},
+                          vnf::Text{comment.data(), comment.size()}, ier);
+    else
+      vndput_(&fo, &type, &iatype, &length, &new_address, tlabel.data(), comment.data(), ier,
+              tlabel.size(), comment.size());
     if (*ier != 0) return;
     b.current_den[fi] = d + 1;
   }

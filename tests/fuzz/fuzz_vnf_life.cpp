@@ -524,7 +524,9 @@ void copy(int from, int to, int first, int last, int stride) {
   for (const Image& i : copied) b.written.insert(*i);
   const int32_t before = count_of(b.fid);
   vnucpy_(&a.fid, &b.fid, &f, &l, &s, &ier);
-  if (!took_effect(to, ier)) return;
+  // A copy whose range selects no dataset writes nothing, so after a failed
+  // write it need not fail.
+  if (!took_effect(to, ier, !copied.empty())) return;
   for (size_t i = 0; i < copied.size(); ++i) {
     b.dens.push_back(copied[i]);
     b.at.push_back(address_of(b.fid, before + 1 + static_cast<int32_t>(i)));

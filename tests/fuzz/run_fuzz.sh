@@ -157,6 +157,16 @@ seed directory_fails "00 00 0e 00 02 02 00 0d ff 8c 00 00 0e 00 02 02 00 0d ff 8
 seed directory_crash "00 30 0e 00 02 02 ff 00 c9 00 71 71 71 71 0d 30 0e 6e 66 01 82 00 0d ff 00 00 00
   00 4a 00 00 0e b6 03 02 00 0d ff 01 02 00 2b 00 59 00 6d 70 2f 66 7f ff 00 ff 00 00 02 00 00 7a 0d
   ff 7a"
+# A copy whose range selects no dataset, into a file whose write failed:
+# it writes nothing and gives 0.
+seed empty_copy_after_failure "ff 00 00 05 ff 07 3a 00 ff ff ff af ff ff ff 60 ff fb ff 01 00 00 13 00
+  05 01 ff 2e 00 00 05 4e 38 32 5f 5f 63 00 12 00 00 05 01 ff 05 4e 6c 61 73 73 00 00 00 ff ff ff 05
+  b8 b8 b8 b8 b8 01 fa fe ff ff af ff 23 ff ff ff fb"
+# A copy from a file whose frame holds a flipped length word: the copy's
+# frame holds its entry's length.
+seed copy_of_damaged_length "40 32 26 02 00 06 00 00 00 00 31 00 6f 5f 1f 76 6e 66 00 03 0c 03 00 03
+  00 2f 74 6d 70 2f 66 40 7a 7a 5f 76 04 00 02 00 05 02 01 5b 00 00 26 00 01 5b 05 00 00 25 03 04
+  02 00 00 01 ca 00 05 5b 70 2f c9 c9 c9 c9 c9 cd c9 c9"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ./fuzz_vnf_life -max_total_time="$life_seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \

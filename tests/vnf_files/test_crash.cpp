@@ -128,35 +128,52 @@ void open_for_update(Life& life) {
   ASSERT_GT(life.fid, 0);
 }
 
+// Where a dataset written over DEN `den` goes (nowhere for an append, den
+// 0), and the room up to the next DEN.
+struct Place {
+  int64_t address = -1;
+  int64_t room = int64_t{1} << 40;
+};
+
+// Positions the open file for a dataset over DEN `den`, or at the end of
+// the data; false when the positioning failed.
+bool place_for_writing(const Life& life, int32_t den, Place* place) {
+  const int32_t fid = life.fid;
+  if (den > 0) {
+    place->address = entry(fid, den).address;
+    if (den < count_of(fid)) place->room = entry(fid, den + 1).address - place->address;
+  }
+  if (vnf::vnbufm().access[fid] != vnf::kReadWrite) return true;
+  // Positioning writes only to leave a changed record: after a failed
+  // write it need not fail.
+  int32_t ier = 0, at = den > 0 ? den : count_of(fid) + 1;
+  vnsdsp_(&fid, &at, &ier);
+  return ier == 0;
+}
+
+// The dataset at the place, and those one of `size` words ran over, are no
+// longer the file's to keep, whatever became of the new one.
+void forget_written_over(Life& life, const Place& place, int64_t size) {
+  if (place.address < 0) return;
+  const int64_t end = place.address + size;
+  for (Written& w : life.datasets)
+    if (w.address == place.address ||
+        (size > place.room && w.address > place.address && w.address < end))
+      w.replaced = true;
+}
+
 // Writes a dataset at the end of the data (append) or over DEN `den`.
 void write(Life& life, const DatasetPlan& p, int32_t den = 0) {
   const Words& image = image_of(p);
   life.asked.insert(image);
   const int32_t fid = life.fid;
   const bool failed_before = failed_already();
-  int32_t ier = 0;
-  int64_t address = -1, room = int64_t{1} << 40;
-  if (den > 0) {
-    address = entry(fid, den).address;
-    if (den < count_of(fid)) room = entry(fid, den + 1).address - address;
-  }
-  if (vnf::vnbufm().access[fid] == vnf::kReadWrite) {
-    int32_t at = den > 0 ? den : count_of(fid) + 1;
-    vnsdsp_(&fid, &at, &ier);
-    if (ier != 0) return expect_refused_after_failure(life, failed_before, ier, "vnsdsp");
-  }
+  Place place;
+  if (!place_for_writing(life, den, &place)) return;
   const int32_t before = count_of(fid);
-  ier = typed_datasets::write_dataset(fid, p);
+  const int32_t ier = typed_datasets::write_dataset(fid, p);
   expect_refused_after_failure(life, failed_before, ier, "a writer");
-  if (den > 0) {
-    // The replaced dataset, and those a longer one ran over, are no longer
-    // the file's to keep, whatever became of the new one.
-    const int64_t end = address + static_cast<int64_t>(image.size());
-    for (Written& w : life.datasets)
-      if (w.address == address ||
-          (static_cast<int64_t>(image.size()) > room && w.address > address && w.address < end))
-        w.replaced = true;
-  }
+  forget_written_over(life, place, static_cast<int64_t>(image.size()));
   if (ier != 0) return;
   const int32_t at = den > 0 ? den : before + 1;
   if (den == 0 && count_of(fid) != before + 1) life.fault("an append made no entry");
@@ -168,13 +185,10 @@ void write(Life& life, const DatasetPlan& p, int32_t den = 0) {
 void copy(Life& life, int32_t from, const std::vector<Words>& images) {
   const int32_t fid = life.fid;
   const bool failed_before = failed_already();
-  int32_t ier = 0;
-  if (vnf::vnbufm().access[fid] == vnf::kReadWrite) {
-    int32_t end = count_of(fid) + 1;
-    vnsdsp_(&fid, &end, &ier);
-    if (ier != 0) return expect_refused_after_failure(life, failed_before, ier, "vnsdsp");
-  }
+  Place end;
+  if (!place_for_writing(life, 0, &end)) return;
   for (const Words& w : images) life.asked.insert(w);
+  int32_t ier = 0;
   const int32_t before = count_of(fid), first = 1, last = 0, stride = 1;
   vnucpy_(&from, &fid, &first, &last, &stride, &ier);
   expect_refused_after_failure(life, failed_before, ier, "vnucpy");
@@ -182,6 +196,24 @@ void copy(Life& life, int32_t from, const std::vector<Words>& images) {
   const int32_t copied = std::min<int32_t>(count_of(fid) - before, int32_t(images.size()));
   for (int32_t d = before + 1; d <= before + copied; ++d)
     life.datasets.push_back({entry(fid, d).address, images[static_cast<size_t>(d - before - 1)]});
+}
+
+// Copies DEN `which` of the open file `from` (whose images are `images`)
+// over DEN `den`, in place.
+void copy_over(Life& life, int32_t from, const std::vector<Words>& images, int32_t which,
+               int32_t den) {
+  const Words& image = images[static_cast<size_t>(which - 1)];
+  life.asked.insert(image);
+  const int32_t fid = life.fid;
+  const bool failed_before = failed_already();
+  Place place;
+  if (!place_for_writing(life, den, &place)) return;
+  int32_t ier = 0;
+  const int32_t stride = 1;
+  vnucpy_(&from, &fid, &which, &which, &stride, &ier);
+  expect_refused_after_failure(life, failed_before, ier, "vnucpy");
+  forget_written_over(life, place, static_cast<int64_t>(image.size()));
+  if (ier == 0) life.datasets.push_back({entry(fid, den).address, image});
 }
 
 void close(Life& life) {
@@ -347,6 +379,19 @@ std::pair<DatasetPlan, DatasetPlan> ending_before_record_end() {
   return {ifl(1, 650), ifl(1, 651)};
 }
 
+// A file of IFLs of `values` whose DEN 2 is rewritten by an IFL of
+// `replacement` values, then an append and the close.
+Sequence replace_den2_of_ifls(const char* name, int seed, std::vector<int> values,
+                              int replacement) {
+  return {name, [=](const std::string& path, const std::string&) { make_ifls(path, seed, values); },
+          [=](Life& life, const std::string&) {
+            open_for_update(life);
+            write(life, ifl(replacement, seed + 10), 2);
+            write(life, plan(1, 9, seed + 11, true));
+            close(life);
+          }};
+}
+
 const Sequence kSequences[] = {
     {"create, every type in both precisions, close", [](const std::string&, const std::string&) {},
      [](Life& life, const std::string&) {
@@ -402,27 +447,33 @@ const Sequence kSequences[] = {
     // The length of a shorter replacement lies in the record before the
     // skip marker over the words it leaves: the marker reaches the disk
     // first.
-    {"replace shorter across a record boundary, append, close",
-     [](const std::string& path, const std::string&) {
-       make_ifls(path, 600, {400, 400, 400});
-     },
-     [](Life& life, const std::string&) {
-       open_for_update(life);
-       write(life, ifl(386, 610), 2);
-       write(life, plan(1, 9, 611, true));
-       close(life);
-     }},
+    replace_den2_of_ifls("replace shorter across a record boundary, append, close", 600,
+                         {400, 400, 400}, 386),
     // A longer replacement over part of the next dataset: that dataset's
     // tail is framed before the new length reaches the disk.
-    {"replace longer over part of the next dataset, append, close",
-     [](const std::string& path, const std::string&) {
-       make_ifls(path, 620, {400, 300, 400});
+    replace_den2_of_ifls("replace longer over part of the next dataset, append, close", 620,
+                         {400, 300, 400}, 400),
+    // Copies in place: one of the same length over DEN 2 whose words run
+    // into the next record (its first record, frame and all, goes out while
+    // the rest is still to be copied, and the old words there end where a
+    // whole dataset begins), a longer one over DEN 3 and part of DEN 4, and
+    // a shorter one over DEN 1.
+    {"open for update, copy over datasets of the same length, shorter and longer, append, close",
+     [](const std::string& path, const std::string& source) {
+       make_ifls(path, 700, {400, 400, 400, 400});
+       make_ifls(source, 720, {400, 500, 100});
      },
-     [](Life& life, const std::string&) {
+     [](Life& life, const std::string& source) {
        open_for_update(life);
-       write(life, ifl(400, 630), 2);
-       write(life, plan(1, 9, 631, true));
+       const std::vector<Words> images = images_of_file(source);
+       int32_t ier = 0;
+       const int32_t from = open_file(source, vnf::kRead, &ier);
+       copy_over(life, from, images, 1, 2);
+       copy_over(life, from, images, 2, 3);
+       copy_over(life, from, images, 3, 1);
+       write(life, plan(1, 9, 730, true));
        close(life);
+       close_file(from);
      }},
     // The last dataset rewritten shorter and an append that ends just
     // before a record's end: the skip marker after it runs into the next
@@ -525,6 +576,40 @@ TEST_F(CrashAndFailure, EveryWriteOfEverySequence) {
   }
   EXPECT_EQ(failing, 0) << failing << " of " << runs << " runs:\n" << summary.str();
   if (std::getenv("CRASH_SUMMARY") != nullptr) std::printf("%s", summary.str().c_str());
+}
+
+// After a failed write, in a new file and in one open for update: a copy
+// whose range selects no dataset writes nothing and gives 0, one that
+// selects a dataset fails with the write's error, and so does the close.
+TEST_F(CrashAndFailure, CopyAfterAFailedWrite) {
+  const std::string path = temp_path("sticky.vnf"), source = temp_path("sticky-source.vnf");
+  make_file(source, 2);
+  for (const int32_t mode : {vnf::kWrite, vnf::kReadWrite}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(path);
+    if (mode == vnf::kReadWrite) make_file(path, 2);
+    int32_t ier = 0, count = 0;
+    const int32_t fid = open_file(path, mode, &ier, &count);
+    if (mode == vnf::kReadWrite) {
+      int32_t end = count + 1;
+      vnsdsp_(&fid, &end, &ier);
+    }
+    faults() = Faults{path, 0, 1, Fault::kFail};
+    // The dataset runs into the next record: its first record's write fails.
+    const int32_t failure = append(fid, 1, "", "dataset 3", values_for(3, 3000));
+    ASSERT_NE(failure, 0);
+    const int writes = faults().writes;
+    const int32_t in = open_file(source, vnf::kRead, &ier);
+    const int32_t none_first = 2, none_last = 1, one = 1;
+    vnucpy_(&in, &fid, &none_first, &none_last, &one, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(faults().writes, writes);
+    vnucpy_(&in, &fid, &one, &one, &one, &ier);
+    EXPECT_EQ(ier, failure);
+    EXPECT_EQ(close_file(fid), failure);
+    EXPECT_EQ(close_file(in), 0);
+    faults() = Faults{};
+  }
 }
 
 }  // namespace

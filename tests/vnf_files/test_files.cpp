@@ -548,6 +548,51 @@ TEST(Files, CopyAppendsToReadWriteFile) {
   EXPECT_EQ(trimmed(entry(check, 3).comment), "dataset 2");
 }
 
+// A copied dataset is written as its writer writes it: the file a copy
+// leaves, into a new file or in place over a dataset of the same length, a
+// longer one, a shorter one or the last, holds the bytes of the same file
+// with the dataset written there by its writer.  The datasets span records.
+TEST(Files, CopyWritesTheBytesOfTheWriter) {
+  const std::string src = temp_path("same-src.vnf"), path = temp_path("same.vnf");
+  const int sizes[] = {2000, 900, 3000};
+  auto write_source_dataset = [&](int32_t fid, int k) {
+    return append(fid, k % 10, "", "dataset " + std::to_string(k), values_for(k, sizes[k - 1]));
+  };
+  std::filesystem::remove(src);
+  int32_t ier = 0;
+  int32_t fid = open_file(src, vnf::kWrite, &ier);
+  for (int k = 1; k <= 3; ++k) ASSERT_EQ(write_source_dataset(fid, k), 0);
+  ASSERT_EQ(close_file(fid), 0);
+  // Over DEN `den` of a file of four datasets of 2000 values (none: a new
+  // file), dataset `k` of the source.
+  const struct { int32_t den, k; } cases[] = {{0, 1}, {2, 1}, {2, 2}, {2, 3}, {4, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("DEN " + std::to_string(c.den) + ", dataset " + std::to_string(c.k));
+    std::vector<unsigned char> bytes[2];
+    for (const bool by_copy : {false, true}) {
+      if (c.den == 0) {
+        std::filesystem::remove(path);
+        fid = open_file(path, vnf::kWrite, &ier);
+      } else {
+        make_file(path, 4, 2000);
+        fid = open_file(path, vnf::kReadWrite, &ier);
+        vnsdsp_(&fid, &c.den, &ier);
+      }
+      if (by_copy) {
+        const int32_t in = open_file(src, vnf::kRead, &ier), one = 1;
+        vnucpy_(&in, &fid, &c.k, &c.k, &one, &ier);
+        EXPECT_EQ(close_file(in), 0);
+      } else {
+        ier = write_source_dataset(fid, c.k);
+      }
+      ASSERT_EQ(ier, 0);
+      ASSERT_EQ(close_file(fid), 0);
+      bytes[by_copy ? 1 : 0] = disk_bytes(path);
+    }
+    EXPECT_EQ(bytes[1], bytes[0]);
+  }
+}
+
 TEST(Files, CopyErrors) {
   const std::string src = temp_path("esrc.vnf");
   make_file(src, 2);
