@@ -85,17 +85,20 @@ TIVLO_API void vnurwd_(const int32_t* fid, int32_t* ier);
 
 /* vnurep: repairs the named file and closes it again.  Lengths missing from
    datasets are written from the directory; a missing or broken directory is
-   rebuilt by a scan (the same as vnuopn_'s), which gives up the data from
-   the first dataset it can neither read nor step over on.  Data it gives up
-   is not written over: the new directory goes where an old directory read
-   whole was, else behind the file's last word that is not -2.  Errors met while repairing are recorded but not shown (the
-   verbose unit is off meanwhile and restored on return).  *count gets the
+   rebuilt by a scan.  It is vnuopn_'s scan, except that where the open
+   refuses a damaged frame the repair steps over that dataset to the next
+   whole dataset, framing the given-up words with a skip marker, and gives
+   up the data from there on only where no whole dataset follows.  Data it
+   gives up is not written over: the new directory goes where an old
+   directory read whole was, else behind the file's last word that is not
+   -2.  Errors met while repairing are recorded but not shown (the verbose
+   unit is off meanwhile and restored on return).  *count gets the
    number of datasets kept.  Outcome in *ier:
       0 the directory was read and every dataset had its length
      -1 lengths were written from the directory, or a scan reached the
         end-of-data marker and a new directory was written
-     -2 a scan stopped at an unreadable dataset, or at one running past the
-        end of the file; the data from there on is given up
+     -2 a scan met an unreadable dataset, or one running past the end of
+        the file; that dataset, or the data from there on, is given up
      >0 error 1 "No Available VNF File ID's", 2 "No Available Logical Units",
         3 (the open failed; no message of its own), 4 "File opened for read
         is empty", 5 "File has no VNF header", or the error of a routine

@@ -609,13 +609,27 @@ enum class ScanStop {
 
 struct ScanResult {
   ScanStop stop;
-  int32_t end;  // where the scan stopped: the end-of-data marker's address
+  int32_t end;           // where the scan stopped: the end-of-data marker's address
+  bool gave_up = false;  // a damaged dataset's words were stepped over
 };
 
 // The first landmark after `after`, or -1.
 int32_t landmark_after(const Landmarks& landmarks, int64_t after) {
   const auto it = std::upper_bound(landmarks.begin(), landmarks.end(), after);
   return it == landmarks.end() ? -1 : *it;
+}
+
+// Where the walk may go on after words it cannot take as a dataset (an
+// unfinished frame, or one damaged), with no landmark ahead: the next whole
+// dataset, where the data go on before any end-of-data marker, and one that
+// is not a directory dataset (the directory a header pointed to before it
+// was voided is no data).  Nothing when the data end first.
+std::optional<int32_t> resume_after(int32_t fid, int64_t from, int64_t file_end) {
+  const std::optional<int32_t> q = next_boundary(fid, from, file_end);
+  if (!q) return std::nullopt;
+  const Landing at_q = land_at(fid, *q, file_end);
+  if (at_q.kind != Landing::kFrame || at_q.frame.type == kDirectoryType) return std::nullopt;
+  return q;
 }
 
 // Walks the datasets from word 16, each at the end of the one before, adding
@@ -628,15 +642,20 @@ int32_t landmark_after(const Landmarks& landmarks, int64_t after) {
 // its header.  Where the walk meets words that frame nothing, it goes on at
 // the next landmark (a dataset the damaged directory still describes), or,
 // with none ahead, at the next whole dataset found, so that no intact
-// dataset is given up.  A length that runs over a listed dataset ends
-// there.  With `marker` (the end-of-data marker before an old directory
-// read whole, or -1) the data end there: a length that runs past it is
-// damaged, and the walk goes on at the marker rather than take the old
-// directory's datasets for data.  The lengths taken from elsewhere than the
-// frame and the words stepped over are left in *mends.
-ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker, Mends* mends,
-                         int32_t* ier) {
+// dataset is given up.  A damaged frame (one that does not read, or whose
+// length would step back) with no landmark ahead ends the walk for an open;
+// for a repair (`repair`) the walk steps over its words to the next whole
+// dataset, noted in the result's gave_up, and stops only where none
+// follows.  A length that runs over a listed dataset ends there.  With
+// `marker` (the end-of-data marker before an old directory read whole, or
+// -1) the data end there: a length that runs past it is damaged, and the
+// walk goes on at the marker rather than take the old directory's datasets
+// for data.  The lengths taken from elsewhere than the frame and the words
+// stepped over are left in *mends.
+ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker, bool repair,
+                         Mends* mends, int32_t* ier) {
   int32_t next = kFirstDatasetAddress;
+  bool gave_up = false;
   // The record layer reads a short last record with zeros after its data;
   // a dataset that runs into them runs past the end of the file.
   const int64_t file_end = file_words(vnbufm().unit[fid]);
@@ -659,21 +678,18 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
         // Words that frame nothing at all are leftovers, and so is the frame
         // of a writer that died before it back-filled the length, with the
         // words after it; a framing word or skip marker that leads nowhere
-        // stops the walk.
+        // is a damaged frame.
         int32_t w = 0;
         const bool no_length = l.kind == Landing::kFrame;
         if (no_length ||
             (words_below(fid, next, 1, file_end, &w) && w != kFramingWord && w != kSkipMarker)) {
-          const std::optional<int32_t> q = next_boundary(fid, int64_t{next} + 1, file_end);
           // After a lengthless frame the walk goes on only at a whole
-          // dataset (one the dying writer left intact), not at the end of
-          // data, nor at the directory the header pointed to before the
-          // writer voided it.
-          const bool resumes = !no_length || (q && [&] {
-            const Landing at_q = land_at(fid, *q, file_end);
-            return at_q.kind == Landing::kFrame && at_q.frame.type != kDirectoryType;
-          }());
-          if (q && resumes) {
+          // dataset (one the dying writer left intact); after leftovers also
+          // at the end of data.
+          const std::optional<int32_t> q = no_length
+                                               ? resume_after(fid, int64_t{next} + 1, file_end)
+                                               : next_boundary(fid, int64_t{next} + 1, file_end);
+          if (q) {
             mends->gaps.emplace_back(next, *q);
             next = *q;
             continue;
@@ -681,24 +697,38 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
         }
       }
     }
+    // A repair steps over a damaged frame at `next` to the next whole
+    // dataset, if one follows.
+    const auto step_over_damage = [&] {
+      if (!repair || next >= file_end) return false;
+      const std::optional<int32_t> q = resume_after(fid, int64_t{next} + 1, file_end);
+      if (!q) return false;
+      mends->gaps.emplace_back(next, *q);
+      next = *q;
+      gave_up = true;
+      return true;
+    };
     if (next > file_end) {
       *ier = 5;
       report("VNUSEK", 5, fid, "Attempt to position file beyond EOF");
-      return {ScanStop::kPositionFailed, next};
+      return {ScanStop::kPositionFailed, next, gave_up};
     }
     vnusek_(&fid, &next, ier);
-    if (*ier != 0) return {ScanStop::kPositionFailed, next};
+    if (*ier != 0) return {ScanStop::kPositionFailed, next, gave_up};
     int32_t address = 0, length = 0, type = 0, iatype = 0, version = 0, rfu_count = 0;
     int32_t tchars = 0, tlost = 0, cchars = 0, clost = 0;
     Label tlabel;
     Comment comment;
     vnrhed_(&fid, &address, &type, &iatype, &version, &length, &rfu_count, tlabel.data(), &tchars,
             &tlost, comment.data(), &cchars, &clost, ier, tlabel.size(), comment.size());
-    if (*ier == -1) return {ScanStop::kEndOfData, next};
+    if (*ier == -1) return {ScanStop::kEndOfData, next, gave_up};
     if (*ier != 0) {
-      if (beyond < 0) return {ScanStop::kUnreadable, next};
+      if (beyond >= 0) {
+        next = beyond;
+      } else if (!step_over_damage()) {
+        return {ScanStop::kUnreadable, next, gave_up};
+      }
       *ier = 0;
-      next = beyond;
       continue;
     }
     // Each dataset must lie after the place the walk reached (a skip marker
@@ -706,16 +736,17 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
     // or below would stay put or step back); otherwise the walk would go
     // over datasets already seen, without end.
     const int32_t body = vnutel_(&fid, ier);
-    if (*ier != 0) return {ScanStop::kUnreadable, next};
-    if (marker >= 0 && address >= marker) return {ScanStop::kEndOfData, next};
+    if (*ier != 0) return {ScanStop::kUnreadable, next, gave_up};
+    if (marker >= 0 && address >= marker) return {ScanStop::kEndOfData, next, gave_up};
     if (address < next || int64_t{length} < int64_t{body} - address) {
       if (beyond >= 0) {
         next = beyond;
         continue;
       }
+      if (step_over_damage()) continue;
       *ier = 1;
       report("VNRDFW", 1, fid, "File Framing Error");
-      return {ScanStop::kFraming, address};
+      return {ScanStop::kFraming, address, gave_up};
     }
     // A length that runs over a listed dataset or past the end of data is
     // damaged: the dataset is taken as ending there, so that the one listed
@@ -741,7 +772,7 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
     }
     add_found_entry(fid, type, iatype, length, address, tlabel.data(), comment.data(), ier,
                     tlabel.size(), comment.size());
-    if (*ier != 0) return {ScanStop::kPutFailed, address};
+    if (*ier != 0) return {ScanStop::kPutFailed, address, gave_up};
     next = clamp_address(int64_t{address} + length);
   }
 }
@@ -790,7 +821,8 @@ struct Built {
   bool from_directory = false;
   bool put_failed = false;  // the open cannot go on
   ScanStop stop = ScanStop::kEndOfData;
-  bool mended = false;  // the directory read needed mending
+  bool mended = false;   // the directory read needed mending
+  bool gave_up = false;  // the scan stepped over a damaged dataset
 };
 
 // Builds the in-memory directory of a file just opened (its slot set up,
@@ -825,8 +857,9 @@ Built build_directory(int32_t fid, bool has_directory, int32_t dir_address, bool
     }
   }
   if (!built.from_directory) {
-    const ScanResult scan = scan_datasets(fid, landmarks, old_marker, &mends, ier);
+    const ScanResult scan = scan_datasets(fid, landmarks, old_marker, repair, &mends, ier);
     built.stop = scan.stop;
+    built.gave_up = scan.gave_up;
     if (!repair && scan.stop != ScanStop::kEndOfData) return built;
     if (scan.stop == ScanStop::kPutFailed) {
       // No room to hold an entry is no damage: the repair ends with that
@@ -1179,7 +1212,7 @@ TIVLO_API void vnurep_(const char* name, int32_t* ier, int32_t* count, size_t na
   if (built.from_directory)
     outcome = built.mended ? -1 : 0;
   else
-    outcome = built.stop == vnf::ScanStop::kEndOfData ? -1 : -2;
+    outcome = built.stop == vnf::ScanStop::kEndOfData && !built.gave_up ? -1 : -2;
   b.last_record[fid] = b.record[fid];
   const int32_t start = vnf::kFirstDatasetAddress;
   vnusek_(&fid, &start, ier);

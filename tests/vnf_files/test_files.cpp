@@ -392,7 +392,9 @@ TEST(Files, UnfilledLengthFailsOpenAndRepairKeepsTheDataBefore) {
 }
 
 // Lengths that would send a scan back over itself are framing errors: the
-// open fails and the repair gives up the data from there on.
+// open fails; the repair gives up the damaged dataset, behind a skip marker,
+// keeps the whole one after it, and leaves a file that a second repair
+// finds sound.
 TEST(Files, ShortDatasetLengthIsFramingError) {
   const std::vector<int32_t> lengths[] = {{0, 0, 0}, {0, 0, 5}, {16384, 0, 40}, {16384, 0, 0}};
   int i = 0;
@@ -414,10 +416,17 @@ TEST(Files, ShortDatasetLengthIsFramingError) {
     EXPECT_EQ(vnf::vnbufm().access[1], vnf::kClosed);
 
     EXPECT_EQ(repair(path, &count), -2);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(disk_words(path)[static_cast<size_t>(address)], -5);
+    const std::vector<unsigned char> repaired = disk_bytes(path);
+    EXPECT_EQ(repair(path, &count), 0);
+    EXPECT_EQ(disk_bytes(path), repaired);
     ier = 0;
     fid = open_file(path, 0, &ier, &count);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 10));
+    EXPECT_EQ(read_values(fid, 2, &ier), values_for(3, 10));
+    EXPECT_EQ(trimmed(entry(fid, 2).comment), "dataset 3");
     EXPECT_EQ(close_file(fid), 0);
   }
 }
@@ -744,7 +753,8 @@ TEST(Files, NoFreeUnit) {
 }
 
 // Skip markers pointing backwards, in the datasets and in the directory:
-// the scan refuses them as framing errors, the directory is read by a scan.
+// the scan refuses them as framing errors (the repair steps over the one in
+// the data to the dataset after it), the directory is read by a scan.
 TEST(Files, BackwardSkipMarkers) {
   const std::string path = temp_path("skipback.vnf");
   make_file(path, 3);
@@ -777,7 +787,12 @@ TEST(Files, BackwardSkipMarkers) {
   EXPECT_EQ(ier, 1);
   EXPECT_EQ(last_error().name, "VNRDFW");
   EXPECT_EQ(repair(path, &count), -2);
-  EXPECT_EQ(count, 1);
+  EXPECT_EQ(count, 2);
+  ier = 0;
+  fid = open_file(path, 0, &ier, &count);
+  ASSERT_GT(fid, 0);
+  EXPECT_EQ(read_values(fid, 2, &ier), values_for(3, 10));
+  close_file(fid);
 }
 
 }  // namespace

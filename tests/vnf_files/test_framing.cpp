@@ -504,6 +504,45 @@ TEST(Repair, GivenUpDataNeverComeBack) {
   expect_sound(path, kept);
 }
 
+// A damaged frame with no directory to go by: a header that does not read
+// (its TLABEL's character count made negative), a length that would step
+// back, a skip marker that points past the file.  The open refuses the
+// file; the repair gives up that dataset alone, behind a skip marker, keeps
+// the whole datasets after it, and leaves a sound file that an append after
+// reopen grows without bringing the given-up one back.
+TEST(Repair, DamagedFrameKeepsTheDatasetsAfterIt) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int32_t, int32_t>> patches;  // offset in the frame, word
+  } cases[] = {{"unreadable header", {{17, -9}}},
+               {"length steps back", {{1, 0}, {2, 0}, {3, 5}}},
+               {"skip past the file", {{0, -5}, {1, 16384}, {2, 0}, {3, 0}}}};
+  const std::string path = temp_path("damaged-frame.vnf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_file(path, 5, 20);
+    const std::vector<Entry> entries = entries_of(path);
+    for (const auto& [offset, word] : c.patches)
+      patch_word(path, static_cast<size_t>(entries[1].address + offset), word);
+    void_directory_address(path);
+    int32_t ier = 0, count = -1;
+    EXPECT_EQ(open_file(path, vnf::kRead, &ier, &count), 0);
+    EXPECT_NE(ier, 0);
+    EXPECT_EQ(repair(path, &count), -2);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(words_at(path, entries[1].address, 1), std::vector<int32_t>{-5});
+    Lists kept = lists_of(5, 20);
+    kept.erase(kept.begin() + 1);
+    expect_sound(path, kept);
+    ier = 0;
+    const int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
+    ASSERT_EQ(write_at(fid, 5, 6, values_for(6, 20)), 0);
+    ASSERT_EQ(close_file(fid), 0);
+    kept.push_back(values_for(6, 20));
+    expect_sound(path, kept);
+  }
+}
+
 // Leftovers at the very start of the data (word 16 on), from an older
 // writer, and no directory address: the scan finds the first whole dataset
 // after them, and the repair frames them.
