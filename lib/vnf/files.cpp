@@ -529,6 +529,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     return block == nullptr ? nullptr : &block->entries[static_cast<size_t>(slot_of(d) - 1)];
   };
   int32_t end = kFirstDatasetAddress;
+  int64_t last_listed_end = -1;  // where the last entry's dataset ends, its frame agreeing
   DirEntry* e = count > 0 ? entry_of(1) : nullptr;
   for (int32_t d = 1; d <= count && e != nullptr; ++d) {
     DirEntry* following = d < count ? entry_of(d + 1) : nullptr;
@@ -569,6 +570,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
       continue;
     }
     if (own != length) mends->lengths.emplace_back(address, length);
+    if (d == count && own == length) last_listed_end = int64_t{address} + length;
     entry.address = address;
     entry.length = length;
     if (!fits) {
@@ -588,10 +590,14 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     does_not_fit(count + 1);
   // A directory address changed on disk may point at end-of-data fill,
   // which reads as an empty directory: only one that lists something, behind
-  // an end-of-data marker, tells where the data end.
+  // an end-of-data marker, tells where the data end.  With that marker
+  // damaged, the last listed dataset, its frame agreeing with its entry,
+  // ending right before the directory tells it as well.
   int32_t marker_word = 0;
-  if (whole && count > 0 && words_below(fid, marker, 1, dir_address, &marker_word) &&
-      marker_word == kEndOfDataMarker)
+  if (whole && count > 0 &&
+      ((words_below(fid, marker, 1, dir_address, &marker_word) &&
+        marker_word == kEndOfDataMarker) ||
+       last_listed_end == marker))
     *old_marker = marker;
   if (fits) return DirectoryRead::kDone;
   std::sort(landmarks->begin(), landmarks->end());
@@ -665,6 +671,7 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
     // Behind the last landmark, the end-of-data marker before the old
     // directory is one too: words before it that hold no dataset are
     // leftovers, as they are to the directory check.
+    if (marker >= 0 && next >= marker) return {ScanStop::kEndOfData, marker, gave_up};
     int32_t beyond = landmark_after(landmarks, next);
     if (beyond < 0 && marker > next) beyond = marker;
     if (next < file_end) {
@@ -761,6 +768,7 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
           (following == kFramingWord || following == kSkipMarker ||
            following == kEndOfDataMarker))) {
       if (const std::optional<int32_t> q = next_boundary(fid, body, file_end)) end = *q;
+      if (marker >= 0 && end > marker) end = marker;
     }
     if (end != int64_t{address} + length) {
       if (end < body) {  // not even its header fits: no dataset

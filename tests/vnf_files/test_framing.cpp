@@ -543,6 +543,26 @@ TEST(Repair, DamagedFrameKeepsTheDatasetsAfterIt) {
   }
 }
 
+// The end-of-data marker before the directory damaged, and dataset 1's
+// framing word too, so that the directory does not fit: the last listed
+// dataset, whole and ending right before the directory, still says where
+// the data end, and the scan takes none of the directory's datasets for
+// data.
+TEST(Repair, DamagedEndOfDataMarkerBeforeAWholeDirectory) {
+  const std::string path = temp_path("damaged-marker.vnf");
+  make_file(path, 3, 20);
+  const int32_t dir = header_directory_address(path);
+  patch_word(path, 16, -8193);
+  patch_word(path, static_cast<size_t>(dir - 1), -2050);
+  int32_t count = -1;
+  EXPECT_EQ(repair(path, &count), -1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(words_at(path, dir - 1, 1), std::vector<int32_t>{-2});
+  Lists kept = lists_of(3, 20);
+  kept.erase(kept.begin());
+  expect_sound(path, kept);
+}
+
 // Leftovers at the very start of the data (word 16 on), from an older
 // writer, and no directory address: the scan finds the first whole dataset
 // after them, and the repair frames them.
