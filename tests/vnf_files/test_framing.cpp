@@ -87,6 +87,19 @@ void expect_sound(const std::string& path, const Lists& lists) {
   expect_scan_reads(path, lists);
 }
 
+// A repaired file grows by one append after reopen, dataset k of `size`
+// values at the next DEN, and is sound holding `lists` and it: nothing the
+// repair gave up comes back.
+void expect_append_after_reopen(const std::string& path, Lists lists, int k, int size) {
+  int32_t ier = 0, count = 0;
+  const int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
+  ASSERT_GT(fid, 0);
+  ASSERT_EQ(write_at(fid, count + 1, k, values_for(k, size)), 0);
+  ASSERT_EQ(close_file(fid), 0);
+  lists.push_back(values_for(k, size));
+  expect_sound(path, lists);
+}
+
 Lists lists_of(int n, int size) {
   Lists lists;
   for (int k = 1; k <= n; ++k) lists.push_back(values_for(k, size));
@@ -472,12 +485,7 @@ TEST(Repair, DamagedLengthBeforeACutKeepsEveryWholeDataset) {
     EXPECT_EQ(count, 7);
     EXPECT_EQ(frame_length(path, entries[2].address), entries[2].length);
     expect_sound(path, lists);
-    fid = open_file(path, vnf::kReadWrite, &ier, &count);
-    ASSERT_EQ(write_at(fid, 8, 3, values_for(3, 13)), 0);
-    ASSERT_EQ(close_file(fid), 0);
-    Lists with = lists;
-    with.push_back(values_for(3, 13));
-    expect_sound(path, with);
+    expect_append_after_reopen(path, lists, 3, 13);
   }
 }
 
@@ -496,12 +504,7 @@ TEST(Repair, GivenUpDataNeverComeBack) {
   Lists kept = lists_of(6, 20);
   kept.erase(kept.begin() + 2);
   expect_sound(path, kept);
-  int32_t ier = 0;
-  const int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
-  ASSERT_EQ(write_at(fid, 6, 3, values_for(3, 20)), 0);
-  ASSERT_EQ(close_file(fid), 0);
-  kept.push_back(values_for(3, 20));
-  expect_sound(path, kept);
+  expect_append_after_reopen(path, kept, 3, 20);
 }
 
 // A damaged frame with no directory to go by: a header that does not read
@@ -534,12 +537,7 @@ TEST(Repair, DamagedFrameKeepsTheDatasetsAfterIt) {
     Lists kept = lists_of(5, 20);
     kept.erase(kept.begin() + 1);
     expect_sound(path, kept);
-    ier = 0;
-    const int32_t fid = open_file(path, vnf::kReadWrite, &ier, &count);
-    ASSERT_EQ(write_at(fid, 5, 6, values_for(6, 20)), 0);
-    ASSERT_EQ(close_file(fid), 0);
-    kept.push_back(values_for(6, 20));
-    expect_sound(path, kept);
+    expect_append_after_reopen(path, kept, 6, 20);
   }
 }
 
