@@ -266,11 +266,13 @@ void check_open_file(Model& m) {
     Image image = read_den(m.fid, d, &address);
     m.at.push_back(address);
     if (image && m.written.count(*image) == 0) {
-      // Not a dataset written here: it must hold a damaged word, or reach
-      // past a cut.
+      // Not a dataset written here: it must hold a damaged word, or be
+      // ended by one (a length that the data do not confirm, as after a
+      // cut, ends at the next end-of-data marker, which damage may have
+      // made), or reach past a cut.
       const int64_t end = address + static_cast<int64_t>(image->size());
       const auto it = m.damaged_words.lower_bound(address);
-      REQUIRE((it != m.damaged_words.end() && *it < end) || end > m.cut_from);
+      REQUIRE((it != m.damaged_words.end() && *it <= end) || end > m.cut_from);
       m.written.insert(*image);
     }
     found.push_back(std::move(image));
