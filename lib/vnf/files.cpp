@@ -638,9 +638,42 @@ std::optional<int32_t> resume_after(int32_t fid, int64_t from, int64_t file_end)
   return q;
 }
 
+// Whether the words from `at` to the file's end are a directory as the
+// close leaves it: directory datasets one after the other (type 0, the
+// header and the seven words of one entry, which lists a dataset before
+// `at`), then nothing but end-of-data fill.  A scan that meets such a
+// directory has reached the end of the data, though the marker before it
+// was lost.
+bool final_directory_at(int32_t fid, int32_t at, int64_t file_end) {
+  constexpr int32_t kEntryWords = 7;  // type, length and address of one entry
+  int64_t p = at;
+  int datasets = 0;
+  for (;;) {
+    const Landing l = land_at(fid, static_cast<int32_t>(p), file_end);
+    if (l.kind != Landing::kFrame || l.frame.address != p) break;
+    const Frame& f = l.frame;
+    std::array<int32_t, kEntryWords> entry{};
+    if (f.type != kDirectoryType || f.length == kNoLength ||
+        int64_t{f.header_end} + kEntryWords != p + f.length ||
+        !words_below(fid, f.header_end, kEntryWords, file_end, entry.data()))
+      return false;
+    const std::optional<int32_t> listed = decode_long(entry.data() + 4);
+    if (!listed || *listed < kFirstDatasetAddress || *listed >= at) return false;
+    p += f.length;
+    ++datasets;
+  }
+  if (datasets == 0) return false;
+  for (; p < file_end; ++p) {
+    int32_t w = 0;
+    if (!words_below(fid, p, 1, file_end, &w) || w != kEndOfDataMarker) return false;
+  }
+  return true;
+}
+
 // Walks the datasets from word 16, each at the end of the one before, adding
-// one entry per dataset header, until the end-of-data marker or the first
-// failure (left in *ier).
+// one entry per dataset header, until the end-of-data marker (or, with no
+// landmark ahead, the file's final directory) or the first failure (left in
+// *ier).
 //
 // A dataset's length is taken when the data go on where it ends (a framing
 // word, a skip marker, the end-of-data marker); otherwise it is damaged, and the
@@ -676,6 +709,9 @@ ScanResult scan_datasets(int32_t fid, const Landmarks& landmarks, int32_t marker
     if (beyond < 0 && marker > next) beyond = marker;
     if (next < file_end) {
       const Landing l = land_at(fid, next, file_end);
+      if (beyond < 0 && l.kind == Landing::kFrame && l.frame.type == kDirectoryType &&
+          final_directory_at(fid, next, file_end))
+        return {ScanStop::kEndOfData, next, gave_up};
       if (l.kind == Landing::kNothing ||
           (l.kind == Landing::kFrame && l.frame.length == kNoLength)) {
         if (beyond >= 0) {

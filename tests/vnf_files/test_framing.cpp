@@ -561,6 +561,26 @@ TEST(Repair, DamagedEndOfDataMarkerBeforeAWholeDirectory) {
   expect_sound(path, kept);
 }
 
+// The same marker damaged and the header's directory address too: the
+// scan, with no directory to go by, meets the directory itself, whole and
+// followed by nothing but end-of-data fill, and ends the data there.
+TEST(Repair, ScanEndsAtAWholeDirectoryBehindADamagedMarker) {
+  const std::string path = temp_path("damaged-marker-address.vnf");
+  make_file(path, 3, 20);
+  const int32_t dir = header_directory_address(path);
+  patch_word(path, 2, 1);
+  patch_word(path, static_cast<size_t>(dir - 1), -130);
+  int32_t count = -1;
+  EXPECT_LT(repair(path, &count), 0);
+  EXPECT_EQ(count, 3);
+  int32_t ier = 0;
+  const int32_t fid = open_file(path, vnf::kRead, &ier, &count);
+  ASSERT_GT(fid, 0);
+  EXPECT_EQ(count, 3);
+  for (int32_t d = 1; d <= 3; ++d) EXPECT_EQ(read_values(fid, d, &ier), values_for(d, 20));
+  EXPECT_EQ(close_file(fid), 0);
+}
+
 // Leftovers at the very start of the data (word 16 on), from an older
 // writer, and no directory address: the scan finds the first whole dataset
 // after them, and the repair frames them.
