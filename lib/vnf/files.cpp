@@ -506,7 +506,12 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
   // The entries whose frames agree are landmarks for the scan of a
   // directory that does not fit; they are collected from the first entry
   // found wrong on (those before it are looked at again).
-  bool fits = whole;
+  // A directory that lists nothing says nothing of where the data end
+  // (a directory address changed on disk may point at the end-of-data
+  // marker itself): it fits only behind an end-of-data marker.
+  int32_t word_before = 0;
+  bool fits = whole && (count > 0 || (words_below(fid, marker, 1, dir_address, &word_before) &&
+                                      word_before == kEndOfDataMarker));
   auto does_not_fit = [&](int32_t den) {
     if (!fits && den > 1) return;
     fits = false;

@@ -581,6 +581,24 @@ TEST(Repair, ScanEndsAtAWholeDirectoryBehindADamagedMarker) {
   EXPECT_EQ(close_file(fid), 0);
 }
 
+// The header's directory address made to point one word early, at the
+// end-of-data marker, where an empty directory reads: the one dataset,
+// ending at that marker, is not taken as nothing; a scan finds it.
+TEST(DamagedDirectory, EmptyDirectoryWithoutAMarkerBeforeItIsScanned) {
+  const std::string path = temp_path("empty-directory.vnf");
+  make_file(path, 1, 20);
+  const int32_t dir = header_directory_address(path);
+  set_frame_length(path, 0, dir - 1);
+  int32_t ier = 0, count = -1;
+  const int32_t fid = open_file(path, vnf::kRead, &ier, &count);
+  ASSERT_GT(fid, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(read_values(fid, 1, &ier), values_for(1, 20));
+  EXPECT_EQ(close_file(fid), 0);
+  EXPECT_EQ(repair(path, &count), -1);
+  expect_sound(path, lists_of(1, 20));
+}
+
 // Leftovers at the very start of the data (word 16 on), from an older
 // writer, and no directory address: the scan finds the first whole dataset
 // after them, and the repair frames them.
