@@ -11,13 +11,12 @@
 #include <array>
 #include <cstring>
 
+#include "lib/vnf/format_words.h"
 #include "lib/vnf/recio.h"
 #include "vnf_record.h"
 
 namespace vnf {
 namespace {
-
-constexpr int32_t kEndOfData = -2;
 
 // Whole records on their way between a caller and the file, and the record
 // vnuwbk patches outside the buffer.  A run (2 MB) is small enough to stay
@@ -69,7 +68,7 @@ RecordWords buffer_of(int fid) {
 
 void fill_end_of_data(int fid, int64_t from) {
   auto& buf = vnbufm().buffer[fid];
-  std::fill(buf.begin() + std::clamp<int64_t>(from, 0, kRecordWords), buf.end(), kEndOfData);
+  std::fill(buf.begin() + std::clamp<int64_t>(from, 0, kRecordWords), buf.end(), kEndOfDataMarker);
 }
 
 // After a successful write to a READ/WRITE file: keep the dirty and at-EOF
@@ -85,7 +84,7 @@ void after_read_write_write(int fid, int32_t* ier) {
   if (*ier != 0) return;
   b.eod_address[fid] = static_cast<int32_t>(address);
   const int32_t offset = b.buffer_offset[fid];
-  if (b.buffer[fid][static_cast<size_t>(offset)] != kEndOfData) {
+  if (b.buffer[fid][static_cast<size_t>(offset)] != kEndOfDataMarker) {
     fill_end_of_data(fid, offset);
     b.dirty[fid] = kTrue;
   }
@@ -100,7 +99,7 @@ void mark_directory_changed(int fid, int32_t* ier) {
   // the change is scanned when it is next opened, not read by a directory
   // that no longer fits it.
   b.dir_flag[fid] = kTrue;
-  static constexpr int32_t kUnset[3] = {-3, -3, -3};
+  static constexpr int32_t kUnset[3] = {kUnsetWord, kUnsetWord, kUnsetWord};
   const int32_t f = fid, first = 1, count = 3;
   vnuwbk_(&f, &first, &count, kUnset, ier);
 }
@@ -415,7 +414,7 @@ TIVLO_API void vnuflu_(const int32_t* fid, int32_t* ier) {
   if (mode == vnf::kRead) return void(call.fail(3, f, "Unit in NOT in WRITE mode"));
   if (vnf::refuse_after_lost_write(b.unit[f], ier)) return;
   const int32_t offset = b.buffer_offset[f];
-  const bool at_end_of_data = b.buffer[f][static_cast<size_t>(offset)] == vnf::kEndOfData;
+  const bool at_end_of_data = b.buffer[f][static_cast<size_t>(offset)] == vnf::kEndOfDataMarker;
   int32_t target = 0;
   if (mode == vnf::kReadWrite) {
     if (!vnf::flag(b.dirty[f])) return;

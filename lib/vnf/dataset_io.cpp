@@ -11,6 +11,7 @@
 #include "lib/vnf/arrays.h"
 #include "lib/vnf/bufio.h"
 #include "lib/vnf/directory.h"
+#include "lib/vnf/format_words.h"
 #include "vnf_dir.h"
 #include "vnf_record.h"
 
@@ -42,8 +43,7 @@ void finish_dataset(int32_t fid, int32_t address, int32_t type, int32_t iatype, 
 
 void write_skip_marker(int32_t fid, int32_t from, int32_t to, int32_t* ier) {
   if (*ier != 0 || to <= from) return;
-  constexpr int32_t kSkipMarker = -5, kFiller = -3;
-  std::array<int32_t, 4> words{kSkipMarker, kFiller, kFiller, kFiller};
+  std::array<int32_t, 4> words{kSkipMarker, kUnsetWord, kUnsetWord, kUnsetWord};
   const int32_t gap = to - from;
   int32_t n = std::min(gap, 4);
   if (gap >= 4) vnul2i_(&gap, words.data() + 1, ier);

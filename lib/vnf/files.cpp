@@ -22,6 +22,7 @@
 #include "lib/vnf/bufio.h"
 #include "lib/vnf/dataset_io.h"
 #include "lib/vnf/directory.h"
+#include "lib/vnf/format_words.h"
 #include "lib/vnf/recio.h"
 #include "lib/vnf/state.h"
 #include "nserver.h"
@@ -34,11 +35,6 @@
 namespace vnf {
 namespace {
 
-constexpr int32_t kFramingWord = -1;
-constexpr int32_t kEndOfDataMarker = -2;
-constexpr int32_t kUnsetWord = -3;
-constexpr int32_t kHeaderMarker = -4;
-constexpr int32_t kSkipMarker = -5;
 constexpr int32_t kOpRead = 0;
 constexpr int32_t kOpWrite = 1;
 constexpr int32_t kCopyChunk = 512;
@@ -161,8 +157,6 @@ enum class DirectoryRead { kDone, kFallBack, kPutFailed };
 constexpr int32_t kSmallestDataset = 19;
 // The length of a frame whose length words are still -3, -3, -3.
 constexpr int32_t kNoLength = -1;
-// The type of the directory's datasets.
-constexpr int32_t kDirectoryType = 0;
 
 struct Frame {
   int32_t address = 0;  // its framing word
@@ -650,7 +644,7 @@ std::optional<int32_t> resume_after(int32_t fid, int64_t from, int64_t file_end)
 // directory has reached the end of the data, though the marker before it
 // was lost.
 bool final_directory_at(int32_t fid, int32_t at, int64_t file_end) {
-  constexpr int32_t kEntryWords = 7;  // type, length and address of one entry
+  constexpr int kEntryWords = DirectoryBody::kWords;
   int64_t p = at;
   int datasets = 0;
   for (;;) {
@@ -662,7 +656,7 @@ bool final_directory_at(int32_t fid, int32_t at, int64_t file_end) {
         int64_t{f.header_end} + kEntryWords != p + f.length ||
         !words_below(fid, f.header_end, kEntryWords, file_end, entry.data()))
       return false;
-    const std::optional<int32_t> listed = decode_long(entry.data() + 4);
+    const std::optional<int32_t> listed = decode_long(entry.data() + DirectoryBody::kAddress);
     if (!listed || *listed < kFirstDatasetAddress || *listed >= at) return false;
     p += f.length;
     ++datasets;

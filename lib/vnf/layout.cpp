@@ -24,16 +24,12 @@
 
 #include "lib/vnf/arrays.h"
 #include "lib/vnf/bufio.h"
+#include "lib/vnf/format_words.h"
 #include "lib/vnf/state.h"
 #include "vnf_record.h"
 
 namespace vnf {
 namespace {
-
-constexpr int32_t kFramingWord = -1;
-constexpr int32_t kEndOfData = -2;
-constexpr int32_t kUnset = -3;
-constexpr int32_t kSkipMarker = -5;
 
 int32_t read_one(int fid, int32_t* ier) {
   int32_t w = 0;
@@ -77,7 +73,7 @@ TIVLO_API void vnwhed_(const int32_t* fid, const int32_t* type, const int32_t* i
     vnul2i_(length, head.data() + 1, ier);
     if (*ier != 0) return;
   } else {
-    head[1] = head[2] = head[3] = vnf::kUnset;
+    head[1] = head[2] = head[3] = vnf::kUnsetWord;
   }
   head[4] = *type;
   head[5] = *version;
@@ -85,13 +81,13 @@ TIVLO_API void vnwhed_(const int32_t* fid, const int32_t* type, const int32_t* i
   // RFU word 7 carries the flags: bit 0 tells that the float arrays were
   // written in full precision, bit 1 is always clear.  The caller's values
   // follow up to its first -3, then -3.
-  const int32_t c = rfu[0] == vnf::kUnset ? 0 : rfu[0];
+  const int32_t c = rfu[0] == vnf::kUnsetWord ? 0 : rfu[0];
   const bool full = vnf::valid_fid(*fid) && vnf::vnfils().precision[*fid] == vnf::kPrecFull;
   head[7] = 4 * (c / 4) + (full ? 1 : 0);
-  bool unset = rfu[0] == vnf::kUnset;
+  bool unset = rfu[0] == vnf::kUnsetWord;
   for (int i = 1; i < 10; ++i) {
-    unset = unset || rfu[i] == vnf::kUnset;
-    head[static_cast<size_t>(7 + i)] = unset ? vnf::kUnset : rfu[i];
+    unset = unset || rfu[i] == vnf::kUnsetWord;
+    head[static_cast<size_t>(7 + i)] = unset ? vnf::kUnsetWord : rfu[i];
   }
   // A dataset written into a READ/WRITE file changes what its directory on
   // disk describes: the header's directory address is voided before the
@@ -126,7 +122,7 @@ TIVLO_API void vnrdfw_(const int32_t* fid, int32_t* address, int32_t* ier) {
   const int32_t w = vnf::read_one(f, ier);
   if (*ier != 0) return vnf::return_to(f, start);
   if (w == vnf::kFramingWord) return;
-  if (w == vnf::kEndOfData) return end_of_data();
+  if (w == vnf::kEndOfDataMarker) return end_of_data();
   if (w != vnf::kSkipMarker) return framing_error();
 
   std::array<int32_t, 3> skip{};
@@ -147,7 +143,7 @@ TIVLO_API void vnrdfw_(const int32_t* fid, int32_t* address, int32_t* ier) {
       *address = static_cast<int32_t>(target);
       return;
     }
-    if (next == vnf::kEndOfData) return end_of_data();
+    if (next == vnf::kEndOfDataMarker) return end_of_data();
     return framing_error();
   }
   // No length: the first -1 among the three words frames the next dataset,
@@ -160,7 +156,7 @@ TIVLO_API void vnrdfw_(const int32_t* fid, int32_t* address, int32_t* ier) {
       *address = at;
       return;
     }
-    if (skip[static_cast<size_t>(i)] == vnf::kEndOfData) return end_of_data();
+    if (skip[static_cast<size_t>(i)] == vnf::kEndOfDataMarker) return end_of_data();
   }
   framing_error();
 }
@@ -193,7 +189,7 @@ TIVLO_API void vnrhed_(const int32_t* fid, int32_t* address, int32_t* type, int3
   auto& h = vnf::vnhrfu();
   int32_t leading = 0;
   for (int i = 0; i < 10; ++i) h.rfu[static_cast<size_t>(i)] = words[static_cast<size_t>(3 + i)];
-  while (leading < 10 && h.rfu[static_cast<size_t>(leading)] != vnf::kUnset) ++leading;
+  while (leading < 10 && h.rfu[static_cast<size_t>(leading)] != vnf::kUnsetWord) ++leading;
   h.leading_set = leading;
   *rfu_count = leading;
 
@@ -230,18 +226,19 @@ TIVLO_API void vnwdir_(const int32_t* fid, const int32_t* type, const int32_t* i
                        size_t comment_len) {
   Call call("VNWDIR", ier);
   if (call.blocked()) return;
-  static constexpr int32_t kDirectoryType = 0, kBaseVersion = -3, kNoLength = -3;
+  static constexpr int32_t kType = vnf::kDirectoryType, kBaseVersion = -3, kNoLength = -3;
   std::array<int32_t, 10> rfu;
-  rfu.fill(vnf::kUnset);
+  rfu.fill(vnf::kUnsetWord);
   int32_t at = 0;
-  vnwhed_(fid, &kDirectoryType, iatype, &kBaseVersion, &kNoLength, rfu.data(), tlabel, comment, &at,
-          ier, tlabel_len, comment_len);
+  vnwhed_(fid, &kType, iatype, &kBaseVersion, &kNoLength, rfu.data(), tlabel, comment, &at, ier,
+          tlabel_len, comment_len);
   if (*ier != 0) return;
   // Body: the entry's type, its length and its address as long integers.
-  std::array<int32_t, 7> body{};
-  body[0] = *type;
-  vnul2i_(length, body.data() + 1, ier);
-  if (*ier == 0) vnul2i_(address, body.data() + 4, ier);
+  using Body = vnf::DirectoryBody;
+  std::array<int32_t, Body::kWords> body{};
+  body[Body::kType] = *type;
+  vnul2i_(length, body.data() + Body::kLength, ier);
+  if (*ier == 0) vnul2i_(address, body.data() + Body::kAddress, ier);
   if (*ier == 0) vnf::write_words(*fid, body, ier);
   int32_t written = 0;
   if (*ier == 0) vnwlds_(fid, &at, &written, ier);
@@ -257,15 +254,17 @@ TIVLO_API void vnrdir_(const int32_t* fid, int32_t* type, int32_t* iatype, char*
   vnrhed_(fid, &at, &dataset_type, iatype, &version, &dataset_length, &rfu_count, tlabel, &tl_chars,
           &tl_lost, comment, &cm_chars, &cm_lost, ier, tlabel_len, comment_len);
   if (*ier != 0) return;
-  if (dataset_type != 0) return void(call.fail(1, *fid, "Incorrect dataset type"));
-  std::array<int32_t, 7> body{};
+  if (dataset_type != vnf::kDirectoryType)
+    return void(call.fail(1, *fid, "Incorrect dataset type"));
+  using Body = vnf::DirectoryBody;
+  std::array<int32_t, Body::kWords> body{};
   vnf::read_words(*fid, body, ier);
   if (*ier != 0) return;
   int32_t entry_length = 0, entry_address = 0;
-  vnui2l_(body.data() + 1, &entry_length, ier);
-  if (*ier == 0) vnui2l_(body.data() + 4, &entry_address, ier);
+  vnui2l_(body.data() + Body::kLength, &entry_length, ier);
+  if (*ier == 0) vnui2l_(body.data() + Body::kAddress, &entry_address, ier);
   if (*ier != 0) return;
-  *type = body[0];
+  *type = body[Body::kType];
   *length = entry_length;
   *address = entry_address;
 }
