@@ -500,12 +500,17 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
   // The entries whose frames agree are landmarks for the scan of a
   // directory that does not fit; they are collected from the first entry
   // found wrong on (those before it are looked at again).
+  // Whether the word before the directory is the end-of-data marker that
+  // every close writes there.  Asked only where the answer counts, so that
+  // the reopen of a sound file reads no record out of address order.
+  auto marker_before_directory = [&] {
+    int32_t w = 0;
+    return words_below(fid, marker, 1, dir_address, &w) && w == kEndOfDataMarker;
+  };
   // A directory that lists nothing says nothing of where the data end
   // (a directory address changed on disk may point at the end-of-data
   // marker itself): it fits only behind an end-of-data marker.
-  int32_t word_before = 0;
-  bool fits = whole && (count > 0 || (words_below(fid, marker, 1, dir_address, &word_before) &&
-                                      word_before == kEndOfDataMarker));
+  bool fits = whole && (count > 0 || marker_before_directory());
   auto does_not_fit = [&](int32_t den) {
     if (!fits && den > 1) return;
     fits = false;
@@ -592,11 +597,7 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
   // an end-of-data marker, tells where the data end.  With that marker
   // damaged, the last listed dataset, its frame agreeing with its entry,
   // ending right before the directory tells it as well.
-  int32_t marker_word = 0;
-  if (whole && count > 0 &&
-      ((words_below(fid, marker, 1, dir_address, &marker_word) &&
-        marker_word == kEndOfDataMarker) ||
-       last_listed_end == marker))
+  if (whole && count > 0 && (marker_before_directory() || last_listed_end == marker))
     *old_marker = marker;
   if (fits) return DirectoryRead::kDone;
   std::sort(landmarks->begin(), landmarks->end());
