@@ -493,13 +493,6 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     const Landing l = land_at(fid, static_cast<int32_t>(end), limit);
     return l.kind != Landing::kNothing && l.target == next;
   };
-  // The entries are mended as they are checked (a dataset reached through
-  // a skip marker keeps its own address, so that the next one is appended
-  // at its end; a length is the one the data confirm); nothing is written
-  // before the whole directory is found to fit.
-  // The entries whose frames agree are landmarks for the scan of a
-  // directory that does not fit; they are collected from the first entry
-  // found wrong on (those before it are looked at again).
   // Whether the word before the directory is the end-of-data marker that
   // every close writes there.  Asked only where the answer counts, so that
   // the reopen of a sound file reads no record out of address order.
@@ -507,6 +500,13 @@ DirectoryRead read_directory(int32_t fid, int32_t dir_address, bool repair, Mend
     int32_t w = 0;
     return words_below(fid, marker, 1, dir_address, &w) && w == kEndOfDataMarker;
   };
+  // The entries are mended as they are checked (a dataset reached through
+  // a skip marker keeps its own address, so that the next one is appended
+  // at its end; a length is the one the data confirm); nothing is written
+  // before the whole directory is found to fit.
+  // The entries whose frames agree are landmarks for the scan of a
+  // directory that does not fit; they are collected from the first entry
+  // found wrong on (those before it are looked at again).
   // A directory that lists nothing says nothing of where the data end
   // (a directory address changed on disk may point at the end-of-data
   // marker itself): it fits only behind an end-of-data marker.
